@@ -1,0 +1,15 @@
+// Message texts shared by many commands.
+#pragma once
+
+namespace rz::app {
+
+// Another long operation holds the job permit.
+inline constexpr const char* BUSY_MESSAGE = "有其他任务正在执行，请稍后再试。";
+// A blocking job ended without a result.
+inline constexpr const char* INTERRUPTED_MESSAGE = "操作被中断，请重新检测。";
+// A command body threw or went away without answering.
+inline constexpr const char* FAILED_MESSAGE = "操作失败，请稍后重试。";
+// A command whose body is not part of this build yet.
+inline constexpr const char* NOT_BUILT_MESSAGE = "该功能尚未完成。";
+
+}  // namespace rz::app

@@ -1,0 +1,20 @@
+#include "lib/application.h"
+
+#include "catalog/directory.h"
+#include "download/sweep.h"
+#include "presets/inbox.h"
+
+namespace rz::lib {
+
+Application::Application(app::Ui& ui, platform::Ports ports, const std::vector<std::string>& args)
+    : handle_(ui, ports, runtime_, states_) {
+  states_.inbox.pending = presets::startup_links(args);
+}
+
+void Application::setup() {
+  handle_.directory_slot().set(catalog::builtin_directory());
+  const app::AppHandle& app = handle_;
+  runtime_.spawn_blocking([&app] { download::sweep_installers_at_startup(app); });
+}
+
+}  // namespace rz::lib

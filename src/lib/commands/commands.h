@@ -1,0 +1,69 @@
+// The bodies of the 26 commands, with their arguments already read and typed. The command
+// table (dispatch.cpp) is the only place that knows the names and argument keys; each body
+// lives in the file of its group below this folder.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/app_handle.h"
+#include "lib/request.h"
+
+namespace rz::lib::cmd {
+
+using app::AppHandle;
+using OptText = std::optional<std::string>;
+
+// detect.cpp
+Reply detect(const AppHandle& app, const std::string& id);
+
+// window.cpp: the window and desktop-application commands
+Reply install_guide(const AppHandle& app, const std::string& window, bool active);
+Reply desktop_running(const AppHandle& app, const std::string& id);
+Reply quit_after_install(const AppHandle& app, const std::string& id);
+Reply restart_desktop(const AppHandle& app, const std::string& id);
+Reply launch(const AppHandle& app, const std::string& id, const OptText& directory, bool workspace);
+
+// install.cpp
+Reply install(const AppHandle& app, const std::string& id, bool mirror, const OptText& version);
+Reply cancel_install(const AppHandle& app);
+Reply fix_path(const AppHandle& app);
+
+// configuration.cpp
+Reply configure(const AppHandle& app, const std::string& id, const std::string& site,
+                const OptText& key, const OptText& base_url, const OptText& model, bool confirmed);
+Reply restore(const AppHandle& app, const std::string& id);
+
+// account.cpp
+Reply razozuz_gpt_models(const AppHandle& app);
+Reply check_models(const AppHandle& app, const std::string& key, const OptText& base_url);
+Reply session(const AppHandle& app);
+Reply logout(const AppHandle& app);
+Reply login(const AppHandle& app, const std::string& phone, const std::string& password);
+
+// updater.cpp
+Reply update_self(const AppHandle& app, const std::string& version);
+Reply check_update(const AppHandle& app);
+
+// workspace.cpp
+Reply open_workspace(const AppHandle& app);
+Reply set_workspace_enabled(const AppHandle& app, bool enabled);
+Reply workspace_info(const AppHandle& app);
+
+// catalog.cpp
+Reply latest(const AppHandle& app, const std::string& id, bool mirror);
+Reply catalog(const AppHandle& app, bool refresh);
+
+// presets.cpp
+Reply startup_presets(const AppHandle& app);
+
+// analytics.cpp
+Reply sync_analytics(const AppHandle& app, const std::string& window, const std::string& state);
+
+// website.cpp
+Reply website(const AppHandle& app, const std::string& id);
+
+// The answer of a command whose body is not part of this build yet.
+Reply not_built();
+
+}  // namespace rz::lib::cmd

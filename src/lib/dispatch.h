@@ -1,0 +1,28 @@
+// The command handler the shell calls for every request from the page.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "app/app_handle.h"
+#include "lib/request.h"
+
+namespace rz::lib {
+
+enum class Runs { Inline, Task };
+
+struct CommandInfo {
+  std::string_view name;
+  Runs runs;
+  bool takes_permit;
+};
+
+// The 26 commands in the order they are registered.
+std::span<const CommandInfo> command_table();
+
+// Hands the request to its command: an inline body answers before this returns, a task is
+// started and answers later. False when the name is none of the 26 (compared exactly, byte for
+// byte); the request is then untouched and the shell answers it with its not-found text.
+bool invoke_dispatch(const app::AppHandle& app, Request& request);
+
+}  // namespace rz::lib

@@ -1,0 +1,37 @@
+// The real ports of this machine, built once at start-up. The clipboard belongs to the shell
+// (it needs the main loop), so the shell hands its own in.
+#pragma once
+
+#include "platform/linux/clock.h"
+#include "platform/linux/environment.h"
+#include "platform/linux/known_folders.h"
+#include "platform/linux/opener.h"
+#include "platform/linux/secret_service.h"
+#include "platform/linux/secure_fs.h"
+#include "platform/ports.h"
+
+namespace rz::platform {
+
+inline constexpr const char* CREDENTIAL_SERVICE = "cc.razozuz.desktop";
+
+class SystemPorts {
+ public:
+  SystemPorts() : folders_(env_), credentials_(CREDENTIAL_SERVICE) {}
+  SystemPorts(const SystemPorts&) = delete;
+  SystemPorts& operator=(const SystemPorts&) = delete;
+
+  Ports ports(Clipboard& clipboard, Opener& opener) {
+    return Ports{folders_, env_, credentials_, fs_, clock_, clipboard, opener};
+  }
+  Opener& opener() { return opener_; }
+
+ private:
+  ProcessEnvironment env_;
+  LinuxKnownFolders folders_;
+  SecretServiceStore credentials_;
+  PosixSecureFs fs_;
+  SystemClock clock_;
+  XdgOpener opener_;
+};
+
+}  // namespace rz::platform

@@ -1,0 +1,72 @@
+// File primitives for files the program replaces: nothing here follows a symbolic link, reads
+// anything but a regular file, or writes a file other than through a temporary file beside it
+// that is moved into place. Callers choose the user's messages; `FsError::detail` is for logs.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rz::platform {
+
+enum class EntryKind { Regular, Directory, Link, Special };
+
+struct FileInfo {
+  EntryKind kind;
+  std::uint32_t mode;  // permission bits (st_mode & 07777)
+  std::uint64_t size;
+};
+
+enum class FsErrorKind {
+  NotRegular,  // a link, a directory or a special file stands where a regular file was wanted
+  Exists,      // the target of a move that must not replace already exists
+  Io,          // any other failure of the system
+};
+
+struct FsError {
+  FsErrorKind kind;
+  std::string detail;
+};
+
+template <class T>
+using FsResult = std::expected<T, FsError>;
+
+// Owner-only: files 0600 and folders 0700. Default: what the process umask gives.
+enum class FileMode { OwnerOnly, Default };
+
+class SecureFs {
+ public:
+  virtual ~SecureFs() = default;
+
+  // What stands at the path, without following a link; absent when the path or one of its
+  // folders does not exist.
+  virtual FsResult<std::optional<FileInfo>> stat(const std::filesystem::path& path) = 0;
+
+  // The whole content of a regular file; absent when the path or one of its folders does not
+  // exist; NotRegular for a link, directory or special file (never opened in a way that could
+  // block, such as a FIFO).
+  virtual FsResult<std::optional<std::string>> read_file(const std::filesystem::path& path) = 0;
+
+  // Creates the folder and its missing ancestors.
+  virtual FsResult<void> create_directories(const std::filesystem::path& path, FileMode mode) = 0;
+
+  // Replaces (or creates) the file: the parent folder is created when missing, a temporary file
+  // with a random name is created in it with the mode before any byte is written, the bytes are
+  // written and flushed, and the temporary file is renamed onto the path. The rename is the
+  // commit point: a failure before it leaves the target as it was and removes the temporary
+  // file; nothing after it counts as a failure.
+  virtual FsResult<void> replace_file(const std::filesystem::path& path, std::string_view bytes,
+                                      FileMode mode) = 0;
+
+  // Removes a regular file (or a link itself, never its target). Folders are never removed.
+  virtual FsResult<void> remove_file(const std::filesystem::path& path) = 0;
+
+  // Moves a file or folder to a path that must not exist yet (Exists when it does).
+  virtual FsResult<void> move_no_replace(const std::filesystem::path& from,
+                                         const std::filesystem::path& to) = 0;
+};
+
+}  // namespace rz::platform

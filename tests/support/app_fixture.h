@@ -1,0 +1,30 @@
+// A whole application on fake ports, with a helper that sends one command and waits for its
+// answer.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/application.h"
+#include "lib/request.h"
+#include "support/fakes.h"
+
+namespace rz::test {
+
+class AppFixture {
+ public:
+  explicit AppFixture(std::vector<std::string> args = {});
+  const app::AppHandle& handle() { return application_->handle(); }
+  // Sends the command; the reply as the page would see it. Fails the test (and answers
+  // {false, "<no answer>"}) when nothing answers within 20 s.
+  lib::ReplyText call(const std::string& name, const Json& args = Json::object());
+
+  RecordingUi ui;
+  FakePorts ports;
+
+ private:
+  std::optional<lib::Application> application_;
+};
+
+}  // namespace rz::test

@@ -1,0 +1,75 @@
+#include "support/fakes.h"
+
+#include "platform/linux/secure_fs.h"
+
+namespace rz::test {
+
+platform::CredentialResult<std::optional<std::string>> MemoryCredentialStore::read(std::string_view entry) {
+  std::lock_guard lock(mutex_);
+  if (fail_with) return std::unexpected(platform::CredentialError{*fail_with});
+  auto it = entries.find(entry);
+  if (it == entries.end()) return std::optional<std::string>{};
+  return std::optional<std::string>(it->second);
+}
+
+platform::CredentialResult<void> MemoryCredentialStore::write_text(std::string_view entry, std::string_view text) {
+  std::lock_guard lock(mutex_);
+  if (fail_with) return std::unexpected(platform::CredentialError{*fail_with});
+  entries[std::string(entry)] = std::string(text);
+  return {};
+}
+
+platform::CredentialResult<void> MemoryCredentialStore::write_bytes(std::string_view entry, std::string_view bytes) {
+  std::lock_guard lock(mutex_);
+  if (fail_with) return std::unexpected(platform::CredentialError{*fail_with});
+  entries[std::string(entry)] = std::string(bytes);
+  return {};
+}
+
+platform::CredentialResult<bool> MemoryCredentialStore::remove(std::string_view entry) {
+  std::lock_guard lock(mutex_);
+  if (fail_with) return std::unexpected(platform::CredentialError{*fail_with});
+  auto it = entries.find(entry);
+  if (it == entries.end()) return false;
+  entries.erase(it);
+  return true;
+}
+
+std::expected<void, std::string> RecordingOpener::open_url(std::string_view url) {
+  std::lock_guard lock(mutex_);
+  if (fail) return std::unexpected(std::string("no browser"));
+  opened.emplace_back(url);
+  return {};
+}
+
+std::expected<void, std::string> RecordingOpener::open_path(const std::filesystem::path& path) {
+  std::lock_guard lock(mutex_);
+  if (fail) return std::unexpected(std::string("no file manager"));
+  opened.push_back(path.string());
+  return {};
+}
+
+void RecordingUi::emit(std::string_view event, const Value& payload) {
+  std::lock_guard lock(mutex_);
+  events_.push_back({"", std::string(event), payload});
+}
+
+void RecordingUi::emit_to(std::string_view window, std::string_view event, const Value& payload) {
+  std::lock_guard lock(mutex_);
+  events_.push_back({std::string(window), std::string(event), payload});
+}
+
+std::expected<void, std::string> RecordingUi::show_analytics_page(std::string_view state) {
+  std::lock_guard lock(mutex_);
+  analytics_pages.emplace_back(state);
+  return {};
+}
+
+std::vector<RecordedEvent> RecordingUi::events() {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+FakePorts::FakePorts() : fs(std::make_unique<platform::PosixSecureFs>()) {}
+
+}  // namespace rz::test

@@ -1,0 +1,27 @@
+// Runs a program of the build (razozuz-invoke, razozuz) and captures what it prints.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace rz::test {
+
+struct RunResult {
+  int status = -1;      // exit status, or -1 when it did not exit normally
+  std::string out;      // standard output
+  std::vector<std::string> lines() const;
+};
+
+// The build's output folder and the source tree.
+std::filesystem::path build_dir();
+std::filesystem::path source_dir();
+std::filesystem::path invoke_path();
+
+// Runs `program` with `args`, the current environment plus `env` (an empty value unsets), and
+// standard input closed. Standard error is passed through to the test's log.
+RunResult run(const std::filesystem::path& program, const std::vector<std::string>& args,
+              const std::map<std::string, std::string>& env = {});
+
+}  // namespace rz::test

@@ -1,0 +1,125 @@
+// razozuz-invoke: runs commands through the program's real start-up, command table and argument
+// reading, with a shell that has no window.
+//
+//   razozuz-invoke [OPTIONS] COMMAND ['JSON ARGS']   one call
+//   razozuz-invoke [OPTIONS] --script FILE           one {"cmd":..,"args":..} per line, in order
+//   OPTIONS: --argv ARG        the program's start-up argument
+//            --clipboard FILE  the clipboard's text
+//
+// Each call prints one line {"ok":VALUE} or {"error":"message"}; events and opened addresses are
+// printed as they happen. The exit status is 0 unless the harness itself was misused.
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "headless/headless.h"
+#include "lib/application.h"
+#include "lib/dispatch.h"
+#include "platform/linux/system_ports.h"
+
+namespace {
+
+using rz::Json;
+
+int usage() {
+  std::cerr << "usage: razozuz-invoke [--argv ARG] [--clipboard FILE] COMMAND ['JSON ARGS']\n"
+               "       razozuz-invoke [--argv ARG] [--clipboard FILE] --script FILE\n";
+  return 2;
+}
+
+struct Call {
+  std::string name;
+  std::optional<std::string> args_text;  // absent: {}
+  std::optional<Json> args;              // set when read from a script line
+};
+
+std::string answer_line(const rz::lib::ReplyText& text) {
+  return std::string(text.ok ? "{\"ok\":" : "{\"error\":") + text.json + "}";
+}
+
+std::string run_call(const rz::app::AppHandle& app, const Call& call) {
+  Json args = Json::object();
+  if (call.args) {
+    args = *call.args;
+  } else if (call.args_text) {
+    args = Json::parse(*call.args_text, nullptr, false);
+    if (args.is_discarded()) {
+      return answer_line(rz::lib::reply_text(rz::fail("invalid JSON arguments")));
+    }
+  }
+  auto promise = std::make_shared<std::promise<rz::lib::ReplyText>>();
+  auto future = promise->get_future();
+  rz::lib::Request request{call.name, std::move(args), "main",
+                           rz::lib::Responder([promise](const rz::lib::ReplyText& text) {
+                             promise->set_value(text);
+                           })};
+  if (!rz::lib::invoke_dispatch(app, request)) {
+    request.reply(rz::fail(rz::lib::command_not_found_message(call.name)));
+  }
+  return answer_line(future.get());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> startup_args;
+  std::optional<std::filesystem::path> clipboard_file;
+  std::optional<std::string> script;
+  std::vector<std::string> rest;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if ((arg == "--argv" || arg == "--clipboard" || arg == "--script") && rest.empty()) {
+      if (i + 1 >= argc) return usage();
+      std::string value = argv[++i];
+      if (arg == "--argv") startup_args.push_back(value);
+      else if (arg == "--clipboard") clipboard_file = value;
+      else script = value;
+    } else {
+      rest.push_back(arg);
+    }
+  }
+
+  std::vector<Call> calls;
+  if (script) {
+    if (!rest.empty()) return usage();
+    std::ifstream in(*script, std::ios::binary);
+    if (!in) {
+      std::cerr << "razozuz-invoke: cannot read " << *script << "\n";
+      return 2;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+      Json item = Json::parse(line, nullptr, false);
+      if (item.is_discarded() || !item.is_object() || !item.contains("cmd") || !item["cmd"].is_string()) {
+        std::cerr << "razozuz-invoke: bad script line: " << line << "\n";
+        return 2;
+      }
+      Call call{item["cmd"].get<std::string>(), std::nullopt, std::nullopt};
+      call.args = item.contains("args") ? item["args"] : Json::object();
+      calls.push_back(std::move(call));
+    }
+  } else {
+    if (rest.empty() || rest.size() > 2) return usage();
+    calls.push_back(Call{rest[0], rest.size() == 2 ? std::optional(rest[1]) : std::nullopt, std::nullopt});
+  }
+
+  rz::headless::Output out(std::cout);
+  rz::headless::HeadlessUi ui(out);
+  rz::headless::FileClipboard clipboard(clipboard_file);
+  rz::headless::PrintingOpener opener(out);
+  static rz::platform::SystemPorts system;
+  static std::optional<rz::lib::Application> application;
+  application.emplace(ui, system.ports(clipboard, opener), startup_args);
+  application->setup();
+
+  for (const auto& call : calls) out.raw_line(run_call(application->handle(), call));
+  ui.drain();
+  std::cout.flush();
+  // Background jobs (the installer sweep, detached tasks) are not waited for.
+  std::quick_exit(0);
+}
