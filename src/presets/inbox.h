@@ -12,3 +12,15 @@ namespace rz::presets {
 std::vector<std::string> startup_links(const std::vector<std::string>& args);
 
 }  // namespace rz::presets
+
+namespace rz::app {
+class AppHandle;
+}
+
+namespace rz::presets {
+
+// The arguments a second start of the program handed over: its preset links go to the page
+// (the "preset-links" event) or wait in the inbox.
+void deliver_preset_links(const app::AppHandle& app, const std::vector<std::string>& args);
+
+}  // namespace rz::presets
