@@ -3,7 +3,11 @@
 // whose member order is fixed, and command replies, which may hold either).
 #pragma once
 
+#include <string_view>
+
 #include <nlohmann/json.hpp>
+
+#include "core/result.h"
 
 namespace rz {
 
@@ -12,5 +16,19 @@ using Value = nlohmann::ordered_json;
 
 // A byte-ordered object as a reply value, keeping its byte order.
 inline Value to_value(const Json& j) { return Value::parse(j.dump()); }
+
+// What the strict reader does with a name repeated within one object.
+enum class Duplicates {
+  Allow,   // the last member wins
+  Refuse,  // the document is refused
+};
+
+// Exactly one JSON value (RFC 8259), JSON white space around it allowed. Refused besides what
+// the grammar refuses: a byte order mark, ill-formed UTF-8 and unpaired surrogate escapes in
+// strings, numbers beyond the range of a double (never turned into infinity), and nesting deeper
+// than 1000 arrays and objects. Integers too large for 64 bits are read as doubles. The error
+// text names what is wrong for logs and callers; callers choose the message the user sees.
+Result<Json> parse_json(std::string_view text, Duplicates duplicates);
+Result<Value> parse_ordered_json(std::string_view text, Duplicates duplicates);
 
 }  // namespace rz

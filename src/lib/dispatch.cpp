@@ -57,7 +57,7 @@ const std::array<Command, 26> kCommands = {{
        TAKE(id, args.string("id"));
        return cmd::restore(a, id);
      }},
-    {{"fix_path", Inline, true}, [](const app::AppHandle& a, const Request&) -> Reply {
+    {{"fix_path", Task, true}, [](const app::AppHandle& a, const Request&) -> Reply {
        return cmd::fix_path(a);
      }},
     {{"desktop_running", Task, false}, [](const app::AppHandle& a, const Request& req) -> Reply {

@@ -61,7 +61,8 @@ class SecureFs {
   virtual FsResult<void> replace_file(const std::filesystem::path& path, std::string_view bytes,
                                       FileMode mode) = 0;
 
-  // Removes a regular file (or a link itself, never its target). Folders are never removed.
+  // Removes a regular file (or a link itself, never its target). Folders are never removed; a
+  // path that does not exist counts as removed.
   virtual FsResult<void> remove_file(const std::filesystem::path& path) = 0;
 
   // Moves a file or folder to a path that must not exist yet (Exists when it does).

@@ -2,6 +2,13 @@
 
 namespace rz::lib::cmd {
 
-Reply sync_analytics(const AppHandle&, const std::string&, const std::string&) { return not_built(); }
+// Only the main window's page counts views; the work is the shell's, on its main thread, and
+// nothing waits for it.
+Reply sync_analytics(const AppHandle& app, const std::string& window, const std::string& state) {
+  if (window != "main") return Value(nullptr);
+  app::Ui& ui = app.ui();
+  ui.post([&ui, state] { (void)ui.show_analytics_page(state); });
+  return Value(nullptr);
+}
 
 }  // namespace rz::lib::cmd

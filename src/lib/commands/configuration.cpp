@@ -4,6 +4,4 @@ namespace rz::lib::cmd {
 
 Reply configure(const AppHandle&, const std::string&, const std::string&, const OptText&, const OptText&, const OptText&, bool) { return not_built(); }
 
-Reply restore(const AppHandle&, const std::string&) { return not_built(); }
-
 }  // namespace rz::lib::cmd

@@ -1,18 +1,32 @@
+#include "app/messages.h"
+#include "cli/install.h"
+#include "cli/terminal.h"
 #include "lib/commands/commands.h"
+#include "lib/install_app.h"
 
 namespace rz::lib::cmd {
 
-Reply install(const AppHandle&, const std::string&, bool, const OptText&) { return not_built(); }
+Reply install(const AppHandle& app, const std::string& id, bool mirror, const OptText& version) {
+  RZ_CHECK(install_app(app, id, mirror, version));
+  return Value(nullptr);
+}
 
 Reply cancel_install(const AppHandle& app) {
   app.jobs().cancel->store(true);
   return Value(nullptr);
 }
 
+// Writes the user's shell profile, so it runs on the blocking pool with the permit held, not on
+// the thread that delivers the page's requests.
 Reply fix_path(const AppHandle& app) {
   auto permit = app::take_job_permit(app.jobs());
   if (!permit) return fail(permit.error());
-  return not_built();
+  auto result = app.runtime().run_blocking([&app]() -> Status {
+    return cli::fix_user_path(cli::system_of(app), app.ports().fs);
+  });
+  if (!result) return fail(app::INTERRUPTED_MESSAGE);
+  RZ_CHECK(*result);
+  return Value(nullptr);
 }
 
 }  // namespace rz::lib::cmd

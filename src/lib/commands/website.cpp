@@ -1,6 +1,7 @@
 #include <string>
 
 #include "app/endpoints.h"
+#include "catalog/directory.h"
 #include "lib/commands/commands.h"
 
 namespace rz::lib::cmd {
@@ -21,7 +22,7 @@ std::optional<std::string> fixed_page(const std::string& id) {
 
 Reply website(const AppHandle& app, const std::string& id) {
   auto address = fixed_page(id);
-  if (!address) return not_built();
+  if (!address) address = RZ_TRY(catalog::lookup_app(app, id)).homepage;
   if (!app.ports().opener.open_url(*address)) return fail("无法打开默认浏览器。");
   return Value(nullptr);
 }

@@ -1,11 +1,29 @@
+#include "app/messages.h"
 #include "lib/commands/commands.h"
+#include "workspace/workspace.h"
 
 namespace rz::lib::cmd {
 
-Reply open_workspace(const AppHandle&) { return not_built(); }
+Reply open_workspace(const AppHandle& app) {
+  RZ_CHECK(workspace::open_workspace(app.ports()));
+  return Value(nullptr);
+}
 
-Reply set_workspace_enabled(const AppHandle&, bool) { return not_built(); }
+Reply set_workspace_enabled(const AppHandle& app, bool enabled) {
+  auto ports = app.ports();
+  auto done = app.runtime().run_blocking(
+      [ports, enabled] { return workspace::set_workspace_enabled(ports, workspace::WORKSPACE_LOCK, enabled); });
+  if (!done) return fail(app::INTERRUPTED_MESSAGE);
+  RZ_CHECK(*done);
+  return Value(nullptr);
+}
 
-Reply workspace_info(const AppHandle&) { return not_built(); }
+Reply workspace_info(const AppHandle& app) {
+  auto info = RZ_TRY(workspace::workspace_info(app.ports(), workspace::WORKSPACE_LOCK));
+  Value reply = Value::object();
+  reply["path"] = info.path.string();
+  reply["enabled"] = info.enabled;
+  return reply;
+}
 
 }  // namespace rz::lib::cmd

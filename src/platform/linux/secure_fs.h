@@ -1,4 +1,6 @@
-// SecureFs on POSIX: lstat, O_NOFOLLOW opens, owner-only temporary files, rename(2).
+// SecureFs on POSIX: lstat, O_NOFOLLOW|O_NONBLOCK opens checked again with fstat, temporary
+// files created with O_EXCL and their final mode, fsync, rename(2) as the commit point,
+// renameat2(RENAME_NOREPLACE). Removing a file that is already gone succeeds.
 #pragma once
 
 #include "platform/secure_fs.h"

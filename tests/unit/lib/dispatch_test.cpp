@@ -24,8 +24,9 @@ TEST(CommandTable, HasTheTwentySixNamesInOrder) {
   for (std::size_t i = 0; i < table.size(); ++i) {
     EXPECT_EQ(table[i].name, expected[i]);
     if (table[i].takes_permit) permit.insert(table[i].name);
-    bool inline_body = table[i].name == "cancel_install" || table[i].name == "fix_path" ||
-                       table[i].name == "website";
+    // fix_path writes the shell profile, so it runs as a task rather than on the thread
+    // that delivers requests.
+    bool inline_body = table[i].name == "cancel_install" || table[i].name == "website";
     EXPECT_EQ(table[i].runs == Runs::Inline, inline_body) << table[i].name;
   }
   EXPECT_EQ(permit, (std::set<std::string_view>{"configure", "restore", "fix_path", "quit_after_install",

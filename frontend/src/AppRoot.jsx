@@ -1,0 +1,497 @@
+// The root of the page: the frame, the pages, the one open dialog, the toast,
+// the start-up sequence and the detection results of every app.
+
+import React, { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import {
+  ArrowUpRight,
+  Check,
+  ChevronRight,
+  CircleArrowUp,
+  CircleHelp,
+  Code,
+  LayoutGrid,
+  RefreshCw,
+  Settings,
+  User,
+  X,
+} from "lucide-react";
+import {
+  BUILTIN_APPS,
+  acceptCatalog,
+  isCodexFamily,
+  isNewerVersion,
+  modeLabels,
+  relatedDesktopApp,
+  updatableApps,
+} from "./apps.js";
+import { AppIcon } from "./appVisuals.jsx";
+import { AppsPage, EnvPage } from "./appsPages.jsx";
+import {
+  appVersion,
+  askRunning,
+  errorText,
+  inShell,
+  invokeCommand,
+  openWebsite,
+  startDragging,
+  subscribe,
+  toggleMaximize,
+} from "./bridge.js";
+import { createDetectOrder, detectRecord, failedRecord, notInstalledEverywhere } from "./detection.js";
+import { DIALOG_VIEWS, NOT_READY_MESSAGE } from "./dialogs.js";
+import {
+  readAuto,
+  readMirror,
+  readMode,
+  readTime,
+  readUpdate,
+  readVersions,
+  writeJson,
+} from "./preferences.js";
+import { adjustClaudeSite, applyPreset, chooseStartupPreset, pickPresetLink } from "./presets.js";
+
+export const TOAST_MS = 4000;
+export const FOCUS_REDETECT_MS = 12000;
+
+const PAGE_TITLES = {
+  apps: "应用中心",
+  env: "开发环境",
+  updates: "更新管理",
+  settings: "设置",
+};
+
+// Pages this version of the page can show.
+const READY_PAGES = new Set(["apps", "env"]);
+
+const CODEX_TIP = "请新建 Codex 会话，旧会话可能仍使用原来的服务。";
+const WORKBUDDY_TIP = "请在 WorkBuddy 的模型列表中选择 Razozuz 自定义模型。";
+
+// The program's version is asked for as soon as the script loads.
+const versionRequest = appVersion();
+
+// Props that make an element a window drag region.
+function dragRegion() {
+  return {
+    "data-drag-region": "",
+    onMouseDown(event) {
+      if (event.button === 0 && event.target === event.currentTarget && event.detail < 2) {
+        startDragging();
+      }
+    },
+    onDoubleClick(event) {
+      if (event.target === event.currentTarget) toggleMaximize();
+    },
+  };
+}
+
+function isMac() {
+  try {
+    return String(navigator.platform || navigator.userAgent || "").includes("Mac");
+  } catch {
+    return false;
+  }
+}
+
+export function AppRoot() {
+  const [initial] = useState(() => ({
+    mirror: readMirror(),
+    autoCheck: readAuto(),
+    preference: readMode(),
+    versions: readVersions(),
+    update: readUpdate(),
+  }));
+
+  const [page, setPage] = useState("apps");
+  const [filter, setFilter] = useState("all");
+  const [dialog, setDialog] = useState(null);
+  // undefined while the first answer is pending, null when nobody is signed in.
+  const [user, setUser] = useState(undefined);
+  const [apps, setApps] = useState(BUILTIN_APPS);
+  const [inventory, setInventory] = useState({});
+  const [detecting, setDetecting] = useState(false);
+  const [mirror] = useState(initial.mirror);
+  const [autoCheck] = useState(initial.autoCheck);
+  const [preference, setPreference] = useState(initial.preference);
+  const [versions] = useState(initial.versions);
+  const [update] = useState(initial.update);
+  const [pendingPreset, setPendingPreset] = useState(null);
+  const [programVersion, setProgramVersion] = useState("");
+  const [openMenu, setOpenMenu] = useState("");
+  const [toast, setToast] = useState("");
+
+  const appsRef = useRef(apps);
+  appsRef.current = apps;
+  const dialogRef = useRef(dialog);
+  dialogRef.current = dialog;
+  const runningDetections = useRef(0);
+  const detectOrder = useRef(null);
+  if (!detectOrder.current) detectOrder.current = createDetectOrder();
+  const presetChosen = useRef(false);
+  const toastTimer = useRef(null);
+  const mainRef = useRef(null);
+  const analyticsState = useRef("");
+  const started = useRef(false);
+
+  const notify = useCallback((text) => {
+    setToast(typeof text === "string" ? text : String(text ?? ""));
+    clearTimeout(toastTimer.current);
+    toastTimer.current = setTimeout(() => setToast(""), TOAST_MS);
+  }, []);
+
+  const hideToast = useCallback(() => {
+    clearTimeout(toastTimer.current);
+    setToast("");
+  }, []);
+
+  // Detects one app. Answers arrive in any order: only an answer to a later
+  // request than the one already shown replaces an app's entry.
+  const refresh = useCallback(async (id) => {
+    const order = detectOrder.current;
+    const ticket = order.issue(id);
+    let result;
+    try {
+      result = detectRecord(await invokeCommand("detect", { id }));
+    } catch (error) {
+      result = failedRecord(error);
+    }
+    if (id === "claude") result = adjustClaudeSite(result);
+    if (order.accept(id, ticket)) {
+      setInventory((previous) => ({ ...previous, [id]: result }));
+    }
+    return result;
+  }, []);
+
+  const detectAll = useCallback(
+    (list) => {
+      if (!inShell) {
+        setInventory(notInstalledEverywhere(list));
+        return Promise.resolve();
+      }
+      runningDetections.current += 1;
+      setDetecting(true);
+      return Promise.allSettled(list.map((app) => refresh(app.id))).then(() => {
+        runningDetections.current -= 1;
+        if (runningDetections.current === 0) setDetecting(false);
+      });
+    },
+    [refresh],
+  );
+
+  // Opens a dialog record when this page has a view for its kind.
+  const showDialog = useCallback(
+    (record) => {
+      if (!DIALOG_VIEWS[record.kind]) {
+        notify(NOT_READY_MESSAGE);
+        return false;
+      }
+      setOpenMenu("");
+      setDialog(record);
+      return true;
+    },
+    [notify],
+  );
+
+  const openDialog = useCallback(
+    (kind, app) => showDialog({ kind, app: app || null }),
+    [showDialog],
+  );
+
+  const close = useCallback(() => setDialog(null), []);
+
+  const openApp = useCallback(
+    (app) => {
+      if (app.kind === "desktop") {
+        invokeCommand("launch", { id: app.id, directory: null, workspace: false }).catch((error) =>
+          notify(errorText(error)),
+        );
+      } else {
+        openDialog("launch", app);
+      }
+    },
+    [notify, openDialog],
+  );
+
+  const visit = useCallback(
+    (id) => {
+      openWebsite(id).catch((error) => notify(errorText(error)));
+    },
+    [notify],
+  );
+
+  const goTo = useCallback(
+    (next) => {
+      if (!READY_PAGES.has(next)) {
+        notify(NOT_READY_MESSAGE);
+        return;
+      }
+      setPage(next);
+      setFilter("all");
+      setOpenMenu("");
+      if (mainRef.current) mainRef.current.scrollTop = 0;
+    },
+    [notify],
+  );
+
+  const identify = useCallback((next) => setUser(next || null), []);
+
+  // Called by a dialog once its action succeeded.
+  const finish = useCallback(
+    async (message) => {
+      const current = dialogRef.current;
+      const text = typeof message === "string" ? message : "";
+      let tip = "";
+      if (current && (current.kind === "config" || current.kind === "restore") && current.app) {
+        const related = relatedDesktopApp(current.app, appsRef.current);
+        if (isCodexFamily(current.app.id)) tip = CODEX_TIP;
+        else if (current.kind === "config" && current.app.id === "workbuddy") tip = WORKBUDDY_TIP;
+        if (related && DIALOG_VIEWS.restart) {
+          const running = await askRunning(related.id);
+          if (running !== false) {
+            setDialog({ kind: "restart", app: related, running: running === true ? true : null, message: text, tip });
+            detectAll(appsRef.current);
+            return;
+          }
+        }
+      }
+      setDialog(null);
+      notify(text + tip);
+      detectAll(appsRef.current);
+    },
+    [detectAll, notify],
+  );
+
+  // Start-up.
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+
+    versionRequest.then(
+      (version) => {
+        if (typeof version === "string") setProgramVersion(version);
+      },
+      () => {},
+    );
+
+    if (inShell) {
+      subscribe("preset-links", (payload) => {
+        const preset = pickPresetLink(payload);
+        if (preset) {
+          presetChosen.current = true;
+          setPendingPreset(preset);
+        }
+      })
+        .catch(() => {})
+        .then(() => invokeCommand("startup_presets", {}))
+        .then(
+          (answer) => {
+            const preset = chooseStartupPreset(answer);
+            if (preset && !presetChosen.current) setPendingPreset(preset);
+          },
+          () => {},
+        );
+    }
+
+    const catalog = inShell
+      ? invokeCommand("catalog", { refresh: false }).then(acceptCatalog, () => null)
+      : Promise.resolve(null);
+    catalog.then((list) => {
+      const known = list || BUILTIN_APPS;
+      appsRef.current = known;
+      setApps(known);
+      detectAll(known);
+      if (!inShell) return;
+      invokeCommand("session", {}).then(
+        (answer) => {
+          const signedIn = answer && typeof answer === "object" ? answer : null;
+          setUser((previous) => (previous === undefined ? signedIn : previous));
+        },
+        (error) => {
+          const text = errorText(error);
+          notify(text);
+          if (text.includes("登录已失效")) {
+            setUser((previous) => (previous === undefined ? null : previous));
+          }
+        },
+      );
+      // The automatic update check of a start-up with autoCheck on joins here.
+    });
+  }, [detectAll, notify]);
+
+  // A click anywhere or Escape closes the open "..." menu.
+  useEffect(() => {
+    const onClick = () => setOpenMenu("");
+    const onKey = (event) => {
+      if (event.key === "Escape") setOpenMenu("");
+    };
+    window.addEventListener("click", onClick);
+    window.addEventListener("keydown", onKey);
+    return () => {
+      window.removeEventListener("click", onClick);
+      window.removeEventListener("keydown", onKey);
+    };
+  }, []);
+
+  // Re-detection when the window gets the focus back.
+  useEffect(() => {
+    function onFocus() {
+      if (dialogRef.current || runningDetections.current > 0) return;
+      const now = Date.now();
+      if (now - readTime("lastFocus", now) <= FOCUS_REDETECT_MS) return;
+      writeJson("lastFocus", now);
+      detectAll(appsRef.current);
+    }
+    window.addEventListener("focus", onFocus);
+    return () => window.removeEventListener("focus", onFocus);
+  }, [detectAll]);
+
+  // A waiting preset is applied as soon as no configure dialog is open.
+  useEffect(() => {
+    if (!pendingPreset || (dialog && dialog.kind === "config")) return;
+    const mode = applyPreset(pendingPreset);
+    setPreference(mode);
+    setPendingPreset(null);
+    notify(`默认配置方式已设为${modeLabels[mode]}${pendingPreset.apiKey ? "，已临时导入 API Key" : ""}`);
+  }, [pendingPreset, dialog, notify]);
+
+  // The sign-in state goes to the analytics page whenever it changes.
+  useEffect(() => {
+    if (!inShell || user === undefined) return;
+    const state = user ? "logged-in" : "guest";
+    if (analyticsState.current === state) return;
+    analyticsState.current = state;
+    invokeCommand("sync_analytics", { state }).catch(() => {});
+  }, [user]);
+
+  useEffect(() => () => clearTimeout(toastTimer.current), []);
+
+  const newerProgram = Boolean(
+    update && update.enabled && isNewerVersion(programVersion, update.version),
+  );
+  const updateCount =
+    updatableApps(apps, inventory, versions).length + (newerProgram ? 1 : 0);
+
+  const toggleMenu = useCallback(
+    (id) => setOpenMenu((current) => (current === id ? "" : id)),
+    [],
+  );
+  const closeMenu = useCallback(() => setOpenMenu(""), []);
+
+  const ctx = useMemo(
+    () => ({
+      apps,
+      inventory,
+      versions,
+      filter,
+      setFilter,
+      openMenu,
+      toggleMenu,
+      closeMenu,
+      openDialog,
+      openApp,
+      visit,
+      mirror,
+      preference,
+      user,
+      identify,
+      notify,
+    }),
+    [apps, inventory, versions, filter, openMenu, toggleMenu, closeMenu, openDialog, openApp, visit, mirror, preference, user, identify, notify],
+  );
+
+  const DialogView = dialog ? DIALOG_VIEWS[dialog.kind] : null;
+  const userName = user && typeof user.name === "string" && user.name ? user.name : "";
+
+  return (
+    <div className={isMac() ? "shell mac" : "shell"}>
+      <aside>
+        <div className="brand" {...dragRegion()}>
+          <AppIcon app={null} />
+          <span>Razozuz</span>
+        </div>
+        <nav>
+          <NavButton page="apps" current={page} icon={<LayoutGrid />} onClick={() => goTo("apps")} />
+          <NavButton page="env" current={page} icon={<Code />} onClick={() => goTo("env")} />
+          <NavButton
+            page="updates"
+            current={page}
+            icon={<CircleArrowUp />}
+            onClick={() => goTo("updates")}
+            badge={updateCount > 0 ? updateCount : 0}
+          />
+        </nav>
+        <nav className="bottom">
+          <button type="button" onClick={() => openDialog("help", null)}>
+            <CircleHelp />
+            <span>使用帮助</span>
+          </button>
+          <NavButton page="settings" current={page} icon={<Settings />} onClick={() => goTo("settings")} />
+        </nav>
+        <button type="button" className="profile" onClick={() => openDialog("user", null)}>
+          <span className="avatar">
+            <User />
+          </span>
+          <span>{userName || "登录 Razozuz"}</span>
+          <ChevronRight />
+        </button>
+      </aside>
+      <div className="workspace">
+        <header className="topbar" {...dragRegion()}>
+          <strong>{PAGE_TITLES[page]}</strong>
+          <button
+            type="button"
+            className="icon-button end"
+            title="重新检测本机环境"
+            aria-label="重新检测本机环境"
+            disabled={detecting}
+            onClick={() => detectAll(appsRef.current).then(() => notify("已重新检测本机环境"))}
+          >
+            <RefreshCw className={detecting ? "spin" : undefined} />
+          </button>
+          <span className="divider" />
+          <button type="button" className="plain" onClick={() => visit("console")}>
+            <span>官网控制台</span>
+            <ArrowUpRight />
+          </button>
+        </header>
+        <main ref={mainRef} onScroll={() => setOpenMenu("")}>
+          <div className="content">
+            {page === "env" ? <EnvPage ctx={ctx} /> : <AppsPage ctx={ctx} />}
+          </div>
+        </main>
+      </div>
+      {DialogView ? (
+        <DialogView
+          {...dialog}
+          info={dialog.app ? inventory[dialog.app.id] : undefined}
+          close={close}
+          finish={finish}
+          ctx={ctx}
+        />
+      ) : null}
+      {toast ? (
+        <div className="toast" role="status">
+          <Check />
+          <span>{toast}</span>
+          <button type="button" className="icon-button" aria-label="关闭提示" onClick={hideToast}>
+            <X />
+          </button>
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+function NavButton({ page, current, icon, onClick, badge }) {
+  return (
+    <button
+      type="button"
+      className={page === current ? "active" : undefined}
+      aria-current={page === current ? "page" : undefined}
+      onClick={onClick}
+    >
+      {icon}
+      <span>{PAGE_TITLES[page]}</span>
+      {badge ? <span className="count">{badge}</span> : null}
+    </button>
+  );
+}

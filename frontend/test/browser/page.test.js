@@ -1,0 +1,363 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { readFileSync } from "node:fs";
+import { BUILTIN_APPS } from "../../src/apps.js";
+import { RESULTS, baseAnswers, browserAvailable, startHarness } from "./harness.js";
+
+const catalog = JSON.parse(readFileSync(new URL("../fixtures/catalog.json", import.meta.url), "utf8"));
+
+// A set of detection answers covering the card states.
+const mixed = {
+  "codex-app": { ok: { version: "26.1.2", source: "desktop", canInstall: true, config: { site: "razozuz", canRestore: true } } },
+  claude: { ok: { version: "2.0.14", source: "npm", canInstall: true, warning: "<img src=x onerror=alert(1)> 命令目录不在 PATH 中", config: { site: "other" } } },
+  codex: { error: { code: 500 } },
+  workbuddy: { ok: { version: "1.4.0", source: "desktop", canInstall: true, config: { site: "other" } } },
+  node: { ok: { version: "20.11.1", source: "native", npmVersion: "10.2.4", canInstall: true, path: "C:\\Program Files\\nodejs\\node.exe", warning: "<b>npm</b> 版本较旧" } },
+};
+
+describe.skipIf(!browserAvailable)("the page in Chromium", () => {
+  let harness;
+  beforeAll(async () => {
+    harness = await startHarness();
+  });
+  afterAll(async () => {
+    if (harness) await harness.stop();
+  });
+
+  async function cardTexts(page) {
+    return page.$$eval("article.card", (cards) =>
+      cards.map((card) => ({
+        app: card.dataset.app,
+        state: card.querySelector(".state").textContent,
+        title: card.querySelector(".state").getAttribute("title"),
+        site: card.querySelector(".site") ? card.querySelector(".site").textContent : null,
+        button: card.querySelector(".actions > button:last-child").textContent,
+        disabled: card.querySelector(".actions > button:last-child").disabled,
+      })),
+    );
+  }
+
+  it("starts up in order and detects every app of the catalog", async () => {
+    const extra = { ...catalog[1], id: "gemini", name: "Gemini CLI", icon: "gemini", package: "@google/gemini-cli", bin: "gemini" };
+    const withExtra = [...catalog, extra];
+    const view = await harness.open({
+      answers: baseAnswers({
+        catalog: { ok: withExtra },
+        detect: { ...baseAnswers().detect, gemini: { ok: { version: "0.9.0", source: "npm", canInstall: true } } },
+      }),
+    });
+    await view.page.getByText("Gemini CLI").waitFor();
+    await view.page.waitForFunction(() => window.__stub.calls.some((c) => c.cmd === "sync_analytics"));
+    const names = await view.names();
+    expect(names).toEqual([
+      "plugin:app|version",
+      "listen:preset-links",
+      "catalog",
+      "startup_presets",
+      ...withExtra.map((app) => `detect:${app.id}`),
+      "session",
+      "sync_analytics",
+    ]);
+    const calls = await view.calls();
+    expect(calls.find((c) => c.cmd === "catalog").args).toEqual({ refresh: false });
+    expect(calls.find((c) => c.cmd === "sync_analytics").args).toEqual({ state: "guest" });
+    // The unknown icon key gets the generic terminal icon.
+    expect(await view.page.locator('article[data-app="gemini"] .tool-icon svg').count()).toBe(1);
+    expect(await view.violations()).toEqual([]);
+    expect(view.problems).toEqual([]);
+    await view.close();
+  });
+
+  it("shows cards, states and filter chips for a set of detection answers", async () => {
+    const view = await harness.open({
+      answers: baseAnswers({ detect: mixed }),
+      storage: { versions: JSON.stringify({ claude: "2.1.0", "codex-app": "27.0.0", node: "22.12.0", codex: "1.0.0" }) },
+    });
+    const { page } = view;
+    await page.waitForFunction(() => !document.querySelector(".state:not(.ok)") || document.querySelectorAll(".state").length === 4);
+    await page.locator('article[data-app="codex"] .state', { hasText: "检测失败" }).waitFor();
+    expect(await cardTexts(page)).toEqual([
+      { app: "codex-app", state: "v26.1.2", title: null, site: "Razozuz", button: "打开", disabled: false },
+      { app: "claude", state: "v2.0.14", title: mixed.claude.ok.warning, site: "其他服务", button: "一键配置", disabled: false },
+      { app: "codex", state: "检测失败", title: "操作失败，请稍后重试。", site: null, button: "查看原因", disabled: false },
+      { app: "workbuddy", state: "v1.4.0", title: null, site: "其他服务", button: "一键配置", disabled: false },
+    ]);
+    // Untrusted texts stay text.
+    expect(await page.locator("article img:not(.tool-icon img)").count()).toBe(0);
+    const warning = page.locator('article[data-app="claude"] button.link.warning');
+    expect(await warning.getAttribute("aria-label")).toBe("环境提示");
+    // Only an app updatable here gets the card's update link; desktop apps too when canInstall.
+    expect(await page.locator('article[data-app="claude"] .actions > button.link:not(.warning)').textContent()).toBe("更新");
+    expect(await page.locator('article[data-app="claude"] .actions > button.link:not(.warning)').getAttribute("title")).toBe("新版本 v2.1.0");
+    // The badge counts claude, codex-app and node.
+    expect(await page.locator("nav .count").textContent()).toBe("3");
+
+    const chips = () => page.$$eval(".filters button", (buttons) => buttons.map((b) => [b.textContent, b.classList.contains("selected")]));
+    expect(await chips()).toEqual([["全部应用", true], ["命令行", false], ["桌面应用", false], ["已安装3", false]]);
+    const visible = () => page.$$eval("article.card", (cards) => cards.map((c) => c.dataset.app));
+    await page.getByRole("button", { name: "命令行" }).click();
+    expect(await visible()).toEqual(["claude", "codex"]);
+    await page.getByRole("button", { name: "桌面应用" }).click();
+    expect(await visible()).toEqual(["codex-app", "workbuddy"]);
+    await page.getByRole("button", { name: /^已安装/ }).click();
+    expect(await visible()).toEqual(["codex-app", "claude", "workbuddy"]);
+    expect((await chips())[3]).toEqual(["已安装3", true]);
+
+    // Menus: the desktop app without configuration has no direct open.
+    await page.getByRole("button", { name: "WorkBuddy 更多操作" }).click();
+    expect(await page.locator(".popup button").allTextContents()).toEqual(["重新配置", "应用详情", "访问官网"]);
+    expect(await page.locator('article[data-app="workbuddy"]').getAttribute("class")).toBe("card on");
+    await page.keyboard.press("Escape");
+    expect(await page.locator(".popup").count()).toBe(0);
+    await page.getByRole("button", { name: "Claude Code 更多操作" }).click();
+    expect(await page.locator(".popup button").allTextContents()).toEqual(["直接打开", "重新配置", "应用详情", "访问官网"]);
+    await page.locator(".hero h1").click();
+    expect(await page.locator(".popup").count()).toBe(0);
+
+    // Desktop apps open at once; a failure is a toast of its text.
+    await page.evaluate(() => window.__stub.setAnswer("launch", { error: "应用启动失败。" }));
+    await page.getByRole("button", { name: "全部应用" }).click();
+    await page.locator('article[data-app="codex-app"]').getByRole("button", { name: "打开" }).click();
+    await expect.poll(() => page.locator(".toast span").textContent()).toBe("应用启动失败。");
+    const launch = (await view.calls()).find((c) => c.cmd === "launch");
+    expect(launch.args).toEqual({ id: "codex-app", directory: null, workspace: false });
+
+    // Entry points of what this page cannot do yet say so, and open nothing.
+    await page.locator('article[data-app="claude"]').getByRole("button", { name: "一键配置" }).click();
+    await expect.poll(() => page.locator(".toast span").textContent()).toBe("该功能即将开放，敬请期待。");
+    expect(await page.locator("dialog").count()).toBe(0);
+
+    await page.getByRole("button", { name: "开发环境" }).click();
+    const lines = await page.$$eval(".box .line", (rows) => rows.map((r) => [r.children[0].textContent, r.children[1].textContent]));
+    expect(lines).toEqual([["Node.js 版本", "v20.11.1"], ["npm 版本", "v10.2.4"], ["安装路径", "C:\\Program Files\\nodejs\\node.exe"]]);
+    expect(await page.locator(".box .callout").textContent()).toBe("<b>npm</b> 版本较旧");
+    expect(await page.locator(".box .callout b").count()).toBe(0);
+    expect(await page.locator('.box[data-app="node"] .end.actions button').allTextContents()).toEqual(["更新", "环境详情", ""]);
+    expect(await page.$$eval("article.card", (cards) => cards.map((c) => c.dataset.app))).toEqual(["claude", "codex"]);
+    expect(await page.locator(".topbar strong").textContent()).toBe("开发环境");
+    expect(await view.violations()).toEqual([]);
+    await view.close();
+  });
+
+  it("shows 检测中 before answers and 检查环境 until Node.js is known", async () => {
+    const answers = baseAnswers();
+    answers.detect = { ...answers.detect, node: { hold: true }, "codex-app": { hold: true } };
+    const view = await harness.open({ answers });
+    const { page } = view;
+    await page.locator('article[data-app="claude"] .actions > button', { hasText: "检查环境" }).waitFor();
+    const cards = await cardTexts(page);
+    expect(cards.map((c) => [c.app, c.state, c.button, c.disabled])).toEqual([
+      ["codex-app", "检测中", "检测中", true],
+      ["claude", "未安装", "检查环境", true],
+      ["codex", "未安装", "检查环境", true],
+      ["workbuddy", "未安装", "官方下载", false],
+    ]);
+    expect(await page.getByRole("button", { name: "重新检测本机环境" }).isDisabled()).toBe(true);
+    await page.evaluate(() => window.__stub.release("detect", "node", { ok: { version: "20.11.1", npmVersion: "10.2.4", canInstall: true } }));
+    await page.locator('article[data-app="claude"] .actions > button', { hasText: "安装" }).waitFor();
+    await page.evaluate(() => window.__stub.release("detect", "codex-app", { ok: { version: null, source: "desktop", canInstall: false } }));
+    await page.locator('article[data-app="codex-app"] .actions > button', { hasText: "查看原因" }).waitFor();
+    await expect.poll(() => page.getByRole("button", { name: "重新检测本机环境" }).isDisabled()).toBe(false);
+
+    // The empty state of the installed filter.
+    await page.getByRole("button", { name: /^已安装/ }).click();
+    await page.getByText("还没有安装应用").waitFor();
+    await page.getByRole("button", { name: "浏览全部应用" }).click();
+    expect(await page.locator("article.card").count()).toBe(4);
+    expect(await page.locator(".filters .selected").textContent()).toBe("全部应用");
+    await view.close();
+  });
+
+  it("re-detects on focus only when more than 12 seconds have passed", async () => {
+    const start = Date.UTC(2026, 11, 31, 2, 0, 0);
+    const view = await harness.open({ answers: baseAnswers(), fixedTime: start });
+    const { page } = view;
+    const detects = async () => (await view.names()).filter((n) => n.startsWith("detect:")).length;
+    const focus = async () => {
+      await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+      // Let the answers settle before the next step.
+      await page.waitForFunction(() => !document.querySelector('button[aria-label="重新检测本机环境"]').disabled);
+    };
+    await expect.poll(detects).toBe(5);
+    await page.waitForFunction(() => !document.querySelector('button[aria-label="重新检测本机环境"]').disabled);
+
+    await focus();
+    expect(await detects()).toBe(10);
+    expect(await page.evaluate(() => localStorage.getItem("lastFocus"))).toBe(String(start));
+    await page.clock.setFixedTime(start + 10_000);
+    await focus();
+    expect(await detects()).toBe(10);
+    await page.clock.setFixedTime(start + 12_000);
+    await focus();
+    expect(await detects()).toBe(10);
+    await page.clock.setFixedTime(start + 12_001);
+    await focus();
+    expect(await detects()).toBe(15);
+    expect((await view.names()).slice(-5)).toEqual(BUILTIN_APPS.map((a) => `detect:${a.id}`));
+
+    // A stored time later than now counts as 0.
+    await page.evaluate((t) => localStorage.setItem("lastFocus", String(t)), start + 3_600_000);
+    await page.clock.setFixedTime(start + 20_000);
+    await focus();
+    expect(await detects()).toBe(20);
+
+    // While a detection runs, focus does nothing and lastFocus stays.
+    await page.evaluate(() => window.__stub.setAnswer("detect", { hold: true }));
+    await page.getByRole("button", { name: "重新检测本机环境" }).click();
+    await page.clock.setFixedTime(start + 60_000);
+    await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+    expect(await detects()).toBe(25);
+    expect(await page.evaluate(() => localStorage.getItem("lastFocus"))).toBe(String(start + 20_000));
+    await view.close();
+  });
+
+  it("runs outside the desktop program with the built-in list and no commands", async () => {
+    const view = await harness.open({});
+    const { page } = view;
+    await page.locator('article[data-app="codex-app"] .state', { hasText: "未安装" }).waitFor();
+    const cards = await cardTexts(page);
+    expect(cards.map((c) => [c.app, c.state, c.button])).toEqual([
+      ["codex-app", "未安装", "官方下载"],
+      ["claude", "未安装", "安装"],
+      ["codex", "未安装", "安装"],
+      ["workbuddy", "未安装", "官方下载"],
+    ]);
+    expect(await page.locator(".profile").textContent()).toBe("登录 Razozuz");
+    await page.getByRole("button", { name: "Codex CLI 更多操作" }).click();
+    await page.getByRole("menuitem", { name: "浏览器下载" }).click();
+    await page.getByRole("button", { name: "官网控制台" }).click();
+    expect(await page.evaluate(() => window.__opened)).toEqual([
+      ["https://developers.openai.com/codex/cli/", "_blank", "noopener,noreferrer"],
+      ["https://www.razozuz.com", "_blank", "noopener,noreferrer"],
+    ]);
+    await page.getByRole("button", { name: "重新检测本机环境" }).click();
+    await expect.poll(() => page.locator(".toast span").textContent()).toBe("已重新检测本机环境");
+    await page.getByRole("button", { name: "关闭提示" }).click();
+    expect(await page.locator(".toast").count()).toBe(0);
+    expect(await page.evaluate(() => "__RAZOZUZ__" in window)).toBe(false);
+    expect(await view.violations()).toEqual([]);
+    expect(view.problems).toEqual([]);
+    await view.close();
+  });
+
+  it("applies presets: an event before the start-up answer wins", async () => {
+    const answers = baseAnswers({ startup_presets: { hold: true } });
+    const view = await harness.open({ answers });
+    const { page } = view;
+    await page.waitForFunction(() => window.__stub.heldCount("startup_presets") === 1);
+    await page.evaluate(() =>
+      window.__stub.emit("preset-links", ["razozuz://preset?mode=ent&key=sk-one", "razozuz://preset?mode=bad"]),
+    );
+    await expect.poll(() => page.locator(".toast span").textContent()).toBe("默认配置方式已设为按量站，已临时导入 API Key");
+    await page.evaluate(() =>
+      window.__stub.release("startup_presets", null, {
+        ok: { clipboard: "razozuz://preset?mode=razozuz", clipboardId: "c1", links: ["razozuz://preset?mode=custom"] },
+      }),
+    );
+    await expect.poll(() => page.evaluate(() => localStorage.getItem("lastClipboardPreset"))).toBe("c1");
+    expect(await page.evaluate(() => localStorage.getItem("configurationMode"))).toBe("ent");
+    expect(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("presetUrl:")))).toEqual([]);
+    await view.close();
+  });
+
+  it("applies a start-up preset and reports an expired sign-in", async () => {
+    const view = await harness.open({
+      answers: baseAnswers({
+        startup_presets: {
+          ok: { clipboard: null, clipboardId: null, links: ["razozuz://preset?mode=custom&baseUrl=https%3A%2F%2FAPI.Example.com%2Fv1%2F"] },
+        },
+        session: { hold: true },
+      }),
+    });
+    const { page } = view;
+    await expect.poll(() => page.locator(".toast span").textContent()).toBe("默认配置方式已设为自定义 URL");
+    const storage = await page.evaluate(() => ({ ...localStorage }));
+    expect(storage).toMatchObject({
+      configurationMode: "custom",
+      "presetUrl:claude": "https://api.example.com/v1",
+      "presetUrl:codex": "https://api.example.com/v1",
+      "presetUrl:workbuddy": "https://api.example.com/v1",
+    });
+    expect((await view.names()).includes("sync_analytics")).toBe(false);
+    await page.waitForFunction(() => window.__stub.heldCount("session") === 1);
+    await page.evaluate(() => window.__stub.release("session", null, { error: "登录已失效，请重新登录。" }));
+    await expect.poll(() => page.locator(".toast span").textContent()).toBe("登录已失效，请重新登录。");
+    await page.waitForFunction(() => window.__stub.calls.some((c) => c.cmd === "sync_analytics"));
+    expect((await view.calls()).filter((c) => c.cmd === "sync_analytics").map((c) => c.args)).toEqual([{ state: "guest" }]);
+    await view.close();
+  });
+
+  it("does not report a sign-in state when the session check fails otherwise", async () => {
+    const view = await harness.open({ answers: baseAnswers({ session: { error: "无法连接 Razozuz 服务，请检查网络后重试。" } }) });
+    const { page } = view;
+    await expect.poll(() => page.locator(".toast span").textContent()).toBe("无法连接 Razozuz 服务，请检查网络后重试。");
+    expect((await view.names()).includes("sync_analytics")).toBe(false);
+    await view.close();
+  });
+
+  it("enforces the policy: an inline script does not run", async () => {
+    const view = await harness.open({ answers: baseAnswers() });
+    const ran = await view.page.evaluate(async () => {
+      const script = document.createElement("script");
+      script.textContent = "window.__inline = true";
+      document.body.appendChild(script);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      return Boolean(window.__inline);
+    });
+    expect(ran).toBe(false);
+    expect((await view.violations()).some((v) => v.startsWith("script-src"))).toBe(true);
+    await view.close();
+  });
+
+  for (const [width, height] of [
+    [880, 620],
+    [1070, 748],
+  ]) {
+    it(`lays out at ${width}x${height}`, async () => {
+      const view = await harness.open({
+        answers: baseAnswers({ detect: mixed }),
+        viewport: { width, height },
+        storage: { versions: JSON.stringify({ claude: "2.1.0" }) },
+      });
+      const { page } = view;
+      await page.locator('article[data-app="codex"] .state', { hasText: "检测失败" }).waitFor();
+      await page.evaluate(() => document.fonts.ready);
+      const metrics = await page.evaluate(() => {
+        const box = (selector) => document.querySelector(selector).getBoundingClientRect();
+        const cards = [...document.querySelectorAll("article.card")].map((c) => c.getBoundingClientRect());
+        return {
+          scrollWidth: document.documentElement.scrollWidth,
+          bodyScroll: document.scrollingElement.scrollTop,
+          aside: Math.round(box("aside").width),
+          topbar: Math.round(box(".topbar").height),
+          hero: Math.round(box(".hero").height),
+          columns: new Set(cards.map((c) => Math.round(c.left))).size,
+          cardWidths: new Set(cards.map((c) => Math.round(c.width))).size,
+          overflowing: [...document.querySelectorAll(".card, .card *")].filter((el) => {
+            const card = el.closest(".card").getBoundingClientRect();
+            const r = el.getBoundingClientRect();
+            return r.right > card.right + 0.5 && !el.closest(".popup");
+          }).length,
+          brandLabel: getComputedStyle(document.querySelector(".brand > span")).display,
+        };
+      });
+      expect(metrics.scrollWidth).toBe(width);
+      expect(metrics.columns).toBe(2);
+      expect(metrics.cardWidths).toBe(1);
+      expect(metrics.overflowing).toBe(0);
+      expect(metrics.brandLabel).not.toBe("none");
+      if (width === 880) {
+        expect(metrics).toMatchObject({ aside: 181, topbar: 53, hero: 125 });
+      } else {
+        expect(metrics).toMatchObject({ aside: 203, topbar: 62 });
+        expect(metrics.hero).toBe(Math.round(Math.min(188, Math.max(142, height * 0.21))));
+      }
+      await page.screenshot({ path: `${RESULTS}/apps-${width}x${height}.png` });
+      await page.getByRole("button", { name: "Claude Code 更多操作" }).click();
+      await page.screenshot({ path: `${RESULTS}/apps-menu-${width}x${height}.png` });
+      await page.getByRole("button", { name: "开发环境" }).click();
+      await page.screenshot({ path: `${RESULTS}/env-${width}x${height}.png` });
+      expect(await view.violations()).toEqual([]);
+      await view.close();
+    });
+  }
+});

@@ -1,0 +1,119 @@
+#include "cli/entry.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "cli/package.h"
+#include "core/text.h"
+
+namespace rz::cli {
+namespace {
+
+std::optional<Json> read_package_json(const path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  Json document = Json::parse(text.str(), nullptr, false);
+  if (document.is_discarded()) return std::nullopt;
+  return document;
+}
+
+}  // namespace
+
+Result<path> install_dir_of(const path& command) {
+  if (!command.has_parent_path() || command.parent_path() == command) {
+    return fail("无法确认原有 npm 安装位置");
+  }
+  return command.parent_path();
+}
+
+std::optional<std::string> package_bin(const Json& document, std::string_view command_name) {
+  if (!document.is_object()) return std::nullopt;
+  auto bin = document.find("bin");
+  if (bin == document.end()) return std::nullopt;
+  if (bin->is_string()) return bin->get<std::string>();
+  if (bin->is_object()) {
+    auto member = bin->find(std::string(command_name));
+    if (member != bin->end() && member->is_string()) return member->get<std::string>();
+  }
+  return std::nullopt;
+}
+
+bool escapes_package_dir(std::string_view entry) {
+  if (entry.empty()) return false;
+  if (entry[0] == '/' || entry[0] == '\\') return true;
+  if (entry.size() >= 2 && entry[1] == ':') return true;  // a drive
+  std::size_t start = 0;
+  while (start <= entry.size()) {
+    auto end = entry.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = entry.size();
+    if (entry.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+Result<CommandEntry> resolve_entry(const System& system, const SearchPaths& paths, const path& command) {
+  const NpmLayout& layout = system.layout;
+  // A command that is not npm's shim is started as it is.
+  if (!layout.is_shim(command)) return CommandEntry{command, std::nullopt};
+
+  std::string name = command.stem().string();
+  if (layout.command_suffixes().front().empty()) name = command.filename().string();
+  if (!is_valid_utf8(name)) return fail("无效命令");
+
+  std::string package;
+  if (name == "claude" || name == "codex") {
+    package = RZ_TRY(cli_package(name)).package;
+  } else if (name == "npm") {
+    package = "npm";
+  } else {
+    auto found = package_for_bin(name);
+    if (!found) return fail("无法识别命令");
+    package = *found;
+  }
+  if (name != "npm" && !layout.is_npm_shim(command, package)) return fail("无法确认命令来源");
+
+  path bin_dir = RZ_TRY(install_dir_of(command));
+  auto prefix = layout.prefix_of_bin_dir(bin_dir);
+  if (!prefix) return fail("无法确认原有 npm 安装位置");
+  path package_dir = layout.modules_dir(*prefix) / path(package);
+
+  auto document = read_package_json(package_dir / "package.json");
+  if (!document) return fail("找不到 npm 包配置");
+  auto entry = package_bin(*document, name);
+  if (!entry) return fail("无法确认 npm 命令入口");
+  if (escapes_package_dir(*entry)) return fail("命令不在应用目录内");
+
+  path target = package_dir / path(*entry);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(target, ec)) return fail("找不到 npm 命令，请修复安装。");
+  if (layout.is_native_program(target)) return CommandEntry{target, std::nullopt};
+
+  for (const auto& node : find_commands(system, paths, "node")) {
+    if (layout.command_suffixes().front().empty() || node.extension() == ".exe") {
+      return CommandEntry{node, target};
+    }
+  }
+  return fail("未找到 Node.js");
+}
+
+Result<Process> entry_command(const System& system, const SearchPaths& paths, const path& command) {
+  CommandEntry entry = RZ_TRY(resolve_entry(system, paths, command));
+  Process process;
+  process.program = entry.exe;
+  if (entry.script) process.args.push_back(entry.script->string());
+  return process;
+}
+
+Result<Process> command_for(const System& system, const SearchPaths& paths, const path& command) {
+  Process process = RZ_TRY(entry_command(system, paths, command));
+  auto joined = system.layout.join_path(paths.dirs);
+  if (!joined) return fail("本机 PATH 包含无效目录");
+  process.env["PATH"] = *joined;
+  process.cwd = paths.home;
+  return process;
+}
+
+}  // namespace rz::cli

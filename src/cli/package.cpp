@@ -1,0 +1,56 @@
+#include "cli/package.h"
+
+#include "catalog/cli_registry.h"
+#include "download/hosts.h"
+
+namespace rz::cli {
+
+std::string registry_address(bool mirror) {
+  return "https://" + std::string(mirror ? download::NPM_MIRROR_HOST : download::NPM_REGISTRY_HOST) + "/";
+}
+
+Result<CliPackage> cli_package(std::string_view id) {
+  if (id == "claude") return CliPackage{"claude", "@anthropic-ai/claude-code"};
+  if (id == "codex") return CliPackage{"codex", "@openai/codex"};
+  try {
+    if (auto spec = catalog::find_cli_spec(id)) return CliPackage{spec->bin, spec->package};
+  } catch (...) {
+    // A registry that cannot be read is as good as one without the entry.
+  }
+  return fail(UNSUPPORTED_CLI_MESSAGE);
+}
+
+std::optional<std::string> package_for_bin(std::string_view bin) {
+  try {
+    for (const auto& spec : catalog::cli_registry_entries()) {
+      if (spec.bin == bin) return spec.package;
+    }
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+Result<std::vector<std::string>> npm_install_args(std::string_view id, std::string_view version, bool mirror,
+                                                  const std::optional<Semver>& npm_version) {
+  std::string package = RZ_TRY(cli_package(id)).package;
+  auto target = parse_semver(version);
+  if (!target) return fail("请指定有效的版本号");
+  if (!target->prerelease.empty() || !target->build.empty()) return fail("请选择正式版本");
+  const std::string registry = registry_address(mirror);
+  std::vector<std::string> args = {"install",        "--global",       "--include=optional",
+                                   "--no-audit",     "--no-fund",      "--no-progress",
+                                   "--fetch-retries=1", "--fetch-timeout=120000", "--logs-max=0",
+                                   "--registry=" + registry, package + "@" + to_string(*target)};
+  if (auto slash = package.find('/'); slash != std::string::npos) {
+    args.push_back("--" + package.substr(0, slash) + ":registry=" + registry);
+  }
+  if (id == "claude" && npm_version && npm_version->major >= 12) {
+    if (npm_version->major == 12 && npm_version->minor == 0) {
+      return fail("请先将 npm 升级到 12.1 或更高版本，再安装 Claude Code。");
+    }
+    args.push_back("--allow-scripts=" + package);
+  }
+  return args;
+}
+
+}  // namespace rz::cli

@@ -1,0 +1,35 @@
+// The command and npm package of a command-line application, and npm's install arguments.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "core/semver.h"
+
+namespace rz::cli {
+
+struct CliPackage {
+  std::string bin;
+  std::string package;
+};
+
+inline constexpr const char* UNSUPPORTED_CLI_MESSAGE = "不支持的命令行应用";
+
+// "https://" + host + "/".
+std::string registry_address(bool mirror);
+
+// Claude Code and Codex CLI are built in; other ids come from the catalog's CLI registry.
+Result<CliPackage> cli_package(std::string_view id);
+
+// The npm package whose command is `bin`: the built-in two, "npm" itself, then the registry.
+std::optional<std::string> package_for_bin(std::string_view bin);
+
+// The npm arguments that install exactly `version` of the application's package globally;
+// the caller appends "--prefix" and the staging folder.
+Result<std::vector<std::string>> npm_install_args(std::string_view id, std::string_view version,
+                                                  bool mirror, const std::optional<Semver>& npm_version);
+
+}  // namespace rz::cli

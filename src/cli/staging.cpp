@@ -1,0 +1,149 @@
+#include "cli/staging.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "cli/package.h"
+#include "core/crypto.h"
+
+namespace rz::cli {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether anything, a dangling link included, stands at the path.
+bool present(const fs::path& p) {
+  struct stat st {};
+  return lstat(p.c_str(), &st) == 0;
+}
+
+bool is_link(const fs::path& p) {
+  struct stat st {};
+  return lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string random_name() {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string bytes = random_bytes(6);
+  std::string name = ".razozuz-";
+  for (unsigned char b : bytes) name += alphabet[b % 62];
+  return name;
+}
+
+struct Item {
+  fs::path source;
+  fs::path target;
+};
+
+}  // namespace
+
+std::error_code SwapFiles::rename(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return std::error_code(errno, std::generic_category());
+  return {};
+}
+
+SwapFiles& real_swap_files() {
+  static SwapFiles files;
+  return files;
+}
+
+Staging::Staging(Staging&& other) noexcept
+    : prefix_(std::move(other.prefix_)), dir_(std::move(other.dir_)), kept_(other.kept_), owns_(other.owns_) {
+  other.owns_ = false;
+}
+
+Staging::~Staging() {
+  if (!owns_ || kept_ || dir_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+Result<Staging> create_staging(const NpmLayout& layout, const fs::path& prefix) {
+  fs::path modules = layout.modules_dir(prefix);
+  std::error_code ec;
+  fs::create_directories(modules, ec);
+  if (ec || !fs::is_directory(modules, ec)) return fail(STAGING_WRITE_MESSAGE);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    fs::path dir;
+    try {
+      dir = modules / random_name();
+    } catch (...) {
+      return fail(STAGING_WRITE_MESSAGE);
+    }
+    if (::mkdir(dir.c_str(), 0755) == 0) return Staging(prefix, dir);
+    if (errno != EEXIST) return fail(STAGING_WRITE_MESSAGE);
+  }
+  return fail(STAGING_WRITE_MESSAGE);
+}
+
+bool backups_remain(const fs::path& dir, int first, int last) {
+  for (int n = first; n <= last; ++n) {
+    // A backup of a relative link dangles inside the staging folder: it still counts.
+    if (present(dir / ("previous-" + std::to_string(n)))) return true;
+  }
+  return false;
+}
+
+Status swap_staged_install(const NpmLayout& layout, Staging staging, std::string_view id, bool had_previous,
+                           SwapFiles& files) {
+  CliPackage package = RZ_TRY(cli_package(id));
+  const fs::path& prefix = staging.prefix();
+  const fs::path& dir = staging.dir();
+
+  fs::path package_target = layout.modules_dir(prefix) / fs::path(package.package);
+  if (is_link(package_target)) return fail(FOREIGN_FILES_MESSAGE);
+  if (!had_previous && present(package_target)) return fail(FOREIGN_FILES_MESSAGE);
+
+  std::vector<Item> items;
+  items.push_back({layout.modules_dir(dir) / fs::path(package.package), package_target});
+  for (const auto& shim : layout.shim_names(package.bin)) {
+    fs::path source = layout.bin_dir(dir) / shim;
+    fs::path target = layout.bin_dir(prefix) / shim;
+    // npm's command is a file on Windows and a link into the package on Linux.
+    std::error_code ec;
+    bool source_ok = layout.is_shim(source) || fs::is_regular_file(fs::symlink_status(source, ec));
+    if (!source_ok) return fail(VERIFY_FAILED_MESSAGE);
+    if (present(target)) {
+      if (!had_previous || !layout.is_npm_shim(target, package.package)) return fail(FOREIGN_FILES_MESSAGE);
+    }
+    items.push_back({source, target});
+  }
+
+  for (const auto& item : items) {
+    if (!item.target.has_parent_path()) return fail(STAGING_WRITE_MESSAGE);
+    std::error_code ec;
+    fs::create_directories(item.target.parent_path(), ec);
+    if (ec) return fail(STAGING_WRITE_MESSAGE);
+  }
+
+  std::vector<std::size_t> applied;
+  bool stopped = false;
+  for (std::size_t n = 0; n < items.size() && !stopped; ++n) {
+    fs::path backup = dir / ("previous-" + std::to_string(n));
+    if (present(items[n].target)) {
+      if (files.rename(items[n].target, backup)) {
+        stopped = true;
+        break;
+      }
+    }
+    applied.push_back(n);
+    if (files.rename(items[n].source, items[n].target)) stopped = true;
+  }
+  if (!stopped) return ok();  // the staging folder goes with its backups
+
+  for (auto it = applied.rbegin(); it != applied.rend(); ++it) {
+    const Item& item = items[*it];
+    fs::path backup = dir / ("previous-" + std::to_string(*it));
+    if (present(item.target)) (void)files.rename(item.target, item.source);
+    if (present(backup)) (void)files.rename(backup, item.target);
+  }
+  if (backups_remain(dir, 0, static_cast<int>(items.size()) - 1)) {
+    staging.keep();
+    return fail(SWAP_INTERRUPTED_PREFIX + dir.string());
+  }
+  return fail(SWAP_FAILED_MESSAGE);
+}
+
+}  // namespace rz::cli

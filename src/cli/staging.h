@@ -1,0 +1,63 @@
+// npm installs a new version into a private staging folder inside the target prefix; once
+// checked, its package folder and commands are swapped into place. Earlier files are moved
+// aside first and put back in reverse order when a move fails; when even that cannot put
+// everything back, the staging folder stays so the earlier files are not lost.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "cli/layout.h"
+#include "core/result.h"
+
+namespace rz::cli {
+
+inline constexpr const char* STAGING_WRITE_MESSAGE = "无法写入 npm 安装目录，请检查目录权限。";
+inline constexpr const char* FOREIGN_FILES_MESSAGE = "安装目录已有其他文件，已停止更新以保留原配置。";
+inline constexpr const char* VERIFY_FAILED_MESSAGE =
+    "安装后版本校验失败，请确认 npm 允许平台依赖和安装脚本，或切换下载源重试。";
+inline constexpr const char* SWAP_FAILED_MESSAGE =
+    "无法替换命令行工具，请检查目录权限。如果文件被占用，请退出对应工具后重试。";
+inline constexpr const char* SWAP_INTERRUPTED_PREFIX = "更新中断，已保留原文件，请检查 ";
+
+// The renames of a swap, behind a seam so tests can make one fail.
+class SwapFiles {
+ public:
+  virtual ~SwapFiles() = default;
+  // Moves `from` onto `to`, replacing a file there (rename(2)).
+  virtual std::error_code rename(const std::filesystem::path& from, const std::filesystem::path& to);
+};
+
+SwapFiles& real_swap_files();
+
+class Staging {
+ public:
+  Staging(std::filesystem::path prefix, std::filesystem::path dir) : prefix_(std::move(prefix)), dir_(std::move(dir)) {}
+  Staging(Staging&& other) noexcept;
+  Staging& operator=(Staging&&) = delete;
+  ~Staging();
+
+  const std::filesystem::path& prefix() const { return prefix_; }
+  const std::filesystem::path& dir() const { return dir_; }
+  // Keeps the folder on disk for good.
+  void keep() { kept_ = true; }
+
+ private:
+  std::filesystem::path prefix_;
+  std::filesystem::path dir_;
+  bool kept_ = false;
+  bool owns_ = true;
+};
+
+// A fresh ".razozuz-XXXXXX" folder in the prefix's package folder.
+Result<Staging> create_staging(const NpmLayout& layout, const std::filesystem::path& prefix);
+
+// Swaps the staged package folder and commands into the prefix (the staging is used up).
+Status swap_staged_install(const NpmLayout& layout, Staging staging, std::string_view id,
+                           bool had_previous, SwapFiles& files = real_swap_files());
+
+// Whether `dir` holds a backup "previous-N" for any N in [first, last].
+bool backups_remain(const std::filesystem::path& dir, int first, int last);
+
+}  // namespace rz::cli

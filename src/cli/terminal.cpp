@@ -1,0 +1,194 @@
+#include "cli/terminal.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "cli/entry.h"
+#include "cli/package.h"
+#include "cli/probe.h"
+#include "core/text.h"
+
+extern char** environ;
+
+namespace rz::cli {
+
+const char* const POWERSHELL_TERMINAL_SCRIPT =
+    "Set-Location -LiteralPath $env:RAZOZUZ_DIR -ErrorAction Stop\n"
+    "            if ($env:RAZOZUZ_SCRIPT) { & $env:RAZOZUZ_EXE $env:RAZOZUZ_SCRIPT } else { & $env:RAZOZUZ_EXE }";
+
+const char* const POWERSHELL_PATH_SCRIPT =
+    "$ErrorActionPreference = 'Stop'\n"
+    "            $p = [string][Environment]::GetEnvironmentVariable('Path','User')\n"
+    "            if (($p -split ';') -notcontains $env:RAZOZUZ_BIN) {\n"
+    "                [Environment]::SetEnvironmentVariable('Path', (@($p.TrimEnd(';'), $env:RAZOZUZ_BIN) -join ';').TrimStart(';'), 'User')\n"
+    "            }";
+
+// Changes to the project folder (stopping there when it cannot), runs the tool, and leaves an
+// interactive shell open afterwards in every case.
+const char* const SH_TERMINAL_SCRIPT =
+    "cd -- \"$RAZOZUZ_DIR\" || { printf '%s\\n' \"无法进入项目文件夹\"; exec \"${SHELL:-/bin/sh}\"; }\n"
+    "if [ -n \"$RAZOZUZ_SCRIPT\" ]; then \"$RAZOZUZ_EXE\" \"$RAZOZUZ_SCRIPT\"; else \"$RAZOZUZ_EXE\"; fi\n"
+    "exec \"${SHELL:-/bin/sh}\"";
+
+namespace {
+
+constexpr const char* BLOCK_START = "# >>> Razozuz: npm commands on PATH >>>";
+constexpr const char* BLOCK_END = "# <<< Razozuz: npm commands on PATH <<<";
+
+std::optional<std::filesystem::path> on_path(const System& system, const std::string& name) {
+  if (name.find('/') != std::string::npos) {
+    if (access(name.c_str(), X_OK) == 0) return std::filesystem::path(name);
+    return std::nullopt;
+  }
+  for (const auto& dir : path_entries(system.layout, system.env.get("PATH").value_or(""))) {
+    auto candidate = dir / name;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(candidate, ec) && access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> run_flag_for(const std::string& name) {
+  if (name == "gnome-terminal" || name == "kgx" || name == "ptyxis" || name == "kitty" || name == "wezterm") {
+    return {"--"};
+  }
+  return {"-e"};
+}
+
+// Single-quoted for sh.
+std::string sh_quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+}  // namespace
+
+std::optional<TerminalProgram> find_terminal(const System& system) {
+  std::vector<std::string> names;
+  if (auto chosen = system.env.get("TERMINAL"); chosen && !chosen->empty()) names.push_back(*chosen);
+  for (const char* name : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "kgx",
+                           "mate-terminal", "lxterminal", "tilix", "kitty", "alacritty", "xterm"}) {
+    names.emplace_back(name);
+  }
+  for (const auto& name : names) {
+    if (auto program = on_path(system, name)) {
+      return TerminalProgram{*program, run_flag_for(std::filesystem::path(name).filename().string())};
+    }
+  }
+  return std::nullopt;
+}
+
+bool unsafe_for_terminal(std::string_view text) {
+  auto code_points = decode_utf8(text);
+  if (!code_points) return true;
+  for (char32_t c : *code_points) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+  }
+  return false;
+}
+
+Status open_cli_terminal(const System& system, std::string_view id, const std::filesystem::path& folder) {
+  CliPackage package = RZ_TRY(cli_package(id));
+  std::error_code ec;
+  if (!folder.is_absolute() || !std::filesystem::is_directory(folder, ec)) return fail("请选择存在的项目文件夹");
+  SearchPaths paths = RZ_TRY(search_paths(system));
+  auto hits = find_commands(system, paths, package.bin);
+  if (hits.empty()) return fail("找不到已安装的命令，请重新检测");
+  if (id != "codex" && id != "claude" && install_source(system, hits.front(), id) != "npm") {
+    return fail("无法确认命令来源，请通过原渠道启动。");
+  }
+  if (unsafe_for_terminal(folder.string()) || unsafe_for_terminal(hits.front().string())) {
+    return fail("文件夹或命令路径包含终端无法安全处理的字符。");
+  }
+  return open_terminal(system, paths, hits.front(), folder);
+}
+
+Status open_terminal(const System& system, const SearchPaths& paths, const std::filesystem::path& command,
+                     const std::filesystem::path& folder) {
+  CommandEntry entry = RZ_TRY(resolve_entry(system, paths, command));
+  auto joined = system.layout.join_path(paths.dirs);
+  if (!joined) return fail("本机 PATH 包含无效目录");
+  auto terminal = find_terminal(system);
+  if (!terminal) return fail(NO_TERMINAL_MESSAGE);
+
+  std::map<std::string, std::string> vars;
+  for (char** e = environ; *e; ++e) {
+    std::string text = *e;
+    auto eq = text.find('=');
+    if (eq != std::string::npos) vars[text.substr(0, eq)] = text.substr(eq + 1);
+  }
+  vars["PATH"] = *joined;
+  vars["RAZOZUZ_DIR"] = folder.string();
+  vars["RAZOZUZ_EXE"] = entry.exe.string();
+  vars["RAZOZUZ_SCRIPT"] = entry.script ? entry.script->string() : "";
+  std::vector<std::string> env_text;
+  for (const auto& [k, v] : vars) env_text.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> args{terminal->program.string()};
+  args.insert(args.end(), terminal->run_flag.begin(), terminal->run_flag.end());
+  args.insert(args.end(), {"sh", "-c", SH_TERMINAL_SCRIPT});
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, args[0].c_str(), nullptr, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return fail(NO_TERMINAL_MESSAGE);
+  // The terminal lives on its own; reap it whenever it ends.
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+  return ok();
+}
+
+std::string profile_with_path_block(std::string_view profile, const std::filesystem::path& bin) {
+  if (profile.find(BLOCK_START) != std::string_view::npos) return std::string(profile);
+  std::string newline = profile.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+  std::string out(profile);
+  if (!out.empty() && out.back() != '\n') out += newline;
+  const std::string dir = sh_quote(bin.string());
+  out += std::string(BLOCK_START) + newline;
+  out += "case \":$PATH:\" in *:" + dir + ":*) ;; *) PATH=" + dir + ":\"$PATH\"; export PATH ;; esac" + newline;
+  out += std::string(BLOCK_END) + newline;
+  return out;
+}
+
+std::string fix_path_failed_message(const std::filesystem::path& bin) {
+  return "添加 PATH 失败，请手动将 " + bin.string() + " 加入 PATH。";
+}
+
+Status fix_user_path(const System& system, platform::SecureFs& fs) {
+  auto home = system.folders.profile();
+  if (!home) return fail(NO_PROFILE_MESSAGE);
+  const std::filesystem::path bin = npm_bin_dir(system, *home);
+  const std::filesystem::path profile = *home / ".profile";
+  auto current = fs.read_file(profile);
+  if (!current) return fail(fix_path_failed_message(bin));
+  std::string before = current->value_or("");
+  std::string after = profile_with_path_block(before, bin);
+  if (after != before) {
+    auto mode = platform::FileMode::Default;
+    if (!fs.replace_file(profile, after, mode)) return fail(fix_path_failed_message(bin));
+  }
+  path_fixed().store(true);
+  return ok();
+}
+
+}  // namespace rz::cli

@@ -1,0 +1,101 @@
+// A JSON document that keeps its text: the parsed tree records the byte span of every value,
+// name and comma, and every edit is a splice of the text followed by a fresh parse, so bytes
+// that no edit touched are printed exactly as they were read.
+//
+// Two grammars: `Strict` is RFC 8259; `Relaxed` adds line and block comments, unquoted
+// property names (words and numbers) and trailing commas. Both accept a leading U+FEFF as
+// white space and refuse text that is not well-formed UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace rz::config {
+
+enum class JsonMode { Strict, Relaxed };
+
+enum class JsonKind { Object, Array, String, Number, True, False, Null };
+
+inline constexpr std::size_t kNoComma = static_cast<std::size_t>(-1);
+
+struct JsonMember;
+
+struct JsonNode {
+  JsonKind kind = JsonKind::Null;
+  std::size_t begin = 0;  // first byte of the value
+  std::size_t end = 0;    // one past its last byte
+  std::vector<JsonMember> members;  // Object: in text order
+  std::vector<JsonNode> elements;   // Array: in order
+  std::vector<std::size_t> commas;  // offset of the comma after each member or element, or kNoComma
+  std::optional<std::string> text;  // String: the decoded text; none when an escape doesn't decode
+
+  bool is_object() const { return kind == JsonKind::Object; }
+  bool is_array() const { return kind == JsonKind::Array; }
+  bool is_string() const { return kind == JsonKind::String; }
+  // The value of the first member with this decoded name.
+  const JsonNode* find(std::string_view name) const;
+};
+
+struct JsonMember {
+  std::size_t name_begin = 0;       // the name as written, quotes included
+  std::size_t name_end = 0;
+  bool quoted = true;               // false for an unquoted (relaxed) name
+  std::optional<std::string> name;  // decoded; none when an escape doesn't decode
+  JsonNode value;
+};
+
+// Where a value sits: member names (decoded) and element indexes from the root value.
+using JsonStep = std::variant<std::string, std::size_t>;
+using JsonPath = std::vector<JsonStep>;
+
+class JsonDocument {
+ public:
+  // The error names the problem and its byte offset (for logs; callers choose the message).
+  static Result<JsonDocument> parse(std::string text, JsonMode mode);
+
+  const std::string& text() const { return text_; }
+  JsonMode mode() const { return mode_; }
+  const JsonNode& root() const { return root_; }
+  const JsonNode* at(const JsonPath& path) const;
+
+  // Replaces the value at `path` (keeping the name, comments and spacing around it).
+  Status replace_value(const JsonPath& path, const Value& value);
+  // Appends a member as the object's last one, in the document's layout.
+  Status append_property(const JsonPath& object, std::string_view name, const Value& value);
+  // Replaces the value of the first member of that decoded name, or appends the member.
+  Status set_property(const JsonPath& object, std::string_view name, const Value& value);
+  Status append_element(const JsonPath& array, const Value& value);
+  Status remove_element(const JsonPath& array, std::size_t index);
+
+ private:
+  struct Splice {
+    std::size_t offset;
+    std::size_t length;
+    std::string content;
+  };
+  Status apply(const std::vector<Splice>& splices);
+  std::string line_indent(std::size_t offset) const;
+  bool first_on_line(std::size_t offset) const;
+  std::string indent_unit() const;
+  std::string eol() const;
+  std::string render(const Value& value, const std::string& indent) const;
+  std::size_t line_trivia_end(std::size_t offset) const;
+  std::size_t white_space_before(std::size_t offset) const;
+
+  std::string text_;
+  JsonMode mode_ = JsonMode::Strict;
+  JsonNode root_;
+};
+
+// A JSON string literal for `text`: backslash and double quote escaped, control characters
+// (U+0000 to U+001F) as \u00XX, everything else as it is.
+std::string json_quote(std::string_view text);
+
+}  // namespace rz::config

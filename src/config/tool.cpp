@@ -1,0 +1,69 @@
+#include "config/tool.h"
+
+#include "app/endpoints.h"
+
+namespace rz::config {
+namespace {
+
+constexpr std::string_view kClaudeFiles[] = {"settings.json"};
+constexpr std::string_view kCodexFiles[] = {"config.toml", "auth.json"};
+constexpr std::string_view kWorkBuddyFiles[] = {"models.json"};
+
+}  // namespace
+
+std::string_view tool_display_name(Tool tool) {
+  switch (tool) {
+    case Tool::Claude: return "Claude";
+    case Tool::Codex: return "Codex";
+    case Tool::WorkBuddy: return "WorkBuddy";
+  }
+  return "";
+}
+
+Result<Tool> tool_for_app(std::string_view app_id) {
+  if (app_id == "claude") return Tool::Claude;
+  if (app_id == "codex" || app_id == "codex-app") return Tool::Codex;
+  if (app_id == "workbuddy") return Tool::WorkBuddy;
+  return fail("未知应用");
+}
+
+std::string_view tool_folder_variable(Tool tool) {
+  switch (tool) {
+    case Tool::Claude: return "CLAUDE_CONFIG_DIR";
+    case Tool::Codex: return "CODEX_HOME";
+    case Tool::WorkBuddy: return "WORKBUDDY_CONFIG_DIR";
+  }
+  return "";
+}
+
+std::string_view tool_default_folder(Tool tool) {
+  switch (tool) {
+    case Tool::Claude: return ".claude";
+    case Tool::Codex: return ".codex";
+    case Tool::WorkBuddy: return ".workbuddy";
+  }
+  return "";
+}
+
+std::span<const std::string_view> tool_files(Tool tool) {
+  switch (tool) {
+    case Tool::Claude: return kClaudeFiles;
+    case Tool::Codex: return kCodexFiles;
+    case Tool::WorkBuddy: return kWorkBuddyFiles;
+  }
+  return {};
+}
+
+Result<std::string> service_base_url(Tool tool, std::string_view site) {
+  bool ent = site == "ent";
+  if (!ent && site != "razozuz") return fail("未知服务站点");
+  std::string origin(ent ? app::ENT_ORIGIN : app::STANDARD_API_ORIGIN);
+  switch (tool) {
+    case Tool::Claude: return origin + "/anthropic";
+    case Tool::Codex: return origin + (ent ? "/v1" : "/openai");
+    case Tool::WorkBuddy: return origin + (ent ? "/v1/chat/completions" : "/openai/v1/chat/completions");
+  }
+  return fail("未知服务站点");
+}
+
+}  // namespace rz::config

@@ -1,0 +1,35 @@
+// The configurable tools, how an application id selects one, their files and the fixed base
+// URL of each tool on the two service sites.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace rz::config {
+
+enum class Tool { Claude, Codex, WorkBuddy };
+
+inline constexpr std::array<Tool, 3> kTools = {Tool::Claude, Tool::Codex, Tool::WorkBuddy};
+
+// "Claude", "Codex", "WorkBuddy": names the backup file.
+std::string_view tool_display_name(Tool tool);
+
+// "claude", "codex" and "codex-app", "workbuddy"; any other id gives "未知应用".
+Result<Tool> tool_for_app(std::string_view app_id);
+
+// The environment variable naming the tool's folder ("CLAUDE_CONFIG_DIR", ...).
+std::string_view tool_folder_variable(Tool tool);
+// The folder in the user's profile used when the variable is unset or empty (".claude", ...).
+std::string_view tool_default_folder(Tool tool);
+// The tool's files, in the order every list of contents follows.
+std::span<const std::string_view> tool_files(Tool tool);
+
+// The standard site's and the pay-as-you-go site's base URL for the tool; any site other
+// than "razozuz" and "ent" ("custom" included) gives "未知服务站点".
+Result<std::string> service_base_url(Tool tool, std::string_view site);
+
+}  // namespace rz::config

@@ -1,0 +1,29 @@
+// The newest version an application could be installed at: a version fixed in the catalog,
+// the Node.js LTS release, or the npm registry's latest release of the App's package.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/app_handle.h"
+#include "catalog/records.h"
+#include "core/result.h"
+
+namespace rz::download {
+
+inline constexpr const char* LATEST_FAILED_MESSAGE = "无法获取最新版本，请切换下载源或检查网络。";
+inline constexpr const char* DESKTOP_UPDATES_MESSAGE = "请在桌面应用内检查更新。";
+
+// "https://" + host + "/" + package + "/latest", the package name unchanged.
+std::string registry_latest_url(std::string_view host, std::string_view package);
+
+Result<std::string> query_latest_version(const catalog::App& app, bool mirror);
+
+// The body of the `latest` command: the lookup, then the query.
+Result<std::string> latest_version(const app::AppHandle& handle, std::string_view id, bool mirror);
+
+// The newest Node.js LTS version (major.minor.patch), from the mirror's index first when
+// `mirror` is set, else from the official one, and from the other once when the first fails.
+Result<std::string> latest_node_version(bool mirror);
+
+}  // namespace rz::download

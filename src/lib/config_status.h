@@ -1,0 +1,14 @@
+// The configuration state that `detect` adds for the configurable tools.
+#pragma once
+
+#include <string>
+
+#include "app/app_handle.h"
+#include "core/json.h"
+#include "core/result.h"
+
+namespace rz::lib {
+
+Result<Json> detect_config_status(const app::AppHandle& app, const std::string& id);
+
+}  // namespace rz::lib

@@ -1,0 +1,40 @@
+#include "lib/install_app.h"
+
+#include "app/messages.h"
+#include "app/progress.h"
+#include "catalog/directory.h"
+#include "cli/install.h"
+#include "cli/probe.h"
+#include "cli/runner.h"
+#include "download/latest.h"
+
+namespace rz::lib {
+
+Status install_app(const app::AppHandle& app, const std::string& id, bool mirror,
+                   const std::optional<std::string>& version) {
+  auto permit = app::take_job_permit(app.jobs());
+  if (!permit) return fail(permit.error());
+  permit->last_install().reset();
+  app.jobs().cancel->store(false);
+  const auto cancel = app.jobs().cancel;
+
+  catalog::App record = RZ_TRY(catalog::lookup_app(app, id));
+  if (record.kind == "cli") {
+    app::emit_download_progress(app, id, cli::STAGE_CONFIRM_VERSION);
+    std::string target = RZ_TRY(download::query_latest_version(record, mirror));
+    if (cancel->load()) return fail(cli::CANCELLED_INSTALL_MESSAGE);
+    if (version && *version != target) {
+      cli::CliStatus status = RZ_TRY(cli::detect_cli(cli::system_of(app), id));
+      if (status.version) return fail("可用版本已变化，请重新检查更新。");
+    }
+    return cli::install_cli(app, id, target, mirror, *cancel);
+  }
+  if (id == "node") {
+    cli::CliStatus status = RZ_TRY(cli::detect_cli(cli::system_of(app), "node"));
+    if (!status.can_install) return fail("请使用现有版本管理器安装 Node.js。");
+  }
+  // The runtime and desktop branch (downloaded installers) is not part of this build.
+  return fail(app::NOT_BUILT_MESSAGE);
+}
+
+}  // namespace rz::lib

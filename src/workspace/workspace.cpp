@@ -1,0 +1,53 @@
+#include "workspace/workspace.h"
+
+#include <algorithm>
+
+#include "app/app_handle.h"
+#include "workspace/apply.h"
+#include "workspace/messages.h"
+#include "workspace/paths.h"
+#include "workspace/storage/files.h"
+#include "workspace/storage/settings.h"
+#include "core/text.h"
+
+namespace rz::workspace {
+
+Result<std::filesystem::path> apply_workspace_for_launch(const app::AppHandle& app, std::string_view file) {
+  return apply_workspace_for_launch(app.ports(), WORKSPACE_LOCK, file);
+}
+
+Result<std::filesystem::path> apply_workspace_for_launch(const platform::Ports& ports, WorkspaceLock& lock,
+                                                         std::string_view file) {
+  // Only the three bare names: nothing else may be joined to the folder.
+  if (std::ranges::find(DEFAULT_INSTRUCTION_FILES, file) == DEFAULT_INSTRUCTION_FILES.end()) {
+    return fail(NO_WORKSPACE_SUPPORT_MESSAGE);
+  }
+  auto held = RZ_TRY(lock.take());
+  auto paths = RZ_TRY(workspace_paths(ports.folders));
+  RZ_CHECK(apply_workspace(ports.fs, paths, {WorkspaceRequest::Launch{std::string(file)}}));
+  return paths.folder;
+}
+
+Result<WorkspaceInfo> workspace_info(const platform::Ports& ports, WorkspaceLock& lock) {
+  auto held = RZ_TRY(lock.take());
+  auto paths = RZ_TRY(workspace_paths(ports.folders));
+  auto stored = RZ_TRY(read_settings(ports.fs, paths.settings_file));
+  if (!is_valid_utf8(paths.folder.native())) return fail(PATH_NOT_UTF8_MESSAGE);
+  return WorkspaceInfo{paths.folder, stored.settings.enabled};
+}
+
+Status set_workspace_enabled(const platform::Ports& ports, WorkspaceLock& lock, bool enabled) {
+  auto held = RZ_TRY(lock.take());
+  auto paths = RZ_TRY(workspace_paths(ports.folders));
+  return apply_workspace(ports.fs, paths, {WorkspaceRequest::SetEnabled{enabled}});
+}
+
+Status open_workspace(const platform::Ports& ports) {
+  auto paths = RZ_TRY(workspace_paths(ports.folders));
+  RZ_CHECK(ensure_workspace_folder(ports.fs, paths.folder));
+  if (!is_valid_utf8(paths.folder.native())) return fail(FOLDER_UNUSABLE_MESSAGE);
+  if (!ports.opener.open_path(paths.folder)) return fail(OPEN_FAILED_MESSAGE);
+  return ok();
+}
+
+}  // namespace rz::workspace

@@ -1,0 +1,153 @@
+// Reading and writing the catalog's records.
+#include <gtest/gtest.h>
+
+#include "catalog/builtin.h"
+#include "catalog/records.h"
+
+namespace rz::catalog {
+namespace {
+
+// A catalog of one application whose members are `members` (a JSON object body).
+std::string one_app(const std::string& members) {
+  return R"({"revision":7,"apps":[{)" + members + "}]}";
+}
+
+const std::string kRequired =
+    R"("id":"tool","name":"Tool","icon":"t","vendor":"V","kind":"cli",)"
+    R"("description":"d","homepage":"https://example.com/")";
+
+TEST(CatalogReader, RefusesMalformedRecords) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string error_part;  // a part of the reader's error, when it matters
+  };
+  const std::vector<Case> cases = {
+      {"duplicate id", one_app(kRequired + R"(,"id":"again")"), "duplicate field `id`"},
+      {"duplicate revision", R"({"revision":2,"revision":3,"apps":[]})", "duplicate field `revision`"},
+      {"minNode negative", one_app(kRequired + R"(,"minNode":-1)"), "minNode"},
+      {"minNode fraction", one_app(kRequired + R"(,"minNode":18.5)"), "minNode"},
+      {"revision 2.0", R"({"revision":2.0,"apps":[]})", "revision"},
+      {"revision 1e3", R"({"revision":1e3,"apps":[]})", "revision"},
+      {"revision above 64 bits", R"({"revision":18446744073709551616,"apps":[]})", "revision"},
+      {"revision as text", R"({"revision":"2","apps":[]})", "revision"},
+      {"hidden null", one_app(kRequired + R"(,"hidden":null)"), "hidden"},
+      {"hidden as text", one_app(kRequired + R"(,"hidden":"true")"), "hidden"},
+      {"assets null", one_app(kRequired + R"(,"assets":null)"), "assets"},
+      {"assets array", one_app(kRequired + R"(,"assets":[])"), "assets"},
+      {"asset without url", one_app(kRequired + R"(,"assets":{"windows-x86_64":{"sha256":null}})"),
+       "missing field `url`"},
+      {"name as number", one_app(R"("id":"tool","name":5)"), "name"},
+      {"missing homepage",
+       one_app(R"("id":"tool","name":"Tool","icon":"t","vendor":"V","kind":"cli","description":"d")"),
+       "missing field `homepage`"},
+      {"first missing key is named", one_app(R"("icon":"t","homepage":"https://x/")"),
+       "missing field `id`"},
+      {"missing apps", R"({"revision":2})", "missing field `apps`"},
+      {"apps not an array", R"({"revision":2,"apps":{}})", "apps"},
+      {"app not an object", R"({"revision":2,"apps":["codex"]})", ""},
+      {"not an object", "[]", ""},
+      {"two values", R"({"revision":2,"apps":[]} {})", ""},
+      {"trailing garbage", R"({"revision":2,"apps":[]}x)", ""},
+      {"byte order mark", "\xEF\xBB\xBF{\"revision\":2,\"apps\":[]}", ""},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    auto result = read_catalog(c.text);
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_NE(result.error().find(c.error_part), std::string::npos) << c.name << ": " << result.error();
+  }
+}
+
+TEST(CatalogReader, SkipsUnknownKeysAndTakesNullAsAbsent) {
+  auto result = read_catalog(
+      R"({"extra":[1,{"a":null}],"revision":18446744073709551615,"apps":[{)" + kRequired +
+      R"(,"future":{"x":[]},"other":null,"alias":null,"instructionFile":null,"package":null,)"
+      R"("bin":null,"minNode":null,"version":null}]}  )"
+      "\n");
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->revision, 18446744073709551615ull);
+  ASSERT_EQ(result->apps.size(), 1u);
+  const App& app = result->apps[0];
+  EXPECT_FALSE(app.alias);
+  EXPECT_FALSE(app.min_node);
+  EXPECT_FALSE(app.hidden);
+  EXPECT_TRUE(app.assets.empty());
+  EXPECT_EQ(write_app(app).dump(),
+            R"({"id":"tool","name":"Tool","icon":"t","vendor":"V","kind":"cli","description":"d",)"
+            R"("homepage":"https://example.com/","package":null,"bin":null,"minNode":null,)"
+            R"("version":null,"hidden":false,"assets":{}})");
+}
+
+TEST(CatalogReader, RepeatedAssetKeyKeepsTheLaterEntryAndKeysAreByteOrdered) {
+  auto result = read_catalog(one_app(
+      kRequired +
+      R"(,"assets":{"windows-x86_64":{"url":"https://a/1"},"windows-aarch64":{"url":"https://a/arm",)"
+      R"("sha256":"ab"},"windows-x86_64":{"url":"https://a/2","sha256":null}})"));
+  ASSERT_TRUE(result) << result.error();
+  const auto& assets = result->apps[0].assets;
+  ASSERT_EQ(assets.size(), 2u);
+  EXPECT_EQ(assets.at("windows-x86_64"), (Asset{"https://a/2", std::nullopt}));
+  EXPECT_EQ(write_app(result->apps[0])["assets"].dump(),
+            R"({"windows-aarch64":{"url":"https://a/arm","sha256":"ab"},)"
+            R"("windows-x86_64":{"url":"https://a/2","sha256":null}})");
+}
+
+std::vector<std::string> keys_of(const Value& object) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : object.items()) keys.push_back(key);
+  return keys;
+}
+
+TEST(CatalogWriter, WritesTheBuiltInAppsInDeclarationOrder) {
+  auto builtin = read_catalog(BUILTIN_CATALOG);
+  ASSERT_TRUE(builtin) << builtin.error();
+  ASSERT_EQ(builtin->revision, 2u);
+  ASSERT_EQ(builtin->apps.size(), 5u);
+  Value written = write_apps(builtin->apps);
+
+  const Value& codex_app = written[0];
+  EXPECT_EQ(keys_of(codex_app),
+            (std::vector<std::string>{"id", "name", "alias", "icon", "vendor", "kind", "description",
+                                      "homepage", "package", "bin", "minNode", "version", "hidden",
+                                      "assets"}));
+  EXPECT_EQ(codex_app["alias"], "ChatGPT");
+  for (const char* key : {"package", "bin", "minNode", "version"}) {
+    EXPECT_TRUE(codex_app[key].is_null()) << key;
+  }
+
+  const Value& claude = written[1];
+  EXPECT_EQ(keys_of(claude),
+            (std::vector<std::string>{"id", "name", "icon", "vendor", "kind", "instructionFile",
+                                      "description", "homepage", "package", "bin", "minNode",
+                                      "version", "hidden", "assets"}));
+  EXPECT_EQ(claude.dump(),
+            R"({"id":"claude","name":"Claude Code","icon":"claude","vendor":"Anthropic","kind":"cli",)"
+            R"("instructionFile":"CLAUDE.md","description":"在终端中阅读代码、修复错误和开发新功能。",)"
+            R"("homepage":"https://code.claude.com/docs/zh-CN/setup","package":"@anthropic-ai/claude-code",)"
+            R"("bin":"claude","minNode":18,"version":null,"hidden":false,"assets":{}})");
+
+  // The written list reads back as the same applications.
+  auto again = read_catalog(R"({"revision":2,"apps":)" + written.dump() + "}");
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(*again, *builtin);
+}
+
+TEST(CatalogWriter, BuiltInHomepagesKeepTheirPaths) {
+  auto builtin = read_catalog(BUILTIN_CATALOG);
+  ASSERT_TRUE(builtin);
+  const std::vector<std::pair<std::string, std::string>> paths = {
+      {"codex-app", "/codex"}, {"claude", "/docs/zh-CN/setup"}, {"codex", "/codex/cli/"},
+      {"workbuddy", "/download"}, {"node", "/zh-cn/download"}};
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const App& app = builtin->apps[i];
+    EXPECT_EQ(app.id, paths[i].first);
+    ASSERT_TRUE(app.homepage.starts_with("https://")) << app.id;
+    auto path_start = app.homepage.find('/', 8);
+    ASSERT_NE(path_start, std::string::npos) << app.id;
+    EXPECT_EQ(app.homepage.substr(path_start), paths[i].second) << app.id;
+  }
+}
+
+}  // namespace
+}  // namespace rz::catalog

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "cli/probe.h"
+#include "cli_fixture.h"
+
+namespace rz::cli {
+namespace {
+
+using test::CliWorld;
+using test::write_program;
+
+struct PathFixedReset {
+  ~PathFixedReset() { path_fixed().store(false); }
+};
+
+TEST(ProbeCli, NothingFound) {
+  CliWorld world;
+  world.set_path({}, false);
+  auto status = detect_cli(world.system(), "claude");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(to_json(*status).dump(),
+            R"({"canInstall":true,"needsPath":false,"npmVersion":null,"path":null,"source":"none","version":null,"warning":null})");
+}
+
+TEST(ProbeCli, NpmInstallOnPathAndOffPath) {
+  PathFixedReset reset;
+  CliWorld world;
+  auto prefix = world.home / ".local";
+  auto link = test::write_npm_install(prefix, "@anthropic-ai/claude-code", "claude", "2.0.14 (Claude Code)");
+
+  world.set_path({prefix / "bin"});
+  auto on_path = detect_cli(world.system(), "claude");
+  ASSERT_TRUE(on_path);
+  EXPECT_EQ(on_path->source, "npm");
+  EXPECT_EQ(on_path->version, std::optional<std::string>("2.0.14"));
+  EXPECT_EQ(on_path->warning, std::nullopt);
+  EXPECT_TRUE(on_path->can_install);
+  EXPECT_EQ(on_path->path, std::optional<std::string>(link.string()));
+
+  world.set_path({});
+  auto off_path = detect_cli(world.system(), "claude");
+  ASSERT_TRUE(off_path);
+  EXPECT_EQ(off_path->warning, std::optional<std::string>("请将用户命令目录加入 PATH，再打开新的终端。"));
+  EXPECT_TRUE(off_path->needs_path);
+
+  path_fixed().store(true);
+  auto fixed = detect_cli(world.system(), "claude");
+  ASSERT_TRUE(fixed);
+  EXPECT_EQ(fixed->warning, std::nullopt);
+  EXPECT_FALSE(fixed->needs_path);
+}
+
+TEST(ProbeCli, WarningsInTheirOrder) {
+  CliWorld world;
+  auto prefix = world.home / ".local";
+  test::write_npm_install(prefix, "@anthropic-ai/claude-code", "claude", "2.0.14");
+  auto other = world.dir.path() / "opt" / "bin";
+  write_program(other / "claude", "#!/bin/sh\necho 1.0.0\n");
+  world.set_path({other});  // a native install first on PATH, the npm one in ~/.local/bin
+  auto status = detect_cli(world.system(), "claude");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->source, "native");
+  EXPECT_EQ(status->warning, std::optional<std::string>("检测到多处安装，请先确认终端使用的版本。"
+                                                        "已有其他来源的安装，请通过原渠道更新。"));
+  EXPECT_FALSE(status->can_install);
+
+  auto managed = world.dir.path() / "u" / ".volta" / "bin";
+  write_program(managed / "codex", "#!/bin/sh\necho broken\n");
+  world.set_path({managed});
+  auto volta = detect_cli(world.system(), "codex");
+  ASSERT_TRUE(volta);
+  EXPECT_EQ(volta->source, "manager");
+  EXPECT_EQ(volta->warning, std::optional<std::string>("找到命令但无法读取版本，请检查安装是否完整。"
+                                                       "已有其他来源的安装，请通过原渠道更新。"));
+}
+
+TEST(ProbeCli, NodeAndItsNpm) {
+  struct Case {
+    const char* node_output;
+    bool with_npm;
+    std::optional<std::string> warning;
+  };
+  const std::vector<Case> cases = {
+      {"v18.0.0", true, std::nullopt},
+      {"v16.20.0", true, "Node.js 版本过低，请安装当前 LTS 版本。"},
+      {"v20.1.0", false, "未检测到可用的 npm，请修复 Node.js 安装。"},
+  };
+  for (const auto& c : cases) {
+    CliWorld world;
+    auto bin = world.dir.path() / "node" / "bin";
+    write_program(bin / "node", std::string("#!/bin/sh\necho ") + c.node_output + "\n");
+    if (c.with_npm) write_program(bin / "npm", "#!/bin/sh\necho 10.9.2\n");
+    world.set_path({bin}, false);
+    auto status = detect_cli(world.system(), "node");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->source, "native");
+    EXPECT_EQ(status->warning, c.warning) << c.node_output;
+    EXPECT_EQ(status->npm_version.has_value(), c.with_npm);
+    EXPECT_TRUE(status->can_install);
+  }
+}
+
+TEST(InstallSource, Markers) {
+  CliWorld world;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/home/linuxbrew/.linuxbrew/Cellar/node/bin/node", "brew"},
+      {"/u/.nvm/versions/node/v20/bin/node", "manager"},
+      {"/u/.local/share/fnm/node", "manager"},
+      {"/u/.local/share/mise/installs/node", "manager"},
+      {"/usr/bin/node", "native"},
+  };
+  for (const auto& [where, source] : cases) {
+    EXPECT_EQ(install_source(world.system(), where, "node"), source) << where;
+  }
+}
+
+}  // namespace
+}  // namespace rz::cli

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fstream>
+#include <thread>
+
+#include "cli/runner.h"
+#include "cli_fixture.h"
+
+namespace rz::cli {
+namespace {
+
+using namespace std::chrono_literals;
+
+Process sh(const std::string& script) { return Process{"/bin/sh", {"-c", script}, {}, std::nullopt}; }
+
+// Running, not merely a zombie waiting for a parent that may never reap it.
+bool alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+TEST(RunCommand, OutcomesAndMessages) {
+  std::atomic<bool> never{false};
+  struct Case {
+    Process process;
+    std::chrono::milliseconds timeout;
+    Result<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {sh("printf 'codex-cli 1.0.0\\n'"), 5000ms, std::string("codex-cli 1.0.0\n")},
+      {sh("printf 'partial'; exit 1"), 5000ms, fail(COMMAND_FAILED_MESSAGE)},
+      {sh("sleep 5"), 200ms, fail(TIMEOUT_MESSAGE)},
+      {Process{"/nonexistent/program", {}, {}, std::nullopt}, 5000ms, fail(START_FAILED_MESSAGE)},
+      {sh("printf '\\377ok'"), 5000ms, std::string("\xEF\xBF\xBDok")},
+      {Process{"/bin/sh", {"-c", "printf %s \"$RZ_X\""}, {{"RZ_X", "given"}}, std::nullopt}, 5000ms,
+       std::string("given")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run_command(c.process, c.timeout, never), c.expected) << c.process.args.back();
+  }
+}
+
+TEST(RunCommand, CancelBeforeStartStartsNothing) {
+  rz::test::TempDir dir;
+  std::atomic<bool> cancel{true};
+  auto marker = dir.path() / "started";
+  EXPECT_EQ(run_command(sh("touch '" + marker.string() + "'"), 5000ms, cancel), fail(CANCELLED_INSTALL_MESSAGE));
+  EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST(RunCommand, CancelKillsTheWholeGroup) {
+  rz::test::TempDir dir;
+  auto pid_file = dir.path() / "child.pid";
+  std::atomic<bool> cancel{false};
+  std::thread canceller([&] {
+    for (int i = 0; i < 200 && !std::filesystem::exists(pid_file); ++i) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(50ms);
+    cancel.store(true);
+  });
+  auto started = std::chrono::steady_clock::now();
+  auto result = run_command(sh("sleep 30 & echo $! > '" + pid_file.string() + "'; wait"), 30000ms, cancel);
+  auto took = std::chrono::steady_clock::now() - started;
+  canceller.join();
+  EXPECT_EQ(result, fail(CANCELLED_INSTALL_MESSAGE));
+  EXPECT_LT(took, 5s);
+  pid_t child = 0;
+  std::ifstream(pid_file) >> child;
+  ASSERT_GT(child, 0);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(alive(child)) << "the grandchild outlived the cancel";
+}
+
+TEST(RunCommand, ALeftoverHolderOfTheOutputIsStopped) {
+  rz::test::TempDir dir;
+  auto pid_file = dir.path() / "child.pid";
+  std::atomic<bool> never{false};
+  // The program exits at once while its child keeps the output open.
+  auto result = run_command(sh("sleep 30 & echo $! > '" + pid_file.string() + "'; exit 0"), 30000ms, never);
+  EXPECT_EQ(result, fail(TIMEOUT_MESSAGE));
+  pid_t child = 0;
+  std::ifstream(pid_file) >> child;
+  ASSERT_GT(child, 0);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(alive(child));
+}
+
+TEST(RunCommand, KeepsTheFirstBytesOfALongOutput) {
+  std::atomic<bool> never{false};
+  // 300000 bytes of 'a' after a 2-byte character that straddles the cap.
+  std::string script = "head -c 262143 /dev/zero | tr '\\0' 'a'; printf '\\303\\251'; head -c 40000 /dev/zero";
+  auto result = run_command(sh(script), 20000ms, never);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->size(), 262143u + 3u);
+  EXPECT_EQ(result->substr(262143), "\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace rz::cli

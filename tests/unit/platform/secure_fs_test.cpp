@@ -1,0 +1,223 @@
+#include "platform/linux/secure_fs.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "support/temp_dir.h"
+
+namespace rz::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint32_t mode_of(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class SecureFsTest : public testing::Test {
+ protected:
+  SecureFsTest() : old_umask_(::umask(022)) {}
+  ~SecureFsTest() override { ::umask(old_umask_); }
+
+  // A FIFO, a socket, a folder, a link to a file and a dangling link.
+  std::vector<fs::path> make_non_regular() {
+    std::vector<fs::path> paths;
+    fs::path fifo = dir() / "fifo";
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    paths.push_back(fifo);
+
+    fs::path sock = dir() / "sock";
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, sock.c_str(), sizeof addr.sun_path - 1);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << sock;
+    ::close(fd);
+    paths.push_back(sock);
+
+    fs::create_directory(dir() / "folder");
+    paths.push_back(dir() / "folder");
+    temp_.write("target.txt", "target");
+    fs::create_symlink(dir() / "target.txt", dir() / "link");
+    paths.push_back(dir() / "link");
+    fs::create_symlink(dir() / "nowhere", dir() / "dangling");
+    paths.push_back(dir() / "dangling");
+    return paths;
+  }
+
+  const fs::path& dir() const { return temp_.path(); }
+
+  test::TempDir temp_;
+  PosixSecureFs fs_;
+  mode_t old_umask_;
+};
+
+TEST_F(SecureFsTest, ReadsRegularFilesAndTellsMissingApart) {
+  temp_.write("a.json", std::string("{\0\xff}", 4));
+  auto content = fs_.read_file(dir() / "a.json");
+  ASSERT_TRUE(content);
+  EXPECT_EQ(*content, std::optional<std::string>(std::string("{\0\xff}", 4)));
+  temp_.write("empty", "");
+  EXPECT_EQ(fs_.read_file(dir() / "empty").value(), std::optional<std::string>(""));
+  for (const char* missing : {"none", "no/such/folder/x", "a.json/below-a-file"}) {
+    auto r = fs_.read_file(dir() / missing);
+    ASSERT_TRUE(r) << missing;
+    EXPECT_FALSE(*r) << missing;
+    auto s = fs_.stat(dir() / missing);
+    ASSERT_TRUE(s) << missing;
+    EXPECT_FALSE(*s) << missing;
+  }
+}
+
+TEST_F(SecureFsTest, StatDoesNotFollowLinks) {
+  make_non_regular();
+  ::chmod((dir() / "target.txt").c_str(), 0640);
+  const std::pair<const char*, EntryKind> cases[] = {
+      {"target.txt", EntryKind::Regular}, {"folder", EntryKind::Directory}, {"link", EntryKind::Link},
+      {"dangling", EntryKind::Link},      {"fifo", EntryKind::Special},     {"sock", EntryKind::Special},
+  };
+  for (auto [name, kind] : cases) {
+    auto info = fs_.stat(dir() / name);
+    ASSERT_TRUE(info && *info) << name;
+    EXPECT_EQ((*info)->kind, kind) << name;
+  }
+  auto file = fs_.stat(dir() / "target.txt").value();
+  EXPECT_EQ(file->mode, 0640u);
+  EXPECT_EQ(file->size, 6u);
+}
+
+TEST_F(SecureFsTest, RefusesEverythingButRegularFilesWithoutBlocking) {
+  for (const auto& path : make_non_regular()) {
+    auto read = fs_.read_file(path);
+    ASSERT_FALSE(read) << path;
+    EXPECT_EQ(read.error().kind, FsErrorKind::NotRegular) << path;
+    auto replaced = fs_.replace_file(path, "new", FileMode::OwnerOnly);
+    ASSERT_FALSE(replaced) << path;
+    EXPECT_EQ(replaced.error().kind, FsErrorKind::NotRegular) << path;
+  }
+  // Nothing was replaced and no temporary file is left.
+  EXPECT_EQ(temp_.read("target.txt"), "target");
+  EXPECT_TRUE(fs::is_symlink(dir() / "link"));
+  EXPECT_EQ(fs::status(dir() / "fifo").type(), fs::file_type::fifo);
+  EXPECT_EQ(names_in(dir()), (std::vector<std::string>{"dangling", "fifo", "folder", "link", "sock", "target.txt"}));
+}
+
+TEST_F(SecureFsTest, ReplaceCreatesOwnerOnlyFilesAndFolders) {
+  const fs::path target = dir() / "a" / "b" / "settings.json";
+  ASSERT_TRUE(fs_.replace_file(target, "{}", FileMode::OwnerOnly));
+  EXPECT_EQ(temp_.read("a/b/settings.json"), "{}");
+  EXPECT_EQ(mode_of(target), 0600u);
+  EXPECT_EQ(mode_of(dir() / "a"), 0700u);
+  EXPECT_EQ(mode_of(dir() / "a" / "b"), 0700u);
+  // Replacing an existing file gives it the new mode, and leaves nothing else behind.
+  temp_.write("open.json", "old");
+  ::chmod((dir() / "open.json").c_str(), 0644);
+  ASSERT_TRUE(fs_.replace_file(dir() / "open.json", "new", FileMode::OwnerOnly));
+  EXPECT_EQ(temp_.read("open.json"), "new");
+  EXPECT_EQ(mode_of(dir() / "open.json"), 0600u);
+  EXPECT_EQ(names_in(dir()), (std::vector<std::string>{"a", "open.json"}));
+  EXPECT_EQ(names_in(dir() / "a" / "b"), (std::vector<std::string>{"settings.json"}));
+}
+
+TEST_F(SecureFsTest, DefaultModeFollowsTheUmask) {
+  ASSERT_TRUE(fs_.replace_file(dir() / "x" / "plain.txt", "text", FileMode::Default));
+  EXPECT_EQ(mode_of(dir() / "x" / "plain.txt"), 0644u);
+  EXPECT_EQ(mode_of(dir() / "x"), 0755u);
+  ASSERT_TRUE(fs_.create_directories(dir() / "p" / "q", FileMode::OwnerOnly));
+  EXPECT_EQ(mode_of(dir() / "p"), 0700u);
+  EXPECT_EQ(mode_of(dir() / "p" / "q"), 0700u);
+  ASSERT_TRUE(fs_.create_directories(dir() / "p" / "q", FileMode::Default));  // existing: fine
+  temp_.write("file", "");
+  EXPECT_FALSE(fs_.create_directories(dir() / "file" / "sub", FileMode::Default));
+}
+
+TEST_F(SecureFsTest, ReplacesFilesWithTheLongestNames) {
+  const std::string name(255, 'n');
+  ASSERT_TRUE(fs_.replace_file(dir() / name, "long", FileMode::OwnerOnly));
+  EXPECT_EQ(temp_.read(name), "long");
+  EXPECT_EQ(names_in(dir()), std::vector<std::string>{name});
+}
+
+TEST_F(SecureFsTest, ReplacesAReadOnlyFile) {
+  temp_.write("ro.txt", "old");
+  ::chmod((dir() / "ro.txt").c_str(), 0444);
+  ASSERT_TRUE(fs_.replace_file(dir() / "ro.txt", "new", FileMode::Default));
+  EXPECT_EQ(temp_.read("ro.txt"), "new");
+}
+
+TEST_F(SecureFsTest, FailedWriteLeavesTargetAndNoTemporaryFile) {
+  temp_.write("keep.txt", "old content");
+  // A file size limit makes the write itself fail.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 4;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto result = fs_.replace_file(dir() / "keep.txt", "much more than four bytes", FileMode::OwnerOnly);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, FsErrorKind::Io);
+  EXPECT_EQ(temp_.read("keep.txt"), "old content");
+  EXPECT_EQ(names_in(dir()), (std::vector<std::string>{"keep.txt"}));
+}
+
+TEST_F(SecureFsTest, RemovesFilesAndLinksButNeverFolders) {
+  make_non_regular();
+  ASSERT_TRUE(fs_.remove_file(dir() / "link"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir() / "link")));
+  EXPECT_EQ(temp_.read("target.txt"), "target");  // the link's target stays
+  ASSERT_TRUE(fs_.remove_file(dir() / "target.txt"));
+  EXPECT_FALSE(fs::exists(dir() / "target.txt"));
+  EXPECT_TRUE(fs_.remove_file(dir() / "target.txt"));  // already gone
+  auto folder = fs_.remove_file(dir() / "folder");
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().kind, FsErrorKind::NotRegular);
+  EXPECT_TRUE(fs::is_directory(dir() / "folder"));
+  EXPECT_FALSE(fs_.remove_file(dir() / "fifo"));
+}
+
+TEST_F(SecureFsTest, MoveNeverReplaces) {
+  temp_.write("from.txt", "from");
+  temp_.write("to.txt", "to");
+  auto refused = fs_.move_no_replace(dir() / "from.txt", dir() / "to.txt");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, FsErrorKind::Exists);
+  EXPECT_EQ(temp_.read("from.txt"), "from");
+  EXPECT_EQ(temp_.read("to.txt"), "to");
+  fs::create_directory(dir() / "empty-folder");
+  EXPECT_EQ(fs_.move_no_replace(dir() / "from.txt", dir() / "empty-folder").error().kind, FsErrorKind::Exists);
+
+  ASSERT_TRUE(fs_.move_no_replace(dir() / "from.txt", dir() / "moved.txt"));
+  EXPECT_EQ(temp_.read("moved.txt"), "from");
+  EXPECT_FALSE(fs::exists(dir() / "from.txt"));
+  temp_.write("tree/inner.txt", "inner");
+  ASSERT_TRUE(fs_.move_no_replace(dir() / "tree", dir() / "tree2"));
+  EXPECT_EQ(temp_.read("tree2/inner.txt"), "inner");
+  auto missing = fs_.move_no_replace(dir() / "none", dir() / "other");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, FsErrorKind::Io);
+}
+
+}  // namespace
+}  // namespace rz::platform

@@ -1,0 +1,134 @@
+// Handing preset links to the page: the first startup_presets call, and links of a second start.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "app/app_handle.h"
+#include "core/crypto.h"
+#include "presets/inbox.h"
+#include "presets/startup.h"
+#include "support/fakes.h"
+
+namespace rz::presets {
+namespace {
+
+const std::string kLink = "razozuz://preset?mode=ent";
+const std::string kOther = "razozuz://preset?key=sk-1";
+
+class CountingClipboard final : public platform::Clipboard {
+ public:
+  std::expected<std::optional<std::string>, std::string> read_text() override {
+    ++reads;
+    if (error) return std::unexpected(*error);
+    return text;
+  }
+  std::optional<std::string> text;
+  std::optional<std::string> error;
+  std::atomic<int> reads{0};
+};
+
+class PresetsTest : public ::testing::Test {
+ protected:
+  test::RecordingUi ui;
+  test::FakePorts fakes;
+  CountingClipboard clipboard;
+  app::Runtime runtime;
+  app::States states;
+  app::AppHandle handle{ui,
+                        platform::Ports{fakes.folders, fakes.env, fakes.credentials, *fakes.fs,
+                                        fakes.clock, clipboard, fakes.opener},
+                        runtime, states};
+};
+
+TEST_F(PresetsTest, FirstCallTakesClipboardAndInboxLaterCallsAnswerEmpty) {
+  states.inbox.pending = std::vector<std::string>{kOther};
+  clipboard.text = "\n  " + kLink + " \t";
+  auto first = take_startup_presets(handle);
+  EXPECT_EQ(first, (StartupPresets{kLink, sha256_hex(kLink), {kOther}}));
+  EXPECT_EQ(to_value(first).dump(),
+            R"({"clipboard":"razozuz://preset?mode=ent","clipboardId":")" + sha256_hex(kLink) +
+                R"(","links":["razozuz://preset?key=sk-1"]})");
+  EXPECT_FALSE(states.inbox.pending);
+
+  auto second = take_startup_presets(handle);
+  EXPECT_EQ(second, StartupPresets{});
+  EXPECT_EQ(to_value(second).dump(), R"({"clipboard":null,"clipboardId":null,"links":[]})");
+  EXPECT_EQ(clipboard.reads, 1);
+}
+
+TEST_F(PresetsTest, SameLinkWithOrWithoutWhiteSpaceHasOneId) {
+  clipboard.text = kLink;
+  auto plain = take_startup_presets(handle);
+  states.inbox.handed_out = false;
+  clipboard.text = "\u3000" + kLink + "\r\n";
+  auto padded = take_startup_presets(handle);
+  ASSERT_TRUE(plain.clipboard_id);
+  EXPECT_EQ(plain.clipboard_id, padded.clipboard_id);
+  EXPECT_EQ(*plain.clipboard_id, "5a377c1d61cc432f88fbcd66b10c4b3698bc153f4ee8773ff4a1337756c50d05");
+}
+
+TEST_F(PresetsTest, ClipboardWithoutALinkStillHandsOutThePendingLinks) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> text, error;
+  };
+  const std::vector<Case> cases = {
+      {"no text (an image)", std::nullopt, std::nullopt},
+      {"unreadable", std::nullopt, "no clipboard"},
+      {"other text", "hello", std::nullopt},
+      {"link with an inner space", "razozuz://preset?a b", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    states.inbox.handed_out = false;
+    states.inbox.pending = std::vector<std::string>{kLink};
+    clipboard.text = c.text;
+    clipboard.error = c.error;
+    EXPECT_EQ(take_startup_presets(handle), (StartupPresets{std::nullopt, std::nullopt, {kLink}}))
+        << c.name;
+  }
+}
+
+TEST_F(PresetsTest, SecondStartBeforeTheFirstCallIsFiledWithoutEvent) {
+  states.inbox.pending = startup_links({kLink});
+  ui.main_window.minimized = true;
+  ui.main_window.visible = false;
+  deliver_preset_links(handle, {"/usr/bin/razozuz", "  " + kOther + "\n"});
+  EXPECT_TRUE(ui.events().empty());
+  EXPECT_TRUE(ui.main_window.visible);
+  EXPECT_FALSE(ui.main_window.minimized);
+  EXPECT_TRUE(ui.main_window.focused);
+  EXPECT_EQ(take_startup_presets(handle).links, (std::vector<std::string>{kLink, kOther}));
+}
+
+TEST_F(PresetsTest, SecondStartAfterTheFirstCallIsSentAsAnEvent) {
+  take_startup_presets(handle);
+  deliver_preset_links(handle, {"/usr/bin/razozuz", kOther});
+  auto events = ui.events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "preset-links");
+  EXPECT_EQ(events[0].window, "");
+  EXPECT_EQ(events[0].payload.dump(), R"(["razozuz://preset?key=sk-1"])");
+  EXPECT_TRUE(ui.main_window.focused);
+}
+
+TEST_F(PresetsTest, SecondStartWithoutALinkOnlyBringsTheWindowForward) {
+  const std::vector<std::vector<std::string>> calls = {
+      {"/usr/bin/razozuz"},
+      {},
+      {"/usr/bin/razozuz", "--flag"},
+      {"/usr/bin/razozuz", kLink, kOther},
+      {kLink},
+  };
+  for (const auto& args : calls) {
+    ui.main_window.minimized = true;
+    ui.main_window.focused = false;
+    deliver_preset_links(handle, args);
+    EXPECT_FALSE(ui.main_window.minimized);
+    EXPECT_TRUE(ui.main_window.focused);
+  }
+  EXPECT_TRUE(ui.events().empty());
+  EXPECT_EQ(states.inbox.pending, std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace rz::presets

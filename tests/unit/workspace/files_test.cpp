@@ -1,0 +1,179 @@
+// The guarded read and the compare-and-replace step on a real file system.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "workspace/messages.h"
+#include "workspace/storage/files.h"
+#include "workspace/storage/settings.h"
+#include "workspace_fixture.h"
+
+namespace rz::workspace {
+namespace {
+
+using testing::Home;
+
+// A read's answer as one comparable text.
+std::string outcome(const Result<std::optional<std::string>>& read) {
+  if (!read) return "error " + read.error();
+  return *read ? "text " + **read : "none";
+}
+
+TEST(WorkspaceFiles, ReadRefusesWhatIsNoRegularFile) {
+  Home home;
+  auto folder = home.dir.path() / "w";
+  std::filesystem::create_directories(folder / "dir");
+  home.write(folder / "plain", "text");
+  home.write(folder / "latin1", "caf\xE9");
+  home.write(folder / "utf16", std::string("\xFF\xFE{\0", 4));
+  std::filesystem::create_symlink(folder / "plain", folder / "link");
+  std::filesystem::create_symlink(folder / "nowhere", folder / "dangling");
+  ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+
+  const std::string not_regular = std::string("error ") + FILE_NOT_REGULAR_MESSAGE;
+  const std::string unreadable = std::string("error ") + FILE_UNREADABLE_MESSAGE;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain", "text text"},
+      {"missing", "none"},
+      {"no/such", "none"},
+      {"dir", not_regular},
+      {"link", not_regular},
+      {"dangling", not_regular},
+      {"fifo", not_regular},  // refused at once instead of waiting for a writer
+      {"latin1", unreadable},
+      {"utf16", unreadable},
+  };
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(outcome(read_workspace_file(home.fs, folder / name)), expected) << name;
+  }
+}
+
+TEST(WorkspaceFiles, SettingsReadKeepsTheTextAndDefaultsWhenMissing) {
+  Home home;
+  auto missing = read_settings(home.fs, home.paths.settings_file);
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->text, std::nullopt);
+  EXPECT_EQ(missing->settings, Settings{});
+
+  home.write_settings("{ \"enabled\": false, \"files\": {} }");
+  auto present = read_settings(home.fs, home.paths.settings_file);
+  ASSERT_TRUE(present);
+  EXPECT_EQ(present->text, "{ \"enabled\": false, \"files\": {} }");
+  EXPECT_FALSE(present->settings.enabled);
+
+  home.write_settings("\xEF\xBB\xBF{\"enabled\":true,\"files\":{}}");
+  EXPECT_EQ(read_settings(home.fs, home.paths.settings_file), fail(SETTINGS_UNREADABLE_MESSAGE));
+
+  std::filesystem::remove(home.paths.settings_file);
+  std::filesystem::create_directory(home.paths.settings_file);
+  EXPECT_EQ(read_settings(home.fs, home.paths.settings_file), fail(FILE_NOT_REGULAR_MESSAGE));
+}
+
+TEST(WorkspaceFiles, FolderCheckAndCreation) {
+  Home home;
+  auto folder = home.dir.path() / "a" / "b" / "Razozuz";
+  EXPECT_EQ(check_workspace_folder(home.fs, folder), false);
+  ASSERT_TRUE(ensure_workspace_folder(home.fs, folder));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_EQ(check_workspace_folder(home.fs, folder), true);
+  EXPECT_TRUE(ensure_workspace_folder(home.fs, folder));
+
+  auto target = home.dir.path() / "elsewhere";
+  std::filesystem::create_directory(target);
+  auto link = home.dir.path() / "linked";
+  std::filesystem::create_directory_symlink(target, link);
+  auto file = home.write(home.dir.path() / "file", "x");
+  for (const auto& path : {link, file}) {
+    EXPECT_EQ(check_workspace_folder(home.fs, path), fail(FOLDER_UNUSABLE_MESSAGE)) << path;
+    EXPECT_EQ(ensure_workspace_folder(home.fs, path), fail(FOLDER_UNUSABLE_MESSAGE)) << path;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ensure_workspace_folder(home.fs, file / "sub"), fail(FOLDER_UNUSABLE_MESSAGE));
+}
+
+TEST(WorkspaceFiles, ReplaceCreatesReplacesAndDeletesOnlyWhatWasRead) {
+  Home home;
+  auto folder = home.dir.path() / "new" / "folder";
+  auto path = folder / "AGENTS.md";
+  const std::optional<std::string> none;
+
+  ASSERT_TRUE(replace_workspace_file(home.fs, path, none, std::string("one")));
+  EXPECT_EQ(home.read(path), "one");
+  ASSERT_TRUE(replace_workspace_file(home.fs, path, std::string("one"), std::string("two")));
+  EXPECT_EQ(home.read(path), "two");
+
+  EXPECT_EQ(replace_workspace_file(home.fs, path, std::string("one"), std::string("three")),
+            fail(CHANGED_ELSEWHERE_MESSAGE));
+  EXPECT_EQ(replace_workspace_file(home.fs, path, none, std::string("three")), fail(CHANGED_ELSEWHERE_MESSAGE));
+  EXPECT_EQ(replace_workspace_file(home.fs, path, std::string("one"), none), fail(CHANGED_ELSEWHERE_MESSAGE));
+  EXPECT_EQ(home.read(path), "two");
+
+  ASSERT_TRUE(replace_workspace_file(home.fs, path, std::string("two"), none));
+  EXPECT_FALSE(home.exists(path));
+  EXPECT_EQ(replace_workspace_file(home.fs, path, std::string("two"), std::string("x")), fail(SAVE_FAILED_MESSAGE));
+  EXPECT_EQ(home.temporaries(folder), std::vector<std::string>{});
+}
+
+TEST(WorkspaceFiles, ReplaceRefusesReadOnlyLinkedAndSpecialTargets) {
+  Home home;
+  auto folder = home.dir.path() / "w";
+  auto read_only = home.write(folder / "ro.md", "keep");
+  std::filesystem::permissions(read_only, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  auto real = home.write(folder / "real.md", "keep");
+  std::filesystem::create_symlink(real, folder / "link.md");
+  std::filesystem::create_directory(folder / "dir.md");
+  ASSERT_EQ(mkfifo((folder / "fifo.md").c_str(), 0600), 0);
+
+  for (const char* name : {"ro.md", "link.md", "dir.md", "fifo.md"}) {
+    EXPECT_EQ(replace_workspace_file(home.fs, folder / name, std::string("keep"), std::string("new")),
+              fail(SAVE_FAILED_MESSAGE))
+        << name;
+  }
+  // Where nothing was expected, the guarded read turns them away.
+  for (const char* name : {"link.md", "dir.md", "fifo.md"}) {
+    EXPECT_EQ(replace_workspace_file(home.fs, folder / name, std::nullopt, std::string("new")),
+              fail(FILE_NOT_REGULAR_MESSAGE))
+        << name;
+  }
+  EXPECT_EQ(home.read(read_only), "keep");
+  EXPECT_EQ(home.read(real), "keep");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.md"));
+  EXPECT_EQ(home.temporaries(folder), std::vector<std::string>{});
+
+  auto in_file = home.write(home.dir.path() / "plain", "x") / "AGENTS.md";
+  EXPECT_EQ(replace_workspace_file(home.fs, in_file, std::nullopt, std::string("x")), fail(SAVE_FAILED_MESSAGE));
+  EXPECT_EQ(replace_workspace_file(home.fs, "AGENTS.md", std::nullopt, std::string("x")), fail(SAVE_FAILED_MESSAGE));
+}
+
+TEST(WorkspaceFiles, FilesAndFoldersGetTheUmasksModes) {
+  Home home;
+  auto previous = ::umask(022);
+  auto folder = home.dir.path() / "made" / "here";
+  EXPECT_TRUE(replace_workspace_file(home.fs, folder / "AGENTS.md", std::nullopt, std::string("x")));
+  auto owner_only = home.write(home.dir.path() / "tight.md", "x");
+  std::filesystem::permissions(owner_only, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_TRUE(replace_workspace_file(home.fs, owner_only, std::string("x"), std::string("y")));
+  ::umask(previous);
+  auto mode = [](const std::filesystem::path& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  EXPECT_EQ(mode(folder), 0755u);
+  EXPECT_EQ(mode(folder.parent_path()), 0755u);
+  EXPECT_EQ(mode(folder / "AGENTS.md"), 0644u);
+  EXPECT_EQ(mode(owner_only), 0644u);
+}
+
+TEST(WorkspaceFiles, ReplaceNeverOverwritesAFileThatAppearsBeforeTheCommit) {
+  Home home;
+  auto path = home.dir.path() / "w" / "CLAUDE.md";
+  home.fs.before_commit = [&](const std::filesystem::path& target) {
+    if (target == path) home.write(path, "the other program's");
+  };
+  EXPECT_EQ(replace_workspace_file(home.fs, path, std::nullopt, std::string("ours")), fail(SAVE_FAILED_MESSAGE));
+  EXPECT_EQ(home.read(path), "the other program's");
+  EXPECT_EQ(home.temporaries(path.parent_path()), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace rz::workspace
