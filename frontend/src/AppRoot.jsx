@@ -147,7 +147,7 @@ export function AppRoot() {
   // request than the one already shown replaces an app's entry.
   const refresh = useCallback(async (id) => {
     const order = detectOrder.current;
-    const ticket = order.issue(id);
+    const ticket = order.take(id);
     let result;
     try {
       result = detectRecord(await invokeCommand("detect", { id }));

@@ -25,12 +25,12 @@ export function notInstalledEverywhere(list) {
 // Keeps answers of detect requests for the same app in request order: an
 // answer is shown only when no later request's answer is shown already.
 export function createDetectOrder() {
-  const issued = new Map();
+  const taken = new Map();
   const shown = new Map();
   return {
-    issue(id) {
-      const ticket = (issued.get(id) || 0) + 1;
-      issued.set(id, ticket);
+    take(id) {
+      const ticket = (taken.get(id) || 0) + 1;
+      taken.set(id, ticket);
       return ticket;
     },
     accept(id, ticket) {

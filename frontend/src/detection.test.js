@@ -4,9 +4,9 @@ import { createDetectOrder, detectRecord, failedRecord } from "./detection.js";
 describe("detect answers arriving out of order", () => {
   it("never let an older answer replace a newer one of the same app", () => {
     const order = createDetectOrder();
-    const first = order.issue("claude");
-    const second = order.issue("claude");
-    const other = order.issue("codex");
+    const first = order.take("claude");
+    const second = order.take("claude");
+    const other = order.take("codex");
     expect(order.accept("claude", second)).toBe(true);
     expect(order.accept("claude", first)).toBe(false);
     expect(order.accept("codex", other)).toBe(true);
@@ -14,8 +14,8 @@ describe("detect answers arriving out of order", () => {
 
   it("show an older answer while the newer one is still out", () => {
     const order = createDetectOrder();
-    const first = order.issue("node");
-    const second = order.issue("node");
+    const first = order.take("node");
+    const second = order.take("node");
     expect(order.accept("node", first)).toBe(true);
     expect(order.accept("node", second)).toBe(true);
   });

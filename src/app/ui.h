@@ -24,6 +24,11 @@ class Window {
   virtual std::expected<void, std::string> unminimize() = 0;
   virtual std::expected<void, std::string> set_focus() = 0;
   virtual std::expected<void, std::string> set_always_on_top(bool on_top) = 0;
+  // Whether the window is kept above the others; a shell that cannot tell answers an error,
+  // and callers then leave the setting alone.
+  virtual std::expected<bool, std::string> is_always_on_top() {
+    return std::unexpected(std::string("always-on-top state unknown"));
+  }
 };
 
 class Ui {

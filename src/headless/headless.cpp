@@ -39,7 +39,7 @@ std::expected<void, std::string> HeadlessWindow::set_always_on_top(bool on_top) 
   on_top_ = on_top;
   return {};
 }
-bool HeadlessWindow::always_on_top() {
+std::expected<bool, std::string> HeadlessWindow::is_always_on_top() {
   std::lock_guard lock(mutex_);
   return on_top_;
 }

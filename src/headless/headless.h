@@ -40,7 +40,7 @@ class HeadlessWindow final : public app::Window {
   std::expected<void, std::string> unminimize() override;
   std::expected<void, std::string> set_focus() override;
   std::expected<void, std::string> set_always_on_top(bool on_top) override;
-  bool always_on_top();
+  std::expected<bool, std::string> is_always_on_top() override;
 
  private:
   std::mutex mutex_;

@@ -1,12 +1,17 @@
 #include "lib/config_status.h"
 
 #include "app/messages.h"
+#include "config/service.h"
 
 namespace rz::lib {
 
-// Stands in until the tools' configuration is read.
-Result<Json> detect_config_status(const app::AppHandle&, const std::string&) {
-  return fail(app::NOT_BUILT_MESSAGE);
+// The status waits for the configuration lock while a configure or restore writes, so it runs
+// on the blocking pool; a job that ended without an answer reads as interrupted.
+Result<Json> detect_config_status(const app::AppHandle& app, const std::string& id) {
+  auto status = app.runtime().run_blocking([&app, &id] { return config::config_status(app, id, std::nullopt); });
+  if (!status) return fail(app::INTERRUPTED_MESSAGE);
+  if (!*status) return fail(status->error());
+  return config::to_json(**status);
 }
 
 }  // namespace rz::lib

@@ -90,7 +90,15 @@ class FakeWindow final : public app::Window {
   std::expected<void, std::string> show() override { visible = true; return {}; }
   std::expected<void, std::string> unminimize() override { minimized = false; return {}; }
   std::expected<void, std::string> set_focus() override { focused = true; return {}; }
-  std::expected<void, std::string> set_always_on_top(bool value) override { on_top = value; return {}; }
+  bool fail_set_on_top = false;
+  int set_on_top_calls = 0;
+  std::expected<void, std::string> set_always_on_top(bool value) override {
+    ++set_on_top_calls;
+    if (fail_set_on_top) return std::unexpected(std::string("refused"));
+    on_top = value;
+    return {};
+  }
+  std::expected<bool, std::string> is_always_on_top() override { return on_top; }
 };
 
 // Runs posted functions at once on the caller's thread.

@@ -31,8 +31,11 @@ export async function startHarness() {
     args: ["--no-sandbox", "--disable-gpu", "--font-render-hinting=none"],
   });
 
-  // options: answers (stub script; omit for the outside-the-shell mode),
-  // storage (local storage to start with), viewport, fixedTime.
+  // options: answers (the stub's script; without it the page runs as outside
+  // the desktop program), storage (local storage to start with), viewport,
+  // platform (navigator.platform), brokenStorage (every local storage access
+  // throws), fixedTime (Date.now stands still, timers run), fakeClock (the
+  // page's timers are under the test's control).
   async function open(options = {}) {
     const context = await browser.newContext({
       viewport: options.viewport || { width: 1070, height: 748 },
@@ -61,8 +64,23 @@ export async function startHarness() {
         for (const [key, value] of Object.entries(storage)) localStorage.setItem(key, value);
       }
     }, options.storage || null);
+    if (options.brokenStorage) {
+      await page.addInitScript(() => {
+        Object.defineProperty(window, "localStorage", {
+          get() {
+            throw new DOMException("blocked", "SecurityError");
+          },
+        });
+      });
+    }
+    if (options.platform) {
+      await page.addInitScript((platform) => {
+        Object.defineProperty(Navigator.prototype, "platform", { get: () => platform });
+      }, options.platform);
+    }
     if (options.answers) await page.addInitScript(installStub, { answers: options.answers });
     if (options.fixedTime !== undefined) await page.clock.setFixedTime(options.fixedTime);
+    if (options.fakeClock !== undefined) await page.clock.install({ time: options.fakeClock });
     await page.goto(`${server.url}/index.html`);
     await page.locator(".shell").waitFor();
     return {

@@ -68,16 +68,21 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
   });
 
   it("shows cards, states and filter chips for a set of detection answers", async () => {
+    // Claude Code points at an address once entered here: the page counts it as the custom site.
+    const claude = { ok: { ...mixed.claude.ok, config: { site: "other", customBaseUrl: "https://mine.example/v1" } } };
     const view = await harness.open({
-      answers: baseAnswers({ detect: mixed }),
-      storage: { versions: JSON.stringify({ claude: "2.1.0", "codex-app": "27.0.0", node: "22.12.0", codex: "1.0.0" }) },
+      answers: baseAnswers({ detect: { ...mixed, claude } }),
+      storage: {
+        versions: JSON.stringify({ claude: "2.1.0", "codex-app": "27.0.0", node: "22.12.0", codex: "1.0.0" }),
+        "customUrl:claude": "https://mine.example/v1",
+      },
     });
     const { page } = view;
     await page.waitForFunction(() => !document.querySelector(".state:not(.ok)") || document.querySelectorAll(".state").length === 4);
     await page.locator('article[data-app="codex"] .state', { hasText: "检测失败" }).waitFor();
     expect(await cardTexts(page)).toEqual([
       { app: "codex-app", state: "v26.1.2", title: null, site: "Razozuz", button: "打开", disabled: false },
-      { app: "claude", state: "v2.0.14", title: mixed.claude.ok.warning, site: "其他服务", button: "一键配置", disabled: false },
+      { app: "claude", state: "v2.0.14", title: mixed.claude.ok.warning, site: "自定义 URL", button: "打开", disabled: false },
       { app: "codex", state: "检测失败", title: "操作失败，请稍后重试。", site: null, button: "查看原因", disabled: false },
       { app: "workbuddy", state: "v1.4.0", title: null, site: "其他服务", button: "一键配置", disabled: false },
     ]);
@@ -95,23 +100,24 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
     expect(await chips()).toEqual([["全部应用", true], ["命令行", false], ["桌面应用", false], ["已安装3", false]]);
     const visible = () => page.$$eval("article.card", (cards) => cards.map((c) => c.dataset.app));
     await page.getByRole("button", { name: "命令行" }).click();
-    expect(await visible()).toEqual(["claude", "codex"]);
+    await expect.poll(visible).toEqual(["claude", "codex"]);
     await page.getByRole("button", { name: "桌面应用" }).click();
-    expect(await visible()).toEqual(["codex-app", "workbuddy"]);
+    await expect.poll(visible).toEqual(["codex-app", "workbuddy"]);
     await page.getByRole("button", { name: /^已安装/ }).click();
-    expect(await visible()).toEqual(["codex-app", "claude", "workbuddy"]);
+    await expect.poll(visible).toEqual(["codex-app", "claude", "workbuddy"]);
     expect((await chips())[3]).toEqual(["已安装3", true]);
 
     // Menus: the desktop app without configuration has no direct open.
+    const items = () => page.locator(".popup button").allTextContents();
     await page.getByRole("button", { name: "WorkBuddy 更多操作" }).click();
-    expect(await page.locator(".popup button").allTextContents()).toEqual(["重新配置", "应用详情", "访问官网"]);
+    await expect.poll(items).toEqual(["重新配置", "应用详情", "访问官网"]);
     expect(await page.locator('article[data-app="workbuddy"]').getAttribute("class")).toBe("card on");
     await page.keyboard.press("Escape");
-    expect(await page.locator(".popup").count()).toBe(0);
+    await expect.poll(() => page.locator(".popup").count()).toBe(0);
     await page.getByRole("button", { name: "Claude Code 更多操作" }).click();
-    expect(await page.locator(".popup button").allTextContents()).toEqual(["直接打开", "重新配置", "应用详情", "访问官网"]);
+    await expect.poll(items).toEqual(["直接打开", "重新配置", "应用详情", "访问官网"]);
     await page.locator(".hero h1").click();
-    expect(await page.locator(".popup").count()).toBe(0);
+    await expect.poll(() => page.locator(".popup").count()).toBe(0);
 
     // Desktop apps open at once; a failure is a toast of its text.
     await page.evaluate(() => window.__stub.setAnswer("launch", { error: "应用启动失败。" }));
@@ -122,11 +128,12 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
     expect(launch.args).toEqual({ id: "codex-app", directory: null, workspace: false });
 
     // Entry points of what this page cannot do yet say so, and open nothing.
-    await page.locator('article[data-app="claude"]').getByRole("button", { name: "一键配置" }).click();
+    await page.locator('article[data-app="workbuddy"]').getByRole("button", { name: "一键配置" }).click();
     await expect.poll(() => page.locator(".toast span").textContent()).toBe("该功能即将开放，敬请期待。");
     expect(await page.locator("dialog").count()).toBe(0);
 
     await page.getByRole("button", { name: "开发环境" }).click();
+    await page.locator(".box .line").first().waitFor();
     const lines = await page.$$eval(".box .line", (rows) => rows.map((r) => [r.children[0].textContent, r.children[1].textContent]));
     expect(lines).toEqual([["Node.js 版本", "v20.11.1"], ["npm 版本", "v10.2.4"], ["安装路径", "C:\\Program Files\\nodejs\\node.exe"]]);
     expect(await page.locator(".box .callout").textContent()).toBe("<b>npm</b> 版本较旧");
@@ -162,7 +169,7 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
     await page.getByRole("button", { name: /^已安装/ }).click();
     await page.getByText("还没有安装应用").waitFor();
     await page.getByRole("button", { name: "浏览全部应用" }).click();
-    expect(await page.locator("article.card").count()).toBe(4);
+    await expect.poll(() => page.locator("article.card").count()).toBe(4);
     expect(await page.locator(".filters .selected").textContent()).toBe("全部应用");
     await view.close();
   });
@@ -207,6 +214,8 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
     await page.evaluate(() => window.dispatchEvent(new Event("focus")));
     expect(await detects()).toBe(25);
     expect(await page.evaluate(() => localStorage.getItem("lastFocus"))).toBe(String(start + 20_000));
+    // With reduced motion requested the busy icon stands still.
+    expect(await page.$eval(".topbar .spin", (icon) => getComputedStyle(icon).animationName)).toBe("none");
     await view.close();
   });
 
@@ -232,10 +241,30 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
     await page.getByRole("button", { name: "重新检测本机环境" }).click();
     await expect.poll(() => page.locator(".toast span").textContent()).toBe("已重新检测本机环境");
     await page.getByRole("button", { name: "关闭提示" }).click();
-    expect(await page.locator(".toast").count()).toBe(0);
+    await expect.poll(() => page.locator(".toast").count()).toBe(0);
     expect(await page.evaluate(() => "__RAZOZUZ__" in window)).toBe(false);
     expect(await view.violations()).toEqual([]);
     expect(view.problems).toEqual([]);
+    await view.close();
+  });
+
+  it("gives a replacing toast its own full 4 seconds", async () => {
+    const start = Date.UTC(2026, 11, 31, 3, 0, 0);
+    const view = await harness.open({ fakeClock: start });
+    const { page } = view;
+    await page.clock.pauseAt(start + 1000);
+    const toast = () => page.locator(".toast span").textContent().catch(() => null);
+    await page.getByRole("button", { name: "重新检测本机环境" }).click();
+    await expect.poll(toast).toBe("已重新检测本机环境");
+    await page.clock.runFor(3000);
+    await page.getByRole("button", { name: "更新管理" }).click();
+    await expect.poll(toast).toBe("该功能即将开放，敬请期待。");
+    await page.clock.runFor(3500);
+    expect(await toast()).toBe("该功能即将开放，敬请期待。");
+    await page.clock.runFor(600);
+    await expect.poll(() => page.locator(".toast").count()).toBe(0);
+    // The page it could not show is not pretended: still the apps page.
+    expect(await page.locator(".topbar strong").textContent()).toBe("应用中心");
     await view.close();
   });
 
@@ -286,12 +315,65 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
     await view.close();
   });
 
+  it("shows the signed-in user and reports the state once", async () => {
+    const view = await harness.open({ answers: baseAnswers({ session: { ok: { id: 7, name: "<b>张三</b>" } } }) });
+    const { page } = view;
+    await expect.poll(() => page.locator(".profile").textContent()).toBe("<b>张三</b>");
+    await page.waitForFunction(() => window.__stub.calls.some((c) => c.cmd === "sync_analytics"));
+    expect((await view.calls()).filter((c) => c.cmd === "sync_analytics").map((c) => c.args)).toEqual([{ state: "logged-in" }]);
+    // A failed catalog request is silent: the built-in list, no toast.
+    expect(await page.locator(".toast").count()).toBe(0);
+    expect(await page.locator("article.card").count()).toBe(4);
+    await view.close();
+  });
+
   it("does not report a sign-in state when the session check fails otherwise", async () => {
     const view = await harness.open({ answers: baseAnswers({ session: { error: "无法连接 Razozuz 服务，请检查网络后重试。" } }) });
     const { page } = view;
     await expect.poll(() => page.locator(".toast span").textContent()).toBe("无法连接 Razozuz 服务，请检查网络后重试。");
     expect((await view.names()).includes("sync_analytics")).toBe(false);
     await view.close();
+  });
+
+  it("keeps working when local storage throws", async () => {
+    const view = await harness.open({
+      answers: baseAnswers({ startup_presets: { ok: { clipboard: "razozuz://preset?mode=ent", clipboardId: "c9", links: [] } } }),
+      brokenStorage: true,
+    });
+    const { page } = view;
+    await expect.poll(() => page.locator(".toast span").textContent().catch(() => null)).toBe("默认配置方式已设为按量站");
+    await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+    await page.getByRole("button", { name: "命令行" }).click();
+    await expect.poll(() => page.locator("article.card").count()).toBe(2);
+    expect(view.problems).toEqual([]);
+    await view.close();
+  });
+
+  it("moves the window by its drag regions only", async () => {
+    const view = await harness.open({ answers: baseAnswers() });
+    const { page } = view;
+    await page.locator('article[data-app="claude"] .state', { hasText: "未安装" }).waitFor();
+    const windowCalls = async () => (await view.names()).filter((n) => n.startsWith("plugin:window|"));
+    await page.locator(".topbar strong").click({ force: true });
+    await page.locator(".brand > span:last-child").click({ force: true });
+    await page.getByRole("button", { name: "重新检测本机环境" }).click();
+    await page.locator(".hero").click();
+    expect(await windowCalls()).toEqual(["plugin:window|start_dragging", "plugin:window|start_dragging"]);
+    await page.locator(".topbar").dblclick({ position: { x: 400, y: 20 } });
+    expect((await windowCalls()).slice(2)).toEqual(["plugin:window|start_dragging", "plugin:window|internal_toggle_maximize"]);
+    expect(await page.$$eval("[data-drag-region]", (els) => els.map((e) => e.className))).toEqual(["brand", "topbar"]);
+    await view.close();
+  });
+
+  it("leaves room for the window buttons on macOS only", async () => {
+    const mac = await harness.open({ answers: baseAnswers(), platform: "MacIntel" });
+    expect(await mac.page.locator(".shell").getAttribute("class")).toBe("shell mac");
+    expect(await mac.page.$eval("aside", (el) => getComputedStyle(el).paddingTop)).toBe("38px");
+    await mac.close();
+    const windows = await harness.open({ answers: baseAnswers(), platform: "Win32" });
+    expect(await windows.page.locator(".shell").getAttribute("class")).toBe("shell");
+    expect(await windows.page.$eval("aside", (el) => getComputedStyle(el).paddingTop)).toBe("0px");
+    await windows.close();
   });
 
   it("enforces the policy: an inline script does not run", async () => {
@@ -305,6 +387,23 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
     });
     expect(ran).toBe(false);
     expect((await view.violations()).some((v) => v.startsWith("script-src"))).toBe(true);
+    await view.close();
+  });
+
+  it("becomes an icon rail with one card column in a narrow viewport", async () => {
+    const view = await harness.open({ answers: baseAnswers(), viewport: { width: 660, height: 600 } });
+    const { page } = view;
+    await page.locator('article[data-app="claude"] .state', { hasText: "未安装" }).waitFor();
+    const layout = await page.evaluate(() => ({
+      aside: document.querySelector("aside").getBoundingClientRect().width,
+      logo: document.querySelector(".brand .tool-icon").getBoundingClientRect().width,
+      hidden: [".brand > span:last-child", "nav button > span", ".profile > span:not(.avatar)"].map(
+        (selector) => getComputedStyle(document.querySelector(selector)).display,
+      ),
+      columns: new Set([...document.querySelectorAll("article.card")].map((c) => c.getBoundingClientRect().left)).size,
+    }));
+    expect(layout).toEqual({ aside: 70, logo: 33, hidden: ["none", "none", "none"], columns: 1 });
+    await page.screenshot({ path: `${RESULTS}/apps-660x600.png` });
     await view.close();
   });
 
@@ -337,7 +436,7 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
             const r = el.getBoundingClientRect();
             return r.right > card.right + 0.5 && !el.closest(".popup");
           }).length,
-          brandLabel: getComputedStyle(document.querySelector(".brand > span")).display,
+          brandLabel: getComputedStyle(document.querySelector(".brand > span:last-child")).display,
         };
       });
       expect(metrics.scrollWidth).toBe(width);
@@ -353,8 +452,10 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
       }
       await page.screenshot({ path: `${RESULTS}/apps-${width}x${height}.png` });
       await page.getByRole("button", { name: "Claude Code 更多操作" }).click();
+      await page.locator(".popup").waitFor();
       await page.screenshot({ path: `${RESULTS}/apps-menu-${width}x${height}.png` });
       await page.getByRole("button", { name: "开发环境" }).click();
+      await page.locator(".box .line").first().waitFor();
       await page.screenshot({ path: `${RESULTS}/env-${width}x${height}.png` });
       expect(await view.violations()).toEqual([]);
       await view.close();

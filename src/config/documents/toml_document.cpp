@@ -210,7 +210,7 @@ Status TomlDocument::insert(const TomlPath& path, std::string_view key, const st
     std::size_t pos = text_.size();
     if (table != root_.get()) {
       for (const TomlSection& s : sections_) {
-        if (s.header_begin > 0 && within(s.table, table)) {
+        if (s.table != root_.get() && within(s.table, table)) {
           std::size_t after = after_last_key_value(s, {});
           pos = after == std::string::npos ? s.header_end : after;
         }
@@ -300,7 +300,16 @@ Status TomlDocument::remove(const TomlPath& path, std::string_view key) {
         const TomlSection& s = sections_[static_cast<std::size_t>(n->section)];
         std::size_t end = after_last_key_value(s, {});
         if (end == std::string::npos) end = s.header_end;
-        consider(s.header_begin, {{s.header_begin, end - s.header_begin, ""}});
+        // The blank lines right above the header go with it.
+        std::size_t begin = s.header_begin;
+        while (begin > 0) {
+          std::size_t start = begin - 1;
+          while (start > 0 && text_[start - 1] != '\n') --start;
+          std::string_view line(text_.data() + start, begin - start);
+          if (line.find_first_not_of(" \t\r\n") != std::string_view::npos) break;
+          begin = start;
+        }
+        consider(s.header_begin, {{begin, end - begin, ""}});
       }
       for (const auto& c : n->children) self(self, c.get());
       if (n->kind == TomlKind::ArrayOfTables) {

@@ -1,7 +1,16 @@
+#include "account/configure.h"
+#include "app/jobs.h"
 #include "lib/commands/commands.h"
 
 namespace rz::lib::cmd {
 
-Reply configure(const AppHandle&, const std::string&, const std::string&, const OptText&, const OptText&, const OptText&, bool) { return not_built(); }
+Reply configure(const AppHandle& app, const std::string& id, const std::string& site,
+                const OptText& key, const OptText& base_url, const OptText& model, bool confirmed) {
+  // Held until the reply, network waits included.
+  auto permit = RZ_TRY(app::take_job_permit(app.jobs()));
+  account::AppConfiguration configuration(app);
+  return account::configure(configuration, app.ports().credentials,
+                            account::ConfigureRequest{id, site, key, base_url, model, confirmed});
+}
 
 }  // namespace rz::lib::cmd

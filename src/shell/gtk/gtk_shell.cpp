@@ -166,7 +166,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<Events*>(data)->forget("main");
+  // A new document starts with no subscriptions; the old one's die with it.
+  if (event == WEBKIT_LOAD_STARTED) static_cast<Events*>(data)->forget("main");
 }
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {

@@ -163,7 +163,7 @@ TEST(Reply, UnwritableValueBecomesFailure) {
 
 TEST(Dispatch, UnbuiltBodiesFailInChinese) {
   test::AppFixture app;
-  auto reply = app.call("session");
+  auto reply = app.call("check_update");
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.json, error_text(app::NOT_BUILT_MESSAGE));
 }

@@ -38,7 +38,7 @@ const std::string kPolicyWithDigest =
     "connect-src 'self' ipc: http://ipc.localhost";
 
 TEST(EmbeddedAssets, EveryBuiltFileRoundTripsByteForByte) {
-  fs::path dist(std::string(embedded_assets_source()));
+  fs::path dist{std::string(embedded_assets_source())};
   ASSERT_TRUE(fs::is_directory(dist)) << dist;
   std::set<std::string> on_disk;
   for (const auto& entry : fs::recursive_directory_iterator(dist)) {

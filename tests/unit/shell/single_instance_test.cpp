@@ -98,7 +98,7 @@ TEST(SingleInstance, TheSecondStartHandsItsCommandLineToTheFirst) {
     ASSERT_TRUE(second_role) << second_role.error();
     EXPECT_EQ(*second_role, SingleInstance::Role::Secondary);
   }
-  // The first has acknowledged before the second returned, so the message is already there.
+  // The first hands the message on right after its acknowledgement.
   std::unique_lock lock(mutex);
   arrived.wait(lock, [&] { return !received.empty(); });
   ASSERT_EQ(received.size(), 1u);

@@ -1,0 +1,169 @@
+#include "account/configure.h"
+
+#include "account/client.h"
+#include "account/credentials.h"
+#include "account/json_read.h"
+#include "account/messages.h"
+#include "account/os_name.h"
+#include "config/service.h"
+#include "core/crypto.h"
+#include "core/text.h"
+
+namespace rz::account {
+namespace {
+
+constexpr const char* KEY_MESSAGE = "请填写完整的 API Key。";
+constexpr const char* KEY_NEEDED_MESSAGE = "请为所选站点填写 API Key。";
+constexpr const char* UNSUPPORTED_APP_MESSAGE = "不支持的应用";
+constexpr const char* KEY_STATE_UNKNOWN_MESSAGE = "无法确认原有密钥状态，请稍后重试。";
+constexpr const char* NOT_RECORDED_MESSAGE = "已写入配置，但无法记录密钥编号，请勿重复配置。";
+constexpr std::size_t kMaxKeyBytes = 4096;
+constexpr std::string_view STANDARD_SITE = "razozuz";
+
+bool is_key_text(std::string_view key) {
+  if (key.empty() || key.size() > kMaxKeyBytes) return false;
+  for (unsigned char c : key) {
+    if (c < 0x21 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+Value configure_result(std::string message) {
+  Value value = Value::object();
+  value["message"] = std::move(message);
+  return value;
+}
+
+std::string key_url(std::uint64_t id) { return account_url("/keys/" + std::to_string(id)); }
+
+// A key the service issued: its id and text, from the answer's "data".
+struct NewKey {
+  std::uint64_t id;
+  std::string key;
+};
+
+Result<NewKey> read_new_key(const Json& answer) {
+  if (!answer.is_object()) return fail(UNEXPECTED_DATA_MESSAGE);
+  auto data = answer.find("data");
+  if (data == answer.end() || !data->is_object()) return fail(UNEXPECTED_DATA_MESSAGE);
+  auto key = data->find("key");
+  auto id = data->find("id");
+  if (key == data->end() || !key->is_string() || !is_key_text(key->get_ref<const std::string&>())) {
+    return fail(UNEXPECTED_DATA_MESSAGE);
+  }
+  if (id == data->end()) return fail(UNEXPECTED_DATA_MESSAGE);
+  auto number = json_u64(*id);
+  if (!number) return fail(UNEXPECTED_DATA_MESSAGE);
+  return NewKey{*number, key->get<std::string>()};
+}
+
+Result<Value> account_mode(ToolConfiguration& configuration, platform::CredentialStore& store,
+                           const ConfigureRequest& request) {
+  auto display = app_display_name(request.id);
+  if (!display) return fail(UNSUPPORTED_APP_MESSAGE);
+
+  // WorkBuddy needs a model; the other tools keep what the writer does without one.
+  std::optional<std::string> model;
+  if (request.id == "workbuddy") {
+    std::string_view trimmed = request.model ? trim_unicode_white_space(*request.model) : std::string_view();
+    model = std::string(trimmed.empty() ? ACCOUNT_WORKBUDDY_MODEL : trimmed);
+  }
+
+  auto conflict = RZ_TRY(configuration.conflict(request.id, model));
+  if (!request.confirmed && conflict) return fail(*conflict);
+
+  const std::string token = RZ_TRY(load_session_token(store));
+  const User user = RZ_TRY(fetch_user(store, token));
+  const std::string entry_name = issued_entry_name(user.id, *display);
+  const ServiceClient client = RZ_TRY(service_client(true));
+
+  auto recorded = parse_issued(RZ_TRY(read_credential(store, entry_name)));
+  if (recorded) {
+    auto current = RZ_TRY(configuration.reusable_key(request.id, STANDARD_SITE, recorded->fingerprint));
+    if (current) {
+      auto check = client.request("GET", key_url(recorded->id));
+      set_bearer(check, token);
+      auto status = send_direct(check);
+      if (!status) return fail(CONNECT_FAILED_MESSAGE);
+      if (*status >= 200 && *status <= 299) {
+        RZ_CHECK(configuration.apply(request.id, STANDARD_SITE, *current, model, request.confirmed, std::nullopt));
+        return configure_result(saved_message(request.id));
+      }
+      if (*status != 404) return fail(KEY_STATE_UNKNOWN_MESSAGE);
+    }
+  }
+
+  const std::string device = RZ_TRY(device_id(store));
+  auto issue = client.request("POST", account_url("/keys"));
+  Json body = Json::object();
+  body["name"] = issued_key_name(device, *display);
+  set_json_body(issue, body);
+  set_bearer(issue, token);
+  auto answer = RZ_TRY(send_account_request(store, std::move(issue), token));
+  const NewKey issued = RZ_TRY(read_new_key(answer));
+  const std::string fingerprint = sha256_hex(issued.key);
+
+  auto applied = configuration.apply(request.id, STANDARD_SITE, issued.key, model, request.confirmed, std::nullopt);
+  if (applied) {
+    if (!store_issued(open_credential(store, entry_name), Issued{issued.id, fingerprint})) {
+      return configure_result(NOT_RECORDED_MESSAGE);
+    }
+    return configure_result(saved_message(request.id));
+  }
+
+  // The new key is of no use: take it back.
+  auto revoke = client.request("DELETE", key_url(issued.id));
+  set_bearer(revoke, token);
+  auto status = send_direct(revoke);
+  if (status && *status >= 200 && *status <= 299) return fail(applied.error());
+  return fail(applied.error() + " 请前往控制台撤销本次未使用的密钥（ID " + std::to_string(issued.id) + "）。");
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> AppConfiguration::conflict(std::string_view id,
+                                                              const std::optional<std::string>& model) {
+  auto status = RZ_TRY(config::config_status(app_, id, model));
+  return status.conflict;
+}
+
+Status AppConfiguration::apply(std::string_view id, std::string_view site, std::string_view key,
+                               const std::optional<std::string>& model, bool confirmed,
+                               const std::optional<std::string>& base_url) {
+  return config::apply_configuration(app_, id, site, key, model, confirmed, base_url);
+}
+
+Result<std::optional<std::string>> AppConfiguration::reusable_key(std::string_view id, std::string_view site,
+                                                                  std::string_view fingerprint) {
+  return config::reusable_key(app_, id, site, fingerprint);
+}
+
+std::optional<std::string_view> app_display_name(std::string_view id) {
+  if (id == "claude") return "Claude Code";
+  if (id == "codex" || id == "codex-app") return "Codex";
+  if (id == "workbuddy") return "WorkBuddy";
+  return std::nullopt;
+}
+
+std::string saved_message(std::string_view id) {
+  return id == "claude" ? "配置已保存，重新打开应用即可生效。" : "配置已保存。";
+}
+
+std::string issued_key_name(std::string_view device_id, std::string_view display_name) {
+  return "Razozuz Desktop \u00B7 " + std::string(os_short_name()) + " " + std::string(device_id) +
+         " \u00B7 " + std::string(display_name);
+}
+
+Result<Value> configure(ToolConfiguration& configuration, platform::CredentialStore& store,
+                        const ConfigureRequest& request) {
+  if (request.key) {
+    if (!is_key_text(*request.key)) return fail(KEY_MESSAGE);
+    RZ_CHECK(configuration.apply(request.id, request.site, *request.key, request.model, request.confirmed,
+                                 request.base_url));
+    return configure_result(saved_message(request.id));
+  }
+  if (request.site != STANDARD_SITE || request.base_url) return fail(KEY_NEEDED_MESSAGE);
+  return account_mode(configuration, store, request);
+}
+
+}  // namespace rz::account

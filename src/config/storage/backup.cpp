@@ -1,0 +1,164 @@
+#include "config/storage/backup.h"
+
+#include <openssl/evp.h>
+
+#include <exception>
+#include <memory>
+
+#include "core/base64.h"
+#include "core/crypto.h"
+#include "core/json.h"
+
+namespace rz::config {
+namespace {
+
+constexpr std::size_t kNonceSize = 12;
+constexpr std::size_t kTagSize = 16;
+
+struct CipherContextFree {
+  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
+
+const unsigned char* bytes_of(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+unsigned char* bytes_of(std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); }
+
+// Any failure of the cipher itself is reported as an unverifiable backup; the detail of the
+// library's error is of no use to the user.
+std::unexpected<std::string> cipher_failure() { return fail(std::string(kBackupInvalidMessage)); }
+
+Result<std::string> random(std::size_t n) {
+  try {
+    return random_bytes(n);
+  } catch (const std::exception&) {
+    return fail(std::string(kRandomMessage));
+  }
+}
+
+Json contents_json(const Contents& contents) {
+  Json array = Json::array();
+  for (const auto& item : contents) array.push_back(item ? Json(*item) : Json(nullptr));
+  return array;
+}
+
+std::optional<Contents> contents_of(const Json& array) {
+  if (!array.is_array()) return std::nullopt;
+  Contents contents;
+  for (const auto& item : array) {
+    if (item.is_null()) contents.emplace_back();
+    else if (item.is_string()) contents.emplace_back(item.get<std::string>());
+    else return std::nullopt;
+  }
+  return contents;
+}
+
+}  // namespace
+
+Result<std::string> backup_key(platform::CredentialStore& store, bool allow_create) {
+  auto stored = store.read(kBackupKeyEntry);
+  if (!stored) return fail(std::string(kBackupKeyMessage));
+  if (*stored) {
+    // An entry of another size is left alone: replacing it could destroy the key of backups
+    // that another copy of the program can still read.
+    if ((*stored)->size() != kBackupKeySize) return fail(std::string(kBackupKeyMessage));
+    return std::move(**stored);
+  }
+  if (!allow_create) return fail(std::string(kBackupKeyMessage));
+  std::string key = RZ_TRY(random(kBackupKeySize));
+  if (!store.write_bytes(kBackupKeyEntry, key)) return fail(std::string(kBackupKeyMessage));
+  return key;
+}
+
+Result<std::string> backup_record_text(const BackupRecord& record) {
+  try {
+    Json text = Json::array({contents_json(record.previous), contents_json(record.digests)});
+    return text.dump(-1, ' ', false, Json::error_handler_t::strict);
+  } catch (const std::exception&) {
+    return fail(std::string(kBackupInvalidMessage));
+  }
+}
+
+Result<BackupRecord> parse_backup_record(std::string_view text) {
+  auto parsed = parse_json(text, Duplicates::Refuse);
+  if (!parsed || !parsed->is_array() || parsed->size() != 2) return fail(std::string(kBackupInvalidMessage));
+  auto previous = contents_of((*parsed)[0]);
+  auto digests = contents_of((*parsed)[1]);
+  if (!previous || !digests) return fail(std::string(kBackupInvalidMessage));
+  return BackupRecord{std::move(*previous), std::move(*digests)};
+}
+
+Result<std::string> seal_backup(std::string_view key, std::string_view stem, std::string_view plaintext) {
+  if (key.size() != kBackupKeySize) return cipher_failure();
+  CipherContext ctx(EVP_CIPHER_CTX_new());
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) != 1)
+    return cipher_failure();
+  const std::string nonce = RZ_TRY(random(kNonceSize));
+  if (EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes_of(key), bytes_of(nonce)) != 1) return cipher_failure();
+
+  int n = 0;
+  if (EVP_EncryptUpdate(ctx.get(), nullptr, &n, bytes_of(stem), static_cast<int>(stem.size())) != 1)
+    return cipher_failure();
+  std::string sealed = nonce;
+  sealed.resize(kNonceSize + plaintext.size() + kTagSize);
+  unsigned char* out = bytes_of(sealed) + kNonceSize;
+  if (EVP_EncryptUpdate(ctx.get(), out, &n, bytes_of(plaintext), static_cast<int>(plaintext.size())) != 1)
+    return cipher_failure();
+  std::size_t written = static_cast<std::size_t>(n);
+  if (EVP_EncryptFinal_ex(ctx.get(), out + written, &n) != 1) return cipher_failure();
+  written += static_cast<std::size_t>(n);
+  if (written != plaintext.size()) return cipher_failure();
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), out + written) != 1)
+    return cipher_failure();
+  return base64_encode(sealed);
+}
+
+Result<std::string> open_backup(std::string_view key, std::string_view stem, std::string_view file_text) {
+  auto sealed = base64_decode(file_text);
+  if (!sealed || sealed->size() < kNonceSize + kTagSize || key.size() != kBackupKeySize) return cipher_failure();
+  std::string_view all(*sealed);
+  std::string_view nonce = all.substr(0, kNonceSize);
+  std::string_view ciphertext = all.substr(kNonceSize, all.size() - kNonceSize - kTagSize);
+  std::string tag(all.substr(all.size() - kTagSize));
+
+  CipherContext ctx(EVP_CIPHER_CTX_new());
+  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) != 1 ||
+      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes_of(key), bytes_of(nonce)) != 1)
+    return cipher_failure();
+  int n = 0;
+  if (EVP_DecryptUpdate(ctx.get(), nullptr, &n, bytes_of(stem), static_cast<int>(stem.size())) != 1)
+    return cipher_failure();
+  std::string plaintext(ciphertext.size(), '\0');
+  if (EVP_DecryptUpdate(ctx.get(), bytes_of(plaintext), &n, bytes_of(ciphertext),
+                        static_cast<int>(ciphertext.size())) != 1)
+    return cipher_failure();
+  std::size_t written = static_cast<std::size_t>(n);
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), bytes_of(tag)) != 1)
+    return cipher_failure();
+  // The tag is checked here: nothing of the plaintext is used unless it passes.
+  if (EVP_DecryptFinal_ex(ctx.get(), bytes_of(plaintext) + written, &n) != 1) return cipher_failure();
+  written += static_cast<std::size_t>(n);
+  plaintext.resize(written);
+  return plaintext;
+}
+
+Status write_with_backup(platform::SecureFs& fs, const ConfigPaths& paths, const Contents& previous,
+                         const Contents& new_contents, std::string_view key) {
+  // One entry per file on both sides, or the record would not describe the files.
+  if (previous.size() != paths.files.size() || new_contents.size() != paths.files.size())
+    return fail(std::string(kBackupInvalidMessage));
+  BackupRecord record{previous, {}};
+  for (const auto& content : new_contents) record.digests.push_back(sha256_hex(content));
+  const std::string plaintext = RZ_TRY(backup_record_text(record));
+  const std::string sealed = RZ_TRY(seal_backup(key, paths.stem, plaintext));
+  auto current_backup = RZ_TRY(read_config_file(fs, paths.backup));
+
+  std::vector<WritePlanEntry> plan;
+  plan.push_back({paths.backup, std::move(current_backup), sealed});
+  for (std::size_t i = 0; i < paths.files.size(); ++i)
+    plan.push_back({paths.files[i], previous[i], new_contents[i]});
+  return apply_write_plan(fs, plan);
+}
+
+}  // namespace rz::config

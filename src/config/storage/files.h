@@ -1,0 +1,53 @@
+// Guarded reads and checked writes of the tools' configuration files and their backups: links,
+// folders and special files are refused, never followed or opened; a file is replaced only
+// while it still holds what the caller read, through an owner-only temporary file beside it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "platform/secure_fs.h"
+
+namespace rz::config {
+
+inline constexpr std::string_view kReadMessage = "无法读取配置文件，请检查文件权限和 UTF-8 编码。";
+inline constexpr std::string_view kNotRegularMessage = "配置路径是链接或特殊文件，无法安全替换。";
+inline constexpr std::string_view kChangedMessage = "配置已被其他程序改动。为保护新设置，已停止覆盖。";
+inline constexpr std::string_view kWriteMessage = "无法写入配置，请关闭相关应用并检查目录权限和可用空间。";
+inline constexpr std::string_view kRollbackMessage = "配置更新失败，且未能完全回滚。已保留加密备份。";
+
+using Contents = std::vector<std::optional<std::string>>;
+
+// One step of a checked write: the file must hold `expected` (none: must not exist) and is
+// to hold `new_content` (none: is removed).
+struct WritePlanEntry {
+  std::filesystem::path path;
+  std::optional<std::string> expected;
+  std::optional<std::string> new_content;
+};
+
+// The file's UTF-8 text (a byte order mark stays part of it); none when the file or one of its
+// folders does not exist.
+Result<std::optional<std::string>> read_config_file(platform::SecureFs& fs, const std::filesystem::path& path);
+
+// One entry per path, in order; the first failure ends the reading.
+Result<Contents> read_tool_files(platform::SecureFs& fs, const std::vector<std::filesystem::path>& files);
+
+// Writes `new_content` (or removes the file) only while the file holds exactly `expected`.
+// New content equal to the current one leaves the file untouched.
+Status replace_file_checked(platform::SecureFs& fs, const std::filesystem::path& path,
+                            const std::optional<std::string>& expected,
+                            const std::optional<std::string>& new_content);
+
+// Runs the steps in order; when one fails, the finished ones are undone in reverse order, each
+// only while its file still holds what the plan wrote.
+Status apply_write_plan(platform::SecureFs& fs, const std::vector<WritePlanEntry>& entries);
+
+// SHA-256 as 64 lowercase hex digits; none for none.
+std::optional<std::string> sha256_hex(const std::optional<std::string>& bytes);
+
+}  // namespace rz::config

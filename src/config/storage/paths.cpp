@@ -1,0 +1,31 @@
+#include "config/storage/paths.h"
+
+#include "core/crypto.h"
+
+namespace rz::config {
+
+Result<ConfigPaths> config_paths(Tool tool, const platform::Environment& env,
+                                 const platform::KnownFolders& folders) {
+  const std::string_view variable = tool_folder_variable(tool);
+  std::string folder;
+  if (auto value = env.get(variable); value && !value->empty()) {
+    if (!std::filesystem::path(*value).is_absolute())
+      return fail(std::string(variable) + " 应为绝对路径，请检查后重试。");
+    folder = *value;
+  } else {
+    auto profile = folders.profile();
+    if (!profile) return fail("找不到用户目录");
+    folder = (*profile / tool_default_folder(tool)).string();
+  }
+  auto local = folders.local_app_data();
+  if (!local) return fail("找不到本地应用数据目录");
+
+  ConfigPaths paths;
+  paths.tool = tool;
+  for (std::string_view name : tool_files(tool)) paths.files.push_back(std::filesystem::path(folder) / name);
+  paths.stem = "v1-" + std::string(tool_display_name(tool)) + "-" + rz::sha256_hex(folder);
+  paths.backup = *local / "Razozuz" / "config-backups" / (paths.stem + ".enc");
+  return paths;
+}
+
+}  // namespace rz::config

@@ -1,0 +1,203 @@
+#include "config/service.h"
+
+#include "catalog/base_url.h"
+#include "config/documents/overwrite_warning.h"
+#include "config/documents/site_detection.h"
+#include "config/documents/tool_documents.h"
+#include "config/documents/workbuddy_entries.h"
+#include "config/documents/writers.h"
+#include "config/storage/backup.h"
+#include "config/storage/config_lock.h"
+#include "config/storage/files.h"
+#include "config/storage/paths.h"
+#include "core/crypto.h"
+#include "core/text.h"
+
+namespace rz::config {
+namespace {
+
+constexpr std::string_view kChatCompletions = "/chat/completions";
+
+Result<ConfigPaths> paths_for(const app::AppHandle& app, std::string_view id) {
+  Tool tool = RZ_TRY(tool_for_app(id));
+  return config_paths(tool, app.ports().env, app.ports().folders);
+}
+
+// The address the tool is to use on the site.
+Result<std::string> resolve_url(Tool tool, std::string_view site, const std::optional<std::string>& base_url) {
+  if (site == "custom") {
+    if (!base_url) return fail("请填写自定义 Base URL。");
+    std::string url = RZ_TRY(catalog::parse_base_url(*base_url));
+    if (tool != Tool::WorkBuddy) return url;
+    // WorkBuddy takes the full chat-completions address.
+    if (url.ends_with(kChatCompletions) &&
+        std::string_view(url).substr(0, url.size() - kChatCompletions.size()).find("://") != std::string_view::npos)
+      return url;
+    return catalog::parse_base_url(url + std::string(kChatCompletions));
+  }
+  if (site == "razozuz" || site == "ent") return service_base_url(tool, site);
+  return fail("未知服务站点");
+}
+
+std::optional<std::string> trimmed_model(const std::optional<std::string>& model) {
+  if (!model) return std::nullopt;
+  std::string_view trimmed = trim_unicode_white_space(*model);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+bool key_is_acceptable(std::string_view key) {
+  if (key.empty()) return false;
+  for (unsigned char c : key)
+    if (c < 0x21 || c > 0x7E) return false;
+  return true;
+}
+
+bool model_is_acceptable(const std::optional<std::string>& model) {
+  if (!model) return true;
+  auto code_points = decode_utf8(*model);
+  if (!code_points) return false;
+  for (char32_t c : *code_points)
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+  return true;
+}
+
+bool is_regular(platform::SecureFs& fs, const std::filesystem::path& path) {
+  auto info = fs.stat(path);
+  return info && *info && (*info)->kind == platform::EntryKind::Regular;
+}
+
+// A new backup key may be made only while the tool has no backup that an existing key might
+// open. A link in the backup's place, or a place that cannot be examined, counts as a backup.
+bool may_create_backup_key(platform::SecureFs& fs, const std::filesystem::path& backup) {
+  auto info = fs.stat(backup);
+  if (!info) return false;
+  if (!*info) return true;
+  return (*info)->kind != platform::EntryKind::Regular && (*info)->kind != platform::EntryKind::Link;
+}
+
+bool same_contents(const Contents& previous, const std::vector<std::string>& next) {
+  if (previous.size() != next.size()) return false;
+  for (std::size_t i = 0; i < next.size(); ++i)
+    if (!previous[i] || *previous[i] != next[i]) return false;
+  return true;
+}
+
+Status apply_locked(const app::AppHandle& app, std::string_view id, std::string_view site, std::string_view key,
+                    const std::optional<std::string>& model, bool confirmed,
+                    const std::optional<std::string>& base_url) {
+  platform::SecureFs& fs = app.ports().fs;
+  Tool tool = RZ_TRY(tool_for_app(id));
+  ConfigPaths paths = RZ_TRY(config_paths(tool, app.ports().env, app.ports().folders));
+  const std::string url = RZ_TRY(resolve_url(tool, site, base_url));
+  const std::optional<std::string> chosen_model = trimmed_model(model);
+  if (!key_is_acceptable(key) || !model_is_acceptable(chosen_model)) return fail("请检查 API Key 和模型名称。");
+
+  Contents previous = RZ_TRY(read_tool_files(fs, paths.files));
+  ToolDocuments documents = RZ_TRY(parse_documents(tool, previous));
+  if (!confirmed) {
+    if (auto warning = overwrite_warning(documents)) return fail(*warning);
+  }
+  std::vector<std::string> texts = RZ_TRY(write_documents(std::move(documents), site, url, key, chosen_model));
+  if (same_contents(previous, texts)) return ok();
+
+  const std::string backup = RZ_TRY(backup_key(app.ports().credentials, may_create_backup_key(fs, paths.backup)));
+  Contents next(texts.begin(), texts.end());
+  return write_with_backup(fs, paths, previous, next, backup);
+}
+
+Status restore_locked(const app::AppHandle& app, std::string_view id) {
+  platform::SecureFs& fs = app.ports().fs;
+  ConfigPaths paths = RZ_TRY(paths_for(app, id));
+  // The key first: without it no backup could be told apart from a damaged one.
+  const std::string key = RZ_TRY(backup_key(app.ports().credentials, false));
+  auto backup_text = RZ_TRY(read_config_file(fs, paths.backup));
+  if (!backup_text) return fail(std::string(kNoBackupMessage));
+  const std::string plaintext = RZ_TRY(open_backup(key, paths.stem, *backup_text));
+  BackupRecord record = RZ_TRY(parse_backup_record(plaintext));
+
+  std::vector<std::filesystem::path> files = paths.files;
+  // A Codex backup of config.toml alone leaves auth.json as it is.
+  if (paths.tool == Tool::Codex && record.previous.size() == 1) files.resize(1);
+  Contents current = RZ_TRY(read_tool_files(fs, files));
+  if (current.size() != record.previous.size() || current.size() != record.digests.size())
+    return fail(std::string(kBackupInvalidMessage));
+  for (std::size_t i = 0; i < current.size(); ++i) {
+    if (current[i] == record.previous[i]) continue;
+    if (sha256_hex(current[i]) != record.digests[i]) return fail(std::string(kChangedMessage));
+  }
+
+  std::vector<WritePlanEntry> plan;
+  for (std::size_t i = 0; i < files.size(); ++i) plan.push_back({files[i], current[i], record.previous[i]});
+  plan.push_back({paths.backup, *backup_text, std::nullopt});
+  return apply_write_plan(fs, plan);
+}
+
+Result<ConfigStatus> status_locked(const app::AppHandle& app, std::string_view id,
+                                   const std::optional<std::string>& model) {
+  platform::SecureFs& fs = app.ports().fs;
+  ConfigPaths paths = RZ_TRY(paths_for(app, id));
+  Contents contents = RZ_TRY(read_tool_files(fs, paths.files));
+  ToolDocuments documents = RZ_TRY(parse_documents(paths.tool, contents));
+  if (model) RZ_CHECK(check_workbuddy_model(documents, *model));
+
+  ConfigStatus status;
+  SiteDetection detection = detect_site(documents);
+  status.site = std::move(detection.site);
+  status.custom_base_url = std::move(detection.custom_base_url);
+  for (const auto& content : contents) status.has_existing = status.has_existing || content.has_value();
+  status.can_restore = is_regular(fs, paths.backup);
+  status.conflict = overwrite_warning(documents);
+  status.workbuddy_model = workbuddy_model(documents);
+  return status;
+}
+
+Result<std::optional<std::string>> reusable_key_locked(const app::AppHandle& app, std::string_view id,
+                                                       std::string_view site, std::string_view fingerprint) {
+  Tool tool = RZ_TRY(tool_for_app(id));
+  ConfigPaths paths = RZ_TRY(config_paths(tool, app.ports().env, app.ports().folders));
+  RZ_CHECK(service_base_url(tool, site));
+  Contents contents = RZ_TRY(read_tool_files(app.ports().fs, paths.files));
+  ToolDocuments documents = RZ_TRY(parse_documents(tool, contents));
+  auto key = current_key(documents);
+  if (!key) return std::optional<std::string>();
+  auto detected = detected_site(documents);
+  if (!detected || *detected != site) return std::optional<std::string>();
+  if (rz::sha256_hex(*key) != fingerprint) return std::optional<std::string>();
+  return key;
+}
+
+}  // namespace
+
+Json to_json(const ConfigStatus& status) {
+  Json out = Json::object();
+  out["site"] = status.site ? Json(*status.site) : Json(nullptr);
+  if (status.custom_base_url) out["customBaseUrl"] = *status.custom_base_url;
+  out["hasExisting"] = status.has_existing;
+  out["canRestore"] = status.can_restore;
+  out["conflict"] = status.conflict ? Json(*status.conflict) : Json(nullptr);
+  if (status.workbuddy_model) out["workbuddyModel"] = *status.workbuddy_model;
+  return out;
+}
+
+Result<ConfigStatus> config_status(const app::AppHandle& app, std::string_view id,
+                                   const std::optional<std::string>& model) {
+  return config_lock().run([&] { return status_locked(app, id, model); });
+}
+
+Status apply_configuration(const app::AppHandle& app, std::string_view id, std::string_view site,
+                           std::string_view key, const std::optional<std::string>& model, bool confirmed,
+                           const std::optional<std::string>& base_url) {
+  return config_lock().run([&] { return apply_locked(app, id, site, key, model, confirmed, base_url); });
+}
+
+Status restore_configuration(const app::AppHandle& app, std::string_view id) {
+  return config_lock().run([&] { return restore_locked(app, id); });
+}
+
+Result<std::optional<std::string>> reusable_key(const app::AppHandle& app, std::string_view id,
+                                                std::string_view site, std::string_view fingerprint) {
+  return config_lock().run([&] { return reusable_key_locked(app, id, site, fingerprint); });
+}
+
+}  // namespace rz::config

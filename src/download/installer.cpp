@@ -1,0 +1,241 @@
+#include "download/installer.h"
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "app/progress.h"
+#include "core/crypto.h"
+#include "core/url.h"
+#include "download/engine.h"
+#include "download/messages.h"
+#include "download/progress.h"
+#include "download/sources.h"
+
+namespace rz::download {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int NAME_ATTEMPTS = 32;
+
+bool same_path(const fs::path& a, const fs::path& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+void remove_quietly(const fs::path& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+void remove_all_quietly(const fs::path& path) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// An existing entry must be a real folder; a missing one is accepted.
+bool absent_or_real_folder(const fs::path& path) {
+  std::error_code ec;
+  fs::file_status status = fs::symlink_status(path, ec);
+  if (ec) return ec == std::errc::no_such_file_or_directory && status.type() == fs::file_type::not_found;
+  if (status.type() == fs::file_type::not_found) return true;
+  return status.type() == fs::file_type::directory;
+}
+
+}  // namespace
+
+StagedInstaller::~StagedInstaller() {
+  if (!owned_) return;
+  remove_quietly(path_);
+  remove_all_quietly(folder_);
+}
+
+std::string random_suffix() {
+  std::string out;
+  while (out.size() < 6) {
+    for (unsigned char byte : random_bytes(16)) {
+      if (byte >= 248) continue;  // 248 = 4 * 62: keeps the draw uniform
+      out.push_back(ALPHABET[byte % 62]);
+      if (out.size() == 6) break;
+    }
+  }
+  return out;
+}
+
+bool is_sha256_hex(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  return true;
+}
+
+std::string installer_download_message(std::string_view engine_message) {
+  if (engine_message == CANCELLED) return CANCELLED;
+  if (engine_message.find("超过大小限制") != std::string_view::npos) return INSTALLER_TOO_LARGE;
+  if (engine_message.find("写入") != std::string_view::npos || engine_message.find("预留") != std::string_view::npos ||
+      engine_message.find("重试安装包下载") != std::string_view::npos)
+    return INSTALLER_WRITE_FAILED;
+  return DOWNLOAD_FAILED;
+}
+
+std::optional<fs::path> installers_dir(const platform::KnownFolders& folders) {
+  auto local = folders.local_app_data();
+  if (!local) return std::nullopt;
+  const fs::path base = *local / "cc.razozuz.desktop";
+  const fs::path dir = base / "Installers";
+  if (!absent_or_real_folder(base) || !absent_or_real_folder(dir)) return std::nullopt;
+  return dir;
+}
+
+Status check_zone_mark(const fs::path& path) {
+  auto mark = read_zone_mark(path);
+  if (!mark || *mark != ZONE_MARK) return fail(ZONE_MARK_FAILED);
+  return ok();
+}
+
+Result<StagedFile> create_marked_installer(const fs::path& target, std::string_view stem, std::string_view ext) {
+  if (!target.is_absolute()) return fail(ZONE_MARK_FAILED);
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  if (ec) return fail(INSTALLER_WRITE_FAILED);
+  fs::path resolved = fs::canonical(target, ec);
+  if (ec) return fail(INSTALLER_WRITE_FAILED);
+  if (!resolved.is_absolute() || !is_local_file_system(resolved)) return fail(ZONE_MARK_FAILED);
+
+  std::optional<fs::path> folder;
+  for (int attempt = 0; attempt < NAME_ATTEMPTS && !folder; ++attempt) {
+    fs::path candidate = target / (std::string(STAGING_PREFIX) + random_suffix());
+    if (fs::create_directory(candidate, ec)) folder = candidate;
+    else if (ec) return fail(INSTALLER_WRITE_FAILED);
+  }
+  if (!folder) return fail(INSTALLER_WRITE_FAILED);
+
+  std::optional<OutputFile> file;
+  fs::path path;
+  for (int attempt = 0; attempt < NAME_ATTEMPTS && !file; ++attempt) {
+    path = *folder / (std::string(stem) + "-" + random_suffix() + std::string(ext));
+    auto created = OutputFile::create_new(path);
+    if (created) file = std::move(*created);
+    else if (created.error() != EEXIST) break;
+  }
+  if (!file) {
+    remove_all_quietly(*folder);
+    return fail(INSTALLER_WRITE_FAILED);
+  }
+  StagedInstaller staged(path, *folder);  // from here on a failure deletes both
+  if (!write_zone_mark(path)) return fail(ZONE_MARK_FAILED);
+  RZ_CHECK(check_zone_mark(path));
+  return StagedFile{std::move(*file), std::move(staged)};
+}
+
+Result<StagedFile> stage_installer_file(const platform::KnownFolders& folders, std::string_view stem, std::string_view ext) {
+  if (ext == ".exe" || ext == ".msix") {
+    if (auto dir = installers_dir(folders)) {
+      if (auto staged = create_marked_installer(*dir, stem, ext)) return staged;
+    }
+  }
+  auto downloads = folders.downloads();
+  auto local = folders.local_app_data();
+  if (downloads) {
+    if (auto staged = create_marked_installer(*downloads, stem, ext)) return staged;
+  }
+  if (!local) return fail(INSTALLER_WRITE_FAILED);
+  return create_marked_installer(*local / "cc.razozuz.desktop" / "Downloads", stem, ext);
+}
+
+Result<fs::path> finalize_installer(const platform::KnownFolders& folders, StagedInstaller staged) {
+  auto dir = installers_dir(folders);
+  const fs::path folder = staged.folder();
+  const fs::path path = staged.path();
+  if (dir && same_path(folder.parent_path(), *dir)) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(path, ec))) return fail(INSTALLER_WRITE_FAILED);
+    if (auto marked = check_zone_mark(path); !marked) return fail(marked.error());  // drop removes the folder
+    staged.release();
+    return path;
+  }
+  if (!folder.has_parent_path() || !path.has_filename()) return fail(INSTALLER_WRITE_FAILED);
+  const fs::path destination = folder.parent_path() / path.filename();
+  if (!move_no_replace(path, destination)) return fail(INSTALLER_WRITE_FAILED);
+  staged.release();
+  std::error_code ec;
+  fs::remove(folder, ec);
+  RZ_CHECK(check_zone_mark(destination));
+  return destination;
+}
+
+Result<std::string> file_sha256_hex(const fs::path& path, const std::atomic<bool>& cancel) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail(INSTALLER_WRITE_FAILED);
+  Sha256 hash;
+  std::vector<char> block(HASH_BLOCK);
+  while (true) {
+    if (cancel.load()) return fail(CANCELLED);
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const std::streamsize got = in.gcount();
+    if (in.bad()) return fail(INSTALLER_WRITE_FAILED);
+    if (got == 0) break;
+    hash.update(std::string_view(block.data(), static_cast<std::size_t>(got)));
+    if (in.eof()) break;
+  }
+  return hash.hex_digest();
+}
+
+Result<StagedInstaller> download_installer(const app::AppHandle& app, std::string_view id, const InstallerSource& source,
+                                           const DownloadClient& client, std::shared_ptr<std::atomic<bool>> cancel) {
+  if (!cancel) cancel = std::make_shared<std::atomic<bool>>(false);
+  if (cancel->load()) return fail(CANCELLED);
+  if (source.sha256 && !is_sha256_hex(*source.sha256)) return fail(SHA256_FAILED);
+  const std::string arch = app_arch(id);
+  const std::string_view os = host_os();
+  InstallerName name = RZ_TRY(installer_file_name(id, os, arch));
+  auto address = url::parse(source.url);
+  if (!address || !is_official_source(id, *address, os, arch)) return fail(NOT_OFFICIAL_SOURCE);
+
+  const platform::KnownFolders& folders = app.ports().folders;
+  auto staged_job = app.runtime().run_blocking(
+      [&folders, name]() -> Result<StagedFile> { return stage_installer_file(folders, name.stem, name.ext); });
+  if (!staged_job) return fail(INSTALLER_WRITE_FAILED);
+  if (!*staged_job) return fail(staged_job->error());
+  StagedFile staged = std::move(**staged_job);
+  StagedInstaller installer = std::move(staged.installer);
+
+  app::emit_download_progress(app, id, STAGE_DOWNLOADING, 0.0, std::nullopt);
+  const auto start = std::chrono::steady_clock::now();
+  DownloadRequest request;
+  request.client = client;
+  // The address that passed the allow-list, as the URL parser writes it.
+  request.url = address->href();
+  request.path = installer.path();
+  request.file = std::move(staged.file);
+  request.limit = INSTALLER_SIZE_LIMIT;
+  request.cancel = cancel;
+  request.sink = download_progress_sink(app, std::string(id), start);
+  auto written = download_to_file(std::move(request));
+  if (!written) return fail(installer_download_message(written.error()));
+  if (*written == 0) return fail(DOWNLOAD_FAILED);
+  if (cancel->load()) return fail(CANCELLED);
+  if (!source.sha256) return installer;
+
+  app::emit_download_progress(app, id, STAGE_HASHING, std::nullopt, std::nullopt);
+  const fs::path path = installer.path();
+  auto digest = app.runtime().run_blocking([path, cancel]() -> Result<std::string> { return file_sha256_hex(path, *cancel); });
+  if (!digest) return fail(SHA256_FAILED);
+  if (!*digest) return fail(digest->error());
+  if (cancel->load()) return fail(CANCELLED);
+  if (!equal_ignoring_ascii_case(**digest, *source.sha256)) return fail(SHA256_FAILED);
+  return installer;
+}
+
+}  // namespace rz::download

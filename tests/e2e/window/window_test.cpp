@@ -1,0 +1,243 @@
+// The real program under the test's display, driven by WebKitWebDriver.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "core/base64.h"
+#include "support/run.h"
+#include "support/temp_dir.h"
+#include "webdriver.h"
+
+namespace rz::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A throwaway home and runtime folder for one program (its data, keyring and single-instance
+// socket live there).
+struct Home {
+  TempDir temp;
+  std::map<std::string, std::string> overrides() const {
+    fs::path home = temp.path() / "home";
+    fs::path run = temp.path() / "run";
+    fs::create_directories(home);
+    fs::create_directories(run);
+    fs::create_directories(home / ".cache");
+    ::chmod(run.c_str(), 0700);
+    return {{"HOME", home.string()},
+            {"XDG_RUNTIME_DIR", run.string()},
+            {"XDG_DATA_HOME", (home / ".local/share").string()},
+            {"XDG_CONFIG_HOME", (home / ".config").string()},
+            {"XDG_CACHE_HOME", (home / ".cache").string()},
+            {"NO_PROXY", "127.0.0.1,localhost"},
+            {"no_proxy", "127.0.0.1,localhost"}};
+  }
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+  }
+  void start(const std::vector<std::string>& args = {"--automation"}) {
+    env = home.overrides();
+    session = std::make_unique<WebDriverSession>(environment_with(env), args);
+    ASSERT_TRUE(session->started()) << session->failure();
+  }
+  Json page(const std::string& body) { return session->run_async(body); }
+
+  Home home;
+  std::map<std::string, std::string> env;
+  std::unique_ptr<WebDriverSession> session;
+};
+
+// Counts the connections a page manages to open to it.
+class LoopbackServer {
+ public:
+  LoopbackServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+    ::listen(fd_, 8);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+          int client = ::accept(fd_, nullptr, nullptr);
+          if (client >= 0) {
+            ++connections;
+            const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nAccess-Control-Allow-Origin: *\r\n\r\nok";
+            (void)::write(client, answer, sizeof answer - 1);
+            ::close(client);
+          }
+        }
+      }
+    });
+  }
+  ~LoopbackServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  int port = 0;
+  std::atomic<int> connections{0};
+
+ private:
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST_F(WindowTest, TheWindowShowsTheEmbeddedPage) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  EXPECT_EQ(session->get("/url"), "app://localhost/index.html");
+  EXPECT_EQ(session->get("/title"), "Razozuz");
+  Json rect = session->get("/window/rect");
+  EXPECT_EQ(rect["width"], 1070) << rect.dump();
+  EXPECT_EQ(rect["height"], 748) << rect.dump();
+  // Centred on the screen, and never smaller than 880 x 620.
+  Json screen = session->post("/execute/sync", {{"script", "return [screen.width, screen.height];"}, {"args", Json::array()}});
+  ASSERT_TRUE(screen.is_array()) << screen.dump();
+  EXPECT_EQ(rect["x"], (screen[0].get<int>() - 1070) / 2) << rect.dump();
+  EXPECT_EQ(rect["y"], (screen[1].get<int>() - 748) / 2) << rect.dump();
+  Json shrunk = session->post("/window/rect", {{"width", 500}, {"height", 400}});
+  EXPECT_EQ(shrunk["width"], 880) << shrunk.dump();
+  EXPECT_EQ(shrunk["height"], 620) << shrunk.dump();
+  session->post("/window/rect", {{"width", 1070}, {"height", 748}});
+  EXPECT_EQ(page("done(typeof window.__RAZOZUZ__.invoke + ' ' + typeof window.__RAZOZUZ__.listen);"),
+            "function function");
+  EXPECT_EQ(page("call('plugin:app|version').then(done);"), Json({{"ok", "0.1.15"}}));
+
+  // The screenshot stays in the build folder as the run's artefact.
+  Json shot = session->get("/screenshot");
+  ASSERT_TRUE(shot.is_string());
+  auto png = base64_decode(shot.get<std::string>());
+  ASSERT_TRUE(png);
+  EXPECT_TRUE(png->starts_with("\x89PNG\r\n\x1a\n"));
+  fs::path artefacts = build_dir() / "test-artefacts";
+  fs::create_directories(artefacts);
+  std::ofstream(artefacts / "window-main.png", std::ios::binary) << *png;
+}
+
+TEST_F(WindowTest, ThePolicyBlocksInlineScriptsAndOtherOrigins) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  LoopbackServer server;
+  Json inline_script = page(
+      "var violations = [];"
+      "document.addEventListener('securitypolicyviolation', function (e) { violations.push(e.violatedDirective); });"
+      "var s = document.createElement('script'); s.textContent = 'window.__inlineRan = true;';"
+      "document.head.appendChild(s);"
+      "setTimeout(function () { done({ ran: window.__inlineRan === true, violations: violations }); }, 200);");
+  EXPECT_EQ(inline_script["ran"], false) << inline_script.dump();
+  ASSERT_FALSE(inline_script["violations"].empty()) << inline_script.dump();
+  EXPECT_TRUE(inline_script["violations"][0].get<std::string>().starts_with("script-src")) << inline_script.dump();
+
+  std::string loopback = "http://127.0.0.1:" + std::to_string(server.port) + "/";
+  Json fetched = page(
+      "function attempt(url) { return fetch(url).then(function (r) { return 'loaded ' + r.status; },"
+      "  function () { return 'blocked'; }); }"
+      "Promise.all([attempt('" + loopback + "'), attempt('/index.html'), attempt('analytics://localhost/guest')])"
+      ".then(done);");
+  ASSERT_TRUE(fetched.is_array()) << fetched.dump();
+  EXPECT_EQ(fetched[0], "blocked");
+  EXPECT_EQ(fetched[1], "loaded 200");  // the app's own origin stays reachable
+  EXPECT_EQ(fetched[2], "blocked");     // the analytics scheme lives on another context
+  EXPECT_EQ(server.connections.load(), 0);
+}
+
+TEST_F(WindowTest, CommandsAnswerAndRefuseAsTheShellDoes) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  // The analytics page keeps its browser data apart from the app's, made on first use.
+  fs::path analytics_data = fs::path(env["XDG_DATA_HOME"]) / "cc.razozuz.desktop" / "analytics";
+  EXPECT_FALSE(fs::exists(analytics_data));
+  Json answers = page(
+      "Promise.all([call('no_such_command'), call('plugin:clipboard-manager|read_text'),"
+      "  call('plugin:updater|check'), call('sync_analytics', {state: 'Guest'}),"
+      "  call('sync_analytics', {state: 'guest'}), call('sync_analytics', {state: 'logged-in'}),"
+      "  window.webkit.messageHandlers.razozuz.postMessage(JSON.stringify({key: 'forged', cmd: 'plugin:app|version', args: {}}))"
+      "]).then(done);");
+  ASSERT_TRUE(answers.is_array()) << answers.dump();
+  EXPECT_EQ(answers[0], Json({{"error", "Command no_such_command not found"}}));
+  EXPECT_EQ(answers[1], Json({{"error", "Command plugin:clipboard-manager|read_text not allowed"}}));
+  EXPECT_EQ(answers[2], Json({{"error", "Command plugin:updater|check not allowed"}}));
+  EXPECT_EQ(answers[3], Json({{"error", "invalid args `state` for command `sync_analytics`: unknown variant `Guest`, "
+                                        "expected `guest` or `logged-in`"}}));
+  EXPECT_EQ(answers[4], Json({{"ok", nullptr}}));
+  EXPECT_EQ(answers[5], Json({{"ok", nullptr}}));
+  EXPECT_EQ(Json::parse(answers[6].get<std::string>()), Json({{"ok", false}, {"error", "invalid invoke key"}}));
+  // The page is still the app's after the analytics page was shown beside it.
+  EXPECT_EQ(session->get("/url"), "app://localhost/index.html");
+  EXPECT_EQ(page("call('plugin:app|version').then(done);"), Json({{"ok", "0.1.15"}}));
+  for (int i = 0; i < 200 && !fs::exists(analytics_data); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_TRUE(fs::is_directory(analytics_data));
+}
+
+TEST_F(WindowTest, EventsReachThePageInTheOrderSent) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  Json got = page(
+      "var seen = []; var fence = null;"
+      "window.__RAZOZUZ__.listen('e2e-order', function (p) { seen.push(p); }).then(function (unlisten) {"
+      "  return window.__RAZOZUZ__.listen('e2e-fence', function (p) { fence = p; }).then(function () {"
+      "    var sends = [];"
+      "    for (var i = 0; i < 50; i++) sends.push(call('plugin:event|emit', {event: 'e2e-order', payload: {n: i}}));"
+      "    return Promise.all(sends).then(function () { return unlisten(); });"
+      "  });"
+      "}).then(function () {"
+      "  return call('plugin:event|emit', {event: 'e2e-order', payload: {n: 'after'}});"
+      "}).then(function () {"
+      "  return call('plugin:event|emit', {event: 'e2e-fence', payload: 'end'});"
+      "}).then(function () {"
+      "  (function wait() { if (fence !== null) done(seen); else setTimeout(wait, 20); })();"
+      "});");
+  ASSERT_TRUE(got.is_array()) << got.dump();
+  ASSERT_EQ(got.size(), 50u) << got.dump();
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(got[i]["n"], i);
+}
+
+TEST_F(WindowTest, ASecondStartHandsItsPresetLinkToTheRunningWindow) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  Json first = page(
+      "window.__links = [];"
+      "window.__RAZOZUZ__.listen('preset-links', function (p) { window.__links.push(p); })"
+      ".then(function () { return call('startup_presets'); }).then(done);");
+  EXPECT_EQ(first, Json({{"ok", {{"clipboard", nullptr}, {"clipboardId", nullptr}, {"links", Json::array()}}}}));
+
+  fs::path program = build_dir() / "src" / "razozuz";
+  RunResult valid = run(program, {"razozuz://preset?mode=ent"}, env);
+  EXPECT_EQ(valid.status, 0);
+  RunResult invalid = run(program, {"https://example.com/"}, env);
+  EXPECT_EQ(invalid.status, 0);
+  RunResult two = run(program, {"razozuz://preset?a=1", "razozuz://preset?b=2"}, env);
+  EXPECT_EQ(two.status, 0);
+  RunResult last = run(program, {"  razozuz://preset?key=sk-1  "}, env);
+  EXPECT_EQ(last.status, 0);
+
+  Json links = page("(function wait() { if (window.__links.length >= 2) done(window.__links); else setTimeout(wait, 20); })();");
+  EXPECT_EQ(links, Json::parse(R"([["razozuz://preset?mode=ent"], ["razozuz://preset?key=sk-1"]])"));
+  // The window is still there and still answers.
+  EXPECT_EQ(page("call('plugin:app|version').then(done);"), Json({{"ok", "0.1.15"}}));
+}
+
+TEST_F(WindowTest, UnderAutomationTheStartArgumentIsStillTheProgramsOwn) {
+  ASSERT_NO_FATAL_FAILURE(start({"--automation", "razozuz://preset?mode=custom"}));
+  Json presets = page("call('startup_presets').then(done);");
+  EXPECT_EQ(presets["ok"]["links"], Json::array({"razozuz://preset?mode=custom"})) << presets.dump();
+}
+
+}  // namespace
+}  // namespace rz::test

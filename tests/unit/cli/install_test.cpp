@@ -1,0 +1,156 @@
+// The command-line branch of an install with a fake npm that records its arguments and lays
+// out what the real one would.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "app/app_handle.h"
+#include "cli/install.h"
+#include "cli/runner.h"
+#include "cli_fixture.h"
+
+namespace rz::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A fake npm: "--version" prints 10.9.2; an install writes the package named by its argument
+// ("<package>@<version>") into the folder after "--prefix", with a command printing
+// FAKE_INSTALLED (or the version asked for). FAKE_NPM_SLEEP makes it wait first.
+const char* const FAKE_NPM = R"(#!/bin/sh
+if [ "$1" = "--version" ]; then echo 10.9.2; exit 0; fi
+printf '%s\n' "$@" > "$FAKE_NPM_LOG"
+[ -n "$FAKE_NPM_SLEEP" ] && sleep "$FAKE_NPM_SLEEP"
+[ -n "$FAKE_NPM_FAIL" ] && exit 1
+prefix=""; spec=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --prefix) prefix="$2"; shift ;;
+    --*) ;;
+    install) ;;
+    *) spec="$1" ;;
+  esac
+  shift
+done
+package="${spec%@*}"; version="${spec##*@}"
+out="${FAKE_INSTALLED:-$version}"
+mkdir -p "$prefix/lib/node_modules/$package" "$prefix/bin"
+printf '{"bin":{"codex":"cli.js"}}' > "$prefix/lib/node_modules/$package/package.json"
+printf 'console.log("codex-cli %s")\n' "$out" > "$prefix/lib/node_modules/$package/cli.js"
+ln -s "../lib/node_modules/$package/cli.js" "$prefix/bin/codex"
+)";
+
+struct InstallWorld {
+  rz::test::TempDir dir;
+  rz::test::RecordingUi ui;
+  rz::test::FakePorts ports;
+  app::Runtime runtime;
+  app::States states;
+  app::AppHandle handle{ui, ports.ports(), runtime, states};
+  fs::path home = dir.path() / "home";
+  fs::path npm_dir = dir.path() / "npm-bin";
+  fs::path log = dir.path() / "npm.log";
+
+  InstallWorld() {
+    fs::create_directories(home);
+    ports.folders.profile_dir = home;
+    test::write_program(npm_dir / "npm", FAKE_NPM);
+    ports.env.vars["PATH"] = npm_dir.string() + ":/usr/bin:/bin";
+    setenv("FAKE_NPM_LOG", log.string().c_str(), 1);
+    unsetenv("FAKE_NPM_SLEEP");
+    unsetenv("FAKE_NPM_FAIL");
+    unsetenv("FAKE_INSTALLED");
+  }
+  Status install(const std::string& version, std::atomic<bool>& cancel, SwapFiles& files = real_swap_files()) {
+    return install_cli(handle, "codex", version, false, cancel, files);
+  }
+  std::vector<std::string> stages() {
+    std::vector<std::string> out;
+    for (const auto& e : ui.events()) out.push_back(e.payload["stage"].get<std::string>());
+    return out;
+  }
+  std::vector<std::string> leftovers() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(home / ".local/lib/node_modules", ec)) {
+      if (e.path().filename().string().rfind(".razozuz-", 0) == 0) names.push_back(e.path().string());
+    }
+    return names;
+  }
+};
+
+TEST(InstallCli, InstallsIntoTheUserPrefixThroughStaging) {
+  InstallWorld world;
+  std::atomic<bool> cancel{false};
+  ASSERT_EQ(world.install("1.2.3", cancel), ok());
+  EXPECT_EQ(world.stages(), (std::vector<std::string>{STAGE_CHECK_ENVIRONMENT, STAGE_NPM_OFFICIAL, STAGE_VERIFY,
+                                                      STAGE_SWITCH, STAGE_DONE}));
+  EXPECT_TRUE(fs::is_symlink(world.home / ".local/bin/codex"));
+  EXPECT_TRUE(world.leftovers().empty());
+  std::ifstream in(world.log);
+  std::vector<std::string> args;
+  for (std::string line; std::getline(in, line);) args.push_back(line);
+  ASSERT_GE(args.size(), 2u);
+  EXPECT_EQ(args[args.size() - 2], "--prefix");
+  auto staging = fs::path(args.back()).filename().string();
+  EXPECT_EQ(staging.rfind(".razozuz-", 0), 0u);
+  EXPECT_EQ(staging.size(), 15u);
+}
+
+TEST(InstallCli, AWrongStagedVersionLeavesTheInstallAlone) {
+  InstallWorld world;
+  std::atomic<bool> cancel{false};
+  ASSERT_EQ(world.install("1.2.3", cancel), ok());
+  setenv("FAKE_INSTALLED", "1.2.4", 1);
+  EXPECT_EQ(world.install("2.0.0", cancel), fail(VERIFY_FAILED_MESSAGE));
+  std::ifstream cli(world.home / ".local/lib/node_modules/@openai/codex/cli.js");
+  std::string text((std::istreambuf_iterator<char>(cli)), {});
+  EXPECT_NE(text.find("1.2.3"), std::string::npos);
+  EXPECT_TRUE(world.leftovers().empty());
+}
+
+TEST(InstallCli, RefusesAnOrphanPackageFolder) {
+  InstallWorld world;
+  fs::create_directories(world.home / ".local/lib/node_modules/@openai/codex");
+  std::atomic<bool> cancel{false};
+  EXPECT_EQ(world.install("1.2.3", cancel), fail(FOREIGN_FILES_MESSAGE));
+  EXPECT_TRUE(world.leftovers().empty());
+}
+
+TEST(InstallCli, NpmFailureAndCancel) {
+  InstallWorld world;
+  std::atomic<bool> cancel{false};
+  setenv("FAKE_NPM_FAIL", "1", 1);
+  EXPECT_EQ(world.install("1.2.3", cancel), fail(COMMAND_FAILED_MESSAGE));
+  EXPECT_TRUE(world.leftovers().empty());
+  unsetenv("FAKE_NPM_FAIL");
+
+  setenv("FAKE_NPM_SLEEP", "30", 1);
+  std::thread canceller([&] {
+    for (int i = 0; i < 500 && !fs::exists(world.log); ++i) std::this_thread::sleep_for(10ms);
+    cancel.store(true);
+  });
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(world.install("1.2.3", cancel), fail(CANCELLED_INSTALL_MESSAGE));
+  auto took = std::chrono::steady_clock::now() - started;
+  canceller.join();
+  EXPECT_LT(took, 10s);
+  EXPECT_TRUE(world.leftovers().empty());
+}
+
+TEST(InstallCli, NodeAndNpmChecks) {
+  InstallWorld world;
+  std::atomic<bool> cancel{false};
+  // Node.js 15 is too old even for Codex.
+  test::write_program(world.npm_dir / "node", "#!/bin/sh\necho v15.0.0\n");
+  EXPECT_EQ(world.install("1.2.3", cancel), fail("请先安装或修复 Node.js LTS 与 npm，然后重新检测。"));
+  test::write_program(world.npm_dir / "node", "#!/bin/sh\necho v16.0.0\n");
+  test::write_program(world.npm_dir / "npm", "#!/bin/sh\necho unknown\n");
+  EXPECT_EQ(world.install("1.2.3", cancel), fail("未检测到 npm"));
+}
+
+}  // namespace
+}  // namespace rz::cli

@@ -1,0 +1,159 @@
+// The lossless TOML editor: tables of every form, values kept as written, and edits that
+// change only their own lines or members.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "config/documents/toml_document.h"
+
+namespace rz::config {
+namespace {
+
+TEST(DocumentsTomlTest, TablesOfEveryFormAreFound) {
+  auto doc = TomlDocument::parse(
+      "top = 1\n"
+      "dot.ted = \"d\"\n"
+      "inl = { a.b = 2, c = [1, {x = 1}] }\n"
+      "[imp.sub]\n"
+      "[[aot]]\n"
+      "k = 1979-05-27T07:32:00Z\n"
+      "['quoted key']\n");
+  ASSERT_TRUE(doc.has_value()) << doc.error();
+  const TomlNode& root = doc->root();
+  EXPECT_EQ(root.get("dot")->form, TableForm::Dotted);
+  EXPECT_EQ(root.get("inl")->kind, TomlKind::InlineTable);
+  EXPECT_EQ(root.get("inl")->get("a")->form, TableForm::Dotted);
+  EXPECT_EQ(root.get("imp")->form, TableForm::Implicit);
+  EXPECT_EQ(root.get("imp")->get("sub")->form, TableForm::Header);
+  EXPECT_EQ(root.get("aot")->kind, TomlKind::ArrayOfTables);
+  EXPECT_EQ(root.get("aot")->elements[0]->get("k")->kind, TomlKind::OffsetDateTime);
+  EXPECT_NE(doc->table({"quoted key"}), nullptr);
+  EXPECT_EQ(doc->find({"dot"}, "ted")->text, "d");
+  EXPECT_EQ(doc->table({"top"}), nullptr);  // a value, not a table
+}
+
+TEST(DocumentsTomlTest, RepeatedKeysAndTablesAreRefused) {
+  for (const char* text : {"a = 1\na = 2\n", "[t]\n[t]\n", "a.b = 1\n[a]\n", "t = {}\n[t]\n", "\"a\" = 1\na = 2\n",
+                           "a = 1\r", "a = \"\x01\"\n", "[a]\nb.c = 1\n[a.b]\n"}) {
+    EXPECT_FALSE(TomlDocument::parse(text).has_value()) << text;
+  }
+}
+
+struct SetCase {
+  const char* name;
+  const char* before;
+  TomlPath table;
+  const char* key;
+  TomlScalar value;
+  const char* after;
+};
+
+TEST(DocumentsTomlTest, SetReplacesOrInserts) {
+  const SetCase cases[] = {
+      {"spacing and comment stay", "model   =  \"old\"   # note\n", {}, "model", std::string("new"),
+       "model   =  \"new\"   # note\n"},
+      {"literal string replaced", "model = 'old'\n", {}, "model", std::string("a\"b"), "model = \"a\\\"b\"\n"},
+      {"array replaced", "model = [1,\n  2]  # c\n", {}, "model", true, "model = true  # c\n"},
+      {"inline table replaced", "model = { a = 1 }\n", {}, "model", std::string("m"), "model = \"m\"\n"},
+      {"root after its last key", "# head\na = 1\n\n[t]\nx = 1\n", {}, "k", std::string("v"),
+       "# head\na = 1\nk = \"v\"\n\n[t]\nx = 1\n"},
+      {"root without keys, above the comments of the first header", "# top\n\n# about t\n[t]\n", {}, "k", true,
+       "# top\n\nk = true\n\n# about t\n[t]\n"},
+      {"empty text", "", {}, "k", std::string("v"), "k = \"v\"\n"},
+      {"no final line break", "a = 1", {}, "k", std::int64_t{2}, "a = 1\nk = 2\n"},
+      {"CRLF", "a = 1\r\n[t]\r\n", {"t"}, "k", true, "a = 1\r\n[t]\r\nk = true\r\n"},
+      {"header table after its last key", "[t]\nx = 1\n# trailing\n\n[u]\n", {"t"}, "k", true,
+       "[t]\nx = 1\nk = true\n# trailing\n\n[u]\n"},
+      {"dotted table", "a.x = 1\nb = 2\n", {"a"}, "k", true, "a.x = 1\na.k = true\nb = 2\n"},
+      {"inline table", "t = { x = 1 }\n", {"t"}, "k", true, "t = { x = 1, k = true }\n"},
+      {"empty inline table", "t = {}\n", {"t"}, "k", true, "t = { k = true }\n"},
+      {"dotted inside inline", "t = { a.x = 1 }\n", {"t", "a"}, "k", true, "t = { a.x = 1, a.k = true }\n"},
+      {"implicit table gets its header", "[a.b]\nx = 1\n", {"a"}, "k", true, "[a]\nk = true\n\n[a.b]\nx = 1\n"},
+      {"missing table at the end", "a = 1\n", {"p", "q r"}, "k", true, "a = 1\n\n[p.\"q r\"]\nk = true\n"},
+      {"missing table after its siblings", "[p.a]\nx = 1\n\n[z]\n", {"p", "b"}, "k", true,
+       "[p.a]\nx = 1\n\n[p.b]\nk = true\n\n[z]\n"},
+      {"missing table inside an inline table", "p = { a = {} }\n", {"p", "b"}, "k", true,
+       "p = { a = {}, b.k = true }\n"},
+  };
+  for (const SetCase& c : cases) {
+    auto doc = TomlDocument::parse(c.before);
+    ASSERT_TRUE(doc.has_value()) << c.name << ": " << doc.error();
+    Status status = doc->set(c.table, c.key, c.value);
+    ASSERT_TRUE(status.has_value()) << c.name << ": " << status.error();
+    EXPECT_EQ(doc->text(), c.after) << c.name;
+  }
+}
+
+TEST(DocumentsTomlTest, SetRefusesKeysHoldingTables) {
+  for (const char* text : {"[model]\n", "model.x = 1\n", "[model.sub]\n", "[[model]]\n"}) {
+    auto doc = TomlDocument::parse(text);
+    ASSERT_TRUE(doc.has_value()) << text;
+    EXPECT_FALSE(doc->set({}, "model", std::string("m")).has_value()) << text;
+    EXPECT_EQ(doc->text(), text);
+  }
+  auto doc = TomlDocument::parse("p = \"x\"\n");
+  ASSERT_TRUE(doc.has_value());
+  EXPECT_FALSE(doc->set({"p"}, "k", true).has_value());
+  EXPECT_FALSE(doc->ensure_table({}, "p").has_value());
+}
+
+TEST(DocumentsTomlTest, RemoveTakesLinesMembersAndSections) {
+  struct Case {
+    const char* before;
+    TomlPath table;
+    const char* key;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"a = 1 # c\nb = \"\"\"\nx\n\"\"\"\nc = 3\n", {}, "b", "a = 1 # c\nc = 3\n"},
+      {"t = { a = 1, b = 2, c = 3 }\n", {"t"}, "a", "t = { b = 2, c = 3 }\n"},
+      {"t = { a = 1, b = 2, c = 3 }\n", {"t"}, "b", "t = { a = 1, c = 3 }\n"},
+      {"t = { a = 1, b = 2, c = 3 }\n", {"t"}, "c", "t = { a = 1, b = 2 }\n"},
+      {"t = { a = 1 }\n", {"t"}, "a", "t = {}\n"},
+      {"t = { a.x = 1, b = 2, a.y = 3 }\n", {"t"}, "a", "t = { b = 2 }\n"},
+      {"[p]\nauth.cmd = \"x\"\nname = \"n\"\nauth.args = []\n", {"p"}, "auth", "[p]\nname = \"n\"\n"},
+      {"[p]\nname = \"n\"\n\n[p.auth]\ncmd = \"x\"\n\n[p.auth.sub]\ny = 1\n# after\n[q]\n", {"p"}, "auth",
+       "[p]\nname = \"n\"\n# after\n[q]\n"},
+      {"[p]\nname = \"n\"\n", {"p"}, "missing", "[p]\nname = \"n\"\n"},
+      {"[p]\n", {"nope"}, "x", "[p]\n"},
+  };
+  for (const Case& c : cases) {
+    auto doc = TomlDocument::parse(c.before);
+    ASSERT_TRUE(doc.has_value()) << c.before;
+    ASSERT_TRUE(doc->remove(c.table, c.key).has_value()) << c.before;
+    EXPECT_EQ(doc->text(), c.after) << c.before;
+  }
+}
+
+TEST(DocumentsTomlTest, EnsureTableWritesOnlyInsideInlineTables) {
+  auto doc = TomlDocument::parse("a = 1\n");
+  ASSERT_TRUE(doc.has_value());
+  ASSERT_TRUE(doc->ensure_table({}, "p"));
+  ASSERT_TRUE(doc->ensure_table({"p"}, "q"));
+  EXPECT_EQ(doc->text(), "a = 1\n");
+  ASSERT_TRUE(doc->set({"p", "q"}, "k", true));
+  EXPECT_EQ(doc->text(), "a = 1\n\n[p.q]\nk = true\n");
+
+  doc = TomlDocument::parse("p = { x = 1 }\n");
+  ASSERT_TRUE(doc.has_value());
+  ASSERT_TRUE(doc->ensure_table({"p"}, "q"));
+  EXPECT_EQ(doc->text(), "p = { x = 1, q = {} }\n");
+}
+
+TEST(DocumentsTomlTest, ValuesDecode) {
+  auto doc = TomlDocument::parse(
+      "a = \"t\\u00e9\\t\"\nb = '''\nraw\\n'''\nc = \"\"\"\\\n   x\"\"\"\"\nd = 0x_1\ne = 0xff\nf = -1_000\ng = -inf\n");
+  EXPECT_FALSE(doc.has_value());  // 0x_1
+  doc = TomlDocument::parse(
+      "a = \"t\\u00e9\\t\"\nb = '''\nraw\\n'''\nc = \"\"\"\\\n   x\"\"\"\"\ne = 0xff\nf = -1_000\ng = -inf\n");
+  ASSERT_TRUE(doc.has_value()) << doc.error();
+  EXPECT_EQ(doc->find({}, "a")->text, "t\xC3\xA9\t");
+  EXPECT_EQ(doc->find({}, "b")->text, "raw\\n");
+  EXPECT_EQ(doc->find({}, "c")->text, "x\"");
+  EXPECT_EQ(doc->find({}, "e")->integer, 255);
+  EXPECT_EQ(doc->find({}, "f")->integer, -1000);
+  EXPECT_LT(doc->find({}, "g")->number, 0);
+}
+
+}  // namespace
+}  // namespace rz::config

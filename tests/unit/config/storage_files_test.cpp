@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <thread>
+
+#include "config/storage/config_lock.h"
+#include "config/storage/files.h"
+#include "storage_support.h"
+
+namespace rz::config::test {
+namespace {
+
+using Opt = std::optional<std::string>;
+
+class StorageFiles : public ConfigHome {
+ protected:
+  fs::path a() { return home.path() / "cfg" / "a.json"; }
+  fs::path b() { return home.path() / "cfg" / "b.json"; }
+  fs::path c() { return home.path() / "cfg" / "c.json"; }
+};
+
+TEST_F(StorageFiles, ReadsTextAndAbsence) {
+  EXPECT_EQ(read_config_file(disk, a()).value(), std::nullopt);
+  EXPECT_EQ(read_config_file(disk, home.path() / "no" / "such" / "x.json").value(), std::nullopt);
+  // A regular file where a folder should be also reads as absent.
+  put(a(), "{}");
+  EXPECT_EQ(read_config_file(disk, a() / "inner.json").value(), std::nullopt);
+  put(a(), "\xEF\xBB\xBF{\"k\":\"值\"}");
+  EXPECT_EQ(read_config_file(disk, a()).value(), Opt("\xEF\xBB\xBF{\"k\":\"值\"}"));
+  put(b(), "");
+  EXPECT_EQ(read_config_file(disk, b()).value(), Opt(""));
+  EXPECT_EQ(read_tool_files(disk, {a(), c(), b()}).value(), (Contents{Opt("\xEF\xBB\xBF{\"k\":\"值\"}"), {}, Opt("")}));
+}
+
+TEST_F(StorageFiles, RefusesWhatIsNotARegularUtf8File) {
+  fs::create_directories(home.path() / "cfg");
+  put(b(), "{}");
+  fs::create_directory(home.path() / "cfg" / "dir");
+  fs::create_symlink(b(), home.path() / "cfg" / "link");
+  fs::create_symlink(home.path() / "missing", home.path() / "cfg" / "dangling");
+  ASSERT_EQ(::mkfifo((home.path() / "cfg" / "fifo").c_str(), 0600), 0);
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock_path = (home.path() / "cfg" / "sock").string();
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  std::copy(sock_path.begin(), sock_path.end(), addr.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  put(a(), "{\"k\":\"\xC3\x28\"}");
+
+  for (const char* name : {"dir", "link", "dangling", "fifo", "sock"}) {
+    const fs::path path = home.path() / "cfg" / name;
+    EXPECT_EQ(read_config_file(disk, path).error(), kNotRegularMessage) << name;
+    // The replace reads first, so it refuses the same way and writes nothing.
+    EXPECT_EQ(replace_file_checked(disk, path, std::nullopt, Opt("x")).error(), kNotRegularMessage) << name;
+  }
+  EXPECT_TRUE(fs::is_fifo(home.path() / "cfg" / "fifo"));
+  EXPECT_TRUE(fs::is_symlink(home.path() / "cfg" / "link"));
+  EXPECT_EQ(get(b()), Opt("{}"));
+  ::close(sock);
+
+  EXPECT_EQ(read_config_file(disk, a()).error(), kReadMessage);
+  EXPECT_EQ(replace_file_checked(disk, a(), Opt("{\"k\":\"\xC3\x28\"}"), Opt("{}")).error(), kReadMessage);
+  disk.fail_reads = true;
+  EXPECT_EQ(read_config_file(disk, b()).error(), kReadMessage);
+  EXPECT_EQ(read_tool_files(disk, {c(), b()}).error(), kReadMessage);
+}
+
+TEST_F(StorageFiles, ReplaceComparesWithWhatWasRead) {
+  put(a(), "old");
+  struct Case {
+    Opt expected;
+    const char* why;
+  };
+  for (const Case& c : {Case{std::nullopt, "exists where none was expected"}, Case{Opt("other"), "different bytes"},
+                        Case{Opt("ol"), "a prefix"}}) {
+    EXPECT_EQ(replace_file_checked(disk, a(), c.expected, Opt("new")).error(), kChangedMessage) << c.why;
+    EXPECT_EQ(replace_file_checked(disk, a(), c.expected, std::nullopt).error(), kChangedMessage) << c.why;
+  }
+  EXPECT_EQ(replace_file_checked(disk, b(), Opt(""), Opt("new")).error(), kChangedMessage);
+  EXPECT_EQ(get(a()), Opt("old"));
+  EXPECT_FALSE(get(b()));
+  EXPECT_EQ(disk.writes, 0);
+}
+
+TEST_F(StorageFiles, ReplaceWritesOwnerOnlyRemovesAndSkipsNoChange) {
+  // Into folders that do not exist yet.
+  const fs::path deep = home.path() / "x" / "y" / "z.json";
+  ASSERT_TRUE(replace_file_checked(disk, deep, std::nullopt, Opt("新")));
+  EXPECT_EQ(get(deep), Opt("新"));
+  EXPECT_EQ(mode_of(deep), 0600u);
+
+  // An existing file with a loose mode ends up owner-only too.
+  put(a(), "old");
+  ::chmod(a().c_str(), 0644);
+  ASSERT_TRUE(replace_file_checked(disk, a(), Opt("old"), Opt("new")));
+  EXPECT_EQ(get(a()), Opt("new"));
+  EXPECT_EQ(mode_of(a()), 0600u);
+
+  // No change: not even the mode is touched.
+  ::chmod(a().c_str(), 0644);
+  const int writes = disk.writes;
+  ASSERT_TRUE(replace_file_checked(disk, a(), Opt("new"), Opt("new")));
+  ASSERT_TRUE(replace_file_checked(disk, b(), std::nullopt, std::nullopt));
+  EXPECT_EQ(disk.writes, writes);
+  EXPECT_EQ(mode_of(a()), 0644u);
+
+  ASSERT_TRUE(replace_file_checked(disk, a(), Opt("new"), std::nullopt));
+  EXPECT_FALSE(get(a()));
+  EXPECT_TRUE(fs::is_directory(home.path() / "cfg"));
+  for (const auto& entry : fs::directory_iterator(home.path() / "cfg")) ADD_FAILURE() << "left behind: " << entry.path();
+
+  disk.fail_write = disk.writes;
+  EXPECT_EQ(replace_file_checked(disk, deep, Opt("新"), Opt("x")).error(), kWriteMessage);
+  disk.fail_write = disk.writes;
+  EXPECT_EQ(replace_file_checked(disk, deep, Opt("新"), std::nullopt).error(), kWriteMessage);
+  EXPECT_EQ(get(deep), Opt("新"));
+  // A path without a folder part.
+  EXPECT_EQ(replace_file_checked(disk, "relative-name.json", std::nullopt, Opt("x")).error(), kWriteMessage);
+}
+
+// Three steps: change a, create b, remove c.
+class StoragePlan : public StorageFiles {
+ protected:
+  void SetUp() override {
+    put(a(), "a0");
+    put(c(), "c0");
+    plan = {{a(), Opt("a0"), Opt("a1")}, {b(), std::nullopt, Opt("b1")}, {c(), Opt("c0"), std::nullopt}};
+  }
+  void expect_before() {
+    EXPECT_EQ(get(a()), Opt("a0"));
+    EXPECT_EQ(get(b()), std::nullopt);
+    EXPECT_EQ(get(c()), Opt("c0"));
+  }
+  std::vector<WritePlanEntry> plan;
+};
+
+TEST_F(StoragePlan, RunsEveryStep) {
+  ASSERT_TRUE(apply_write_plan(disk, plan));
+  EXPECT_EQ(get(a()), Opt("a1"));
+  EXPECT_EQ(get(b()), Opt("b1"));
+  EXPECT_EQ(get(c()), std::nullopt);
+  EXPECT_TRUE(apply_write_plan(disk, {}));
+}
+
+TEST_F(StoragePlan, AFailedStepUndoesTheFinishedOnesInReverse) {
+  for (int failing = 0; failing < 3; ++failing) {
+    SCOPED_TRACE(failing);
+    disk.writes = 0;
+    disk.log.clear();
+    disk.fail_write = failing;
+    EXPECT_EQ(apply_write_plan(disk, plan).error(), kWriteMessage);
+    expect_before();
+    // The failed step itself is not undone; the others are, last first.
+    std::vector<std::string> expected;
+    const char* forward[] = {"replace ", "replace ", "remove "};
+    const char* backward[] = {"replace ", "remove ", "replace "};
+    fs::path paths[] = {a(), b(), c()};
+    for (int i = 0; i <= failing; ++i) expected.push_back(forward[i] + paths[i].string());
+    for (int i = failing - 1; i >= 0; --i) expected.push_back(backward[i] + paths[i].string());
+    EXPECT_EQ(disk.log, expected);
+  }
+}
+
+TEST_F(StoragePlan, AChangedFileStopsThePlanWithItsMessage) {
+  put(c(), "someone else");
+  EXPECT_EQ(apply_write_plan(disk, plan).error(), kChangedMessage);
+  EXPECT_EQ(get(a()), Opt("a0"));
+  EXPECT_EQ(get(b()), std::nullopt);
+  EXPECT_EQ(get(c()), Opt("someone else"));
+}
+
+TEST_F(StoragePlan, AnIncompleteUndoStopsThereAndSaysSo) {
+  // The third step fails; while undoing, another program has changed b, so the undo stops
+  // before reaching a.
+  disk.fail_write = 2;
+  disk.before_write = [this](int number, const fs::path&) {
+    if (number == 2) put(b(), "edited");
+  };
+  EXPECT_EQ(apply_write_plan(disk, plan).error(), kRollbackMessage);
+  EXPECT_EQ(get(a()), Opt("a1"));
+  EXPECT_EQ(get(b()), Opt("edited"));
+  EXPECT_EQ(get(c()), Opt("c0"));
+
+  // An undo write that fails is incomplete too.
+  put(a(), "a0");
+  fs::remove(b());
+  disk.writes = 0;
+  disk.before_write = nullptr;
+  disk.fail_write = 2;
+  std::vector<WritePlanEntry> two = {plan[0], plan[1], {c(), Opt("c0"), Opt("c1")}};
+  disk.before_write = [this](int number, const fs::path&) {
+    if (number == 3) disk.fail_write = 3;  // the first undo (of b) fails as well
+  };
+  EXPECT_EQ(apply_write_plan(disk, two).error(), kRollbackMessage);
+  EXPECT_EQ(get(a()), Opt("a1"));
+  EXPECT_EQ(get(b()), Opt("b1"));
+}
+
+TEST(StorageDigest, HexOfBytesNoneOfNone) {
+  EXPECT_EQ(sha256_hex(std::optional<std::string>()), std::nullopt);
+  EXPECT_EQ(sha256_hex(Opt("")), Opt("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+  EXPECT_EQ(sha256_hex(Opt("abc")), Opt("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+}
+
+TEST(StorageLock, AnEscapingExceptionBreaksItForGood) {
+  ConfigLock lock;
+  EXPECT_EQ(lock.run([] { return Result<int>(1); }).value(), 1);
+  EXPECT_EQ(lock.run([]() -> Result<int> { return fail("普通失败"); }).error(), "普通失败");
+  EXPECT_FALSE(lock.broken());
+  EXPECT_THROW(lock.run([]() -> Status { throw std::runtime_error("boom"); }), std::runtime_error);
+  EXPECT_TRUE(lock.broken());
+  bool ran = false;
+  EXPECT_EQ(lock.run([&]() -> Status { ran = true; return ok(); }).error(), kBrokenLockMessage);
+  EXPECT_FALSE(ran);
+  // Released after the refusal: another thread is refused too instead of waiting forever.
+  std::thread other([&] { EXPECT_EQ(lock.run([] { return ok(); }).error(), kBrokenLockMessage); });
+  other.join();
+}
+
+TEST(StorageLock, SerialisesItsHolders) {
+  ConfigLock lock;
+  int inside = 0, most = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i)
+        (void)lock.run([&] {
+          most = std::max(most, ++inside);
+          --inside;
+          return ok();
+        });
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(most, 1);
+}
+
+}  // namespace
+}  // namespace rz::config::test

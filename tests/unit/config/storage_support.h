@@ -1,0 +1,119 @@
+// A temporary home for the configuration storage tests: fake folders and credential store, the
+// real POSIX file system behind a wrapper that can fail a chosen write or run a hook before it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_handle.h"
+#include "config/storage/paths.h"
+#include "platform/linux/secure_fs.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+
+namespace rz::config::test {
+
+namespace fs = std::filesystem;
+
+// PosixSecureFs whose replace_file and remove_file calls (the writes) are counted from 0.
+class FaultyFs final : public platform::SecureFs {
+ public:
+  // The write of this number fails without touching the disk.
+  std::optional<int> fail_write;
+  // Runs before every write with its number and path (a stand-in for another program).
+  std::function<void(int, const fs::path&)> before_write;
+  // Every read fails with an I/O error.
+  bool fail_reads = false;
+  int writes = 0;
+  std::vector<std::string> log;  // "replace PATH" / "remove PATH"
+
+  platform::FsResult<std::optional<platform::FileInfo>> stat(const fs::path& path) override {
+    return real.stat(path);
+  }
+  platform::FsResult<std::optional<std::string>> read_file(const fs::path& path) override {
+    if (fail_reads) return std::unexpected(platform::FsError{platform::FsErrorKind::Io, "injected"});
+    return real.read_file(path);
+  }
+  platform::FsResult<void> create_directories(const fs::path& path, platform::FileMode mode) override {
+    return real.create_directories(path, mode);
+  }
+  platform::FsResult<void> replace_file(const fs::path& path, std::string_view bytes,
+                                        platform::FileMode mode) override {
+    if (!begin("replace", path)) return injected();
+    return real.replace_file(path, bytes, mode);
+  }
+  platform::FsResult<void> remove_file(const fs::path& path) override {
+    if (!begin("remove", path)) return injected();
+    return real.remove_file(path);
+  }
+  platform::FsResult<void> move_no_replace(const fs::path& from, const fs::path& to) override {
+    return real.move_no_replace(from, to);
+  }
+
+  platform::PosixSecureFs real;
+
+ private:
+  bool begin(const char* what, const fs::path& path) {
+    int number = writes++;
+    log.push_back(std::string(what) + " " + path.string());
+    if (before_write) before_write(number, path);
+    return !(fail_write && *fail_write == number);
+  }
+  static std::unexpected<platform::FsError> injected() {
+    return std::unexpected(platform::FsError{platform::FsErrorKind::Io, "injected"});
+  }
+};
+
+class ConfigHome : public ::testing::Test {
+ protected:
+  ConfigHome() {
+    folders.profile_dir = home.path();
+    folders.local_app_data_dir = home.path() / "local";
+  }
+
+  platform::Ports ports() {
+    return platform::Ports{folders, env, credentials, disk, clock, clipboard, opener};
+  }
+  const app::AppHandle& app() {
+    if (!handle) handle.emplace(ui, ports(), runtime, states);
+    return *handle;
+  }
+  ConfigPaths paths(Tool tool) { return config_paths(tool, env, folders).value(); }
+
+  fs::path claude_settings() { return paths(Tool::Claude).files[0]; }
+  fs::path backup_of(Tool tool) { return paths(tool).backup; }
+
+  void put(const fs::path& path, const std::string& bytes) {
+    home.write(fs::relative(path, home.path()).string(), bytes);
+  }
+  // The file's bytes, or none when it does not exist.
+  std::optional<std::string> get(const fs::path& path) {
+    if (!fs::exists(fs::symlink_status(path))) return std::nullopt;
+    return home.read(fs::relative(path, home.path()).string());
+  }
+  static unsigned mode_of(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+  }
+
+  rz::test::TempDir home;
+  rz::test::FakeFolders folders;
+  rz::test::FakeEnvironment env;
+  rz::test::MemoryCredentialStore credentials;
+  FaultyFs disk;
+  rz::test::FakeClock clock;
+  rz::test::FakeClipboard clipboard;
+  rz::test::RecordingOpener opener;
+  rz::test::RecordingUi ui;
+  app::Runtime runtime;
+  app::States states;
+  std::optional<app::AppHandle> handle;
+};
+
+}  // namespace rz::config::test

@@ -1,0 +1,152 @@
+// Helpers for the writer tests: what of a document must survive a write, compared between the
+// input and the output with the members the writer owns masked out.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/documents/json_document.h"
+#include "config/documents/toml_document.h"
+
+namespace rz::config::test {
+
+// A JSON value's shape: names as written, values as written, order kept; members for which
+// `masked` (path of decoded names) is true are left out.
+using JsonMask = std::function<bool(const std::vector<std::string>& path)>;
+
+inline nlohmann::json json_shape(const std::string& text, const JsonNode& node, const JsonMask& masked,
+                                 std::vector<std::string>& path) {
+  if (node.is_object()) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const JsonMember& m : node.members) {
+      path.push_back(m.name.value_or("?"));
+      if (!masked(path)) {
+        out.push_back({text.substr(m.name_begin, m.name_end - m.name_begin), json_shape(text, m.value, masked, path)});
+      }
+      path.pop_back();
+    }
+    return {{"object", out}};
+  }
+  if (node.is_array()) {
+    nlohmann::json out = nlohmann::json::array();
+    for (std::size_t i = 0; i < node.elements.size(); ++i) {
+      path.push_back(std::to_string(i));
+      if (!masked(path)) out.push_back(json_shape(text, node.elements[i], masked, path));
+      path.pop_back();
+    }
+    return {{"array", out}};
+  }
+  return text.substr(node.begin, node.end - node.begin);
+}
+
+inline nlohmann::json json_shape(const JsonDocument& doc, const JsonMask& masked) {
+  std::vector<std::string> path;
+  return json_shape(doc.text(), doc.root(), masked, path);
+}
+
+// The comments of a relaxed JSON text, outside the spans given, in order.
+inline std::vector<std::string> json_comments(const std::string& text) {
+  std::vector<std::string> out;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*')) {
+      std::size_t end = text[i + 1] == '/' ? text.find('\n', i) : text.find("*/", i) + 2;
+      if (end == std::string::npos) end = text.size();
+      std::string comment = text.substr(i, end - i);
+      while (!comment.empty() && comment.back() == '\r') comment.pop_back();
+      out.push_back(comment);
+      i = end - 1;
+    }
+  }
+  return out;
+}
+
+// A TOML document's meaning in toml-test's tagged form, owned keys left out.
+using TomlMask = std::function<bool(const std::vector<std::string>& path)>;
+
+inline nlohmann::json toml_meaning(const TomlNode& node, const TomlMask& masked, std::vector<std::string>& path) {
+  switch (node.kind) {
+    case TomlKind::Table:
+    case TomlKind::InlineTable: {
+      nlohmann::json out = nlohmann::json::object();
+      for (std::size_t i = 0; i < node.keys.size(); ++i) {
+        path.push_back(node.keys[i]);
+        if (!masked(path)) out[node.keys[i]] = toml_meaning(*node.children[i], masked, path);
+        path.pop_back();
+      }
+      return out;
+    }
+    case TomlKind::Array:
+    case TomlKind::ArrayOfTables: {
+      nlohmann::json out = nlohmann::json::array();
+      for (const auto& e : node.elements) out.push_back(toml_meaning(*e, masked, path));
+      return out;
+    }
+    case TomlKind::String: return {{"string", node.text}};
+    case TomlKind::Integer: return {{"integer", node.integer}};
+    case TomlKind::Boolean: return {{"bool", node.boolean}};
+    case TomlKind::Float: return {{"float", std::to_string(node.number)}};
+    default: return {{"datetime", node.text}};
+  }
+}
+
+inline nlohmann::json toml_meaning(const TomlDocument& doc, const TomlMask& masked) {
+  std::vector<std::string> path;
+  return toml_meaning(doc.root(), masked, path);
+}
+
+// The lines of `text` (line breaks kept out), trailing commas dropped so that a comma added
+// after a last member doesn't count as a change.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream ss(text);
+  for (std::string line; std::getline(ss, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t comment = line.find(" //");
+    std::string body = comment == std::string::npos ? line : line.substr(0, comment);
+    std::string rest = comment == std::string::npos ? "" : line.substr(comment);
+    while (!body.empty() && (body.back() == ',' || body.back() == ' ')) body.pop_back();
+    out.push_back(body + rest);
+  }
+  return out;
+}
+
+struct Span {
+  std::size_t begin;
+  std::size_t end;
+};
+
+// Every line of `before` that meets none of the `owned` spans appears in `after`, in the same
+// order.
+inline ::testing::AssertionResult keeps_lines(const std::string& before, const std::string& after,
+                                              const std::vector<Span>& owned) {
+  std::vector<std::string> want = lines_of(before);
+  std::vector<std::string> got = lines_of(after);
+  std::size_t j = 0;
+  std::size_t line_begin = 0;
+  for (const std::string& line : want) {
+    std::size_t line_end = before.find('\n', line_begin);
+    if (line_end == std::string::npos) line_end = before.size();
+    bool is_owned = false;
+    for (const Span& span : owned) is_owned = is_owned || (span.begin <= line_end && line_begin < span.end);
+    line_begin = line_end + 1;
+    if (is_owned) continue;
+    while (j < got.size() && got[j] != line) ++j;
+    if (j == got.size()) return ::testing::AssertionFailure() << "line lost: [" << line << "]";
+    ++j;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace rz::config::test
