@@ -53,6 +53,7 @@ class AssetServer {
   Response serve(std::string_view uri) const;
   const EmbeddedAsset* find(std::string_view path) const;
   const std::string& html_policy() const { return html_policy_; }
+  std::span<const EmbeddedAsset> table() const { return table_; }
 
  private:
   std::span<const EmbeddedAsset> table_;

@@ -2,7 +2,19 @@
 // their order, the application, window "main" and the event loop.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace rz::shell {
+
+// The command line as the program reads it: with "--automation" first (tests only: then
+// WebKitWebDriver may drive the window), the arguments after the flag are the program's own.
+struct StartArgs {
+  std::string program;            // argv[0]
+  bool automation = false;
+  std::vector<std::string> args;  // the arguments after the program (and the flag)
+};
+StartArgs read_start_args(int argc, char** argv);
 
 // Returns the process's exit status once the last window has closed; a start that fails
 // prints its reason and answers 101.

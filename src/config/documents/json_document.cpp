@@ -551,8 +551,9 @@ Status JsonDocument::append_element(const JsonPath& path, const Value& value) {
   std::size_t anchor = trailing ? array->commas.back() + 1 : last.end;
   if (!trailing) splices.push_back({anchor, 0, ","});
   if (one_line) {
+    // The separator follows the array's first one; a single element gets ", ".
     std::size_t first_comma = array->commas.front();
-    bool spaced = first_comma != kNoComma && first_comma + 1 < text_.size() && text_[first_comma + 1] == ' ';
+    bool spaced = first_comma == kNoComma || (first_comma + 1 < text_.size() && text_[first_comma + 1] == ' ');
     std::string sep = spaced ? " " : "";
     splices.push_back({anchor, 0, sep + render(value, own) + (trailing ? "," : "")});
     return apply(splices);

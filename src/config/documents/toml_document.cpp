@@ -71,10 +71,8 @@ std::string toml_render(const TomlScalar& value) {
 }
 
 const TomlNode* TomlNode::get(std::string_view key) const {
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i] == key) return children[i].get();
-  }
-  return nullptr;
+  auto it = index.find(key);
+  return it == index.end() ? nullptr : children[it->second].get();
 }
 
 TomlNode* TomlNode::get(std::string_view key) {
@@ -186,6 +184,8 @@ Status TomlDocument::insert(const TomlPath& path, std::string_view key, const st
     bool blank_before = pos >= 2 && text_[pos - 1] == '\n' &&
                         (text_[pos - 2] == '\n' || (pos >= 3 && text_[pos - 2] == '\r' && text_[pos - 3] == '\n'));
     if (pos > 0 && !blank_before) content += nl;
+    // A blank line between the new section and a header that follows it.
+    if (pos < text_.size() && text_[pos] != '\n' && text_[pos] != '\r') body += nl;
     return apply({{pos, 0, content + body}});
   };
 

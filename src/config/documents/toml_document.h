@@ -69,6 +69,7 @@ struct TomlNode {
   TableForm form = TableForm::Root;
   std::vector<std::string> keys;
   std::vector<std::unique_ptr<TomlNode>> children;
+  std::map<std::string, std::size_t, std::less<>> index;  // key -> position in `keys`
   int section = -1;  // Root and Header tables: their section
   // Dotted tables: where their keys are written (a section or an inline table) and the keys
   // from that place to this table.

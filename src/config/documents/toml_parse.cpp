@@ -156,6 +156,7 @@ class Parser {
 
   static TomlNode* add(TomlNode* table, const std::string& key, std::unique_ptr<TomlNode> node) {
     node->parent = table;
+    table->index.emplace(key, table->keys.size());
     table->keys.push_back(key);
     table->children.push_back(std::move(node));
     return table->children.back().get();

@@ -186,6 +186,35 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
 }
 
+// The product logo of the embedded frontend, as the windows' icon. Without it (a build with
+// the placeholder page, or no SVG loader) the windows keep the theme's icon.
+void set_window_icon(GtkWidget* window, std::span<const EmbeddedAsset> assets) {
+  const EmbeddedAsset* logo = nullptr;
+  for (const auto& asset : assets) {
+    if (asset.path.starts_with("/assets/razozuz-") && asset.path.ends_with(".svg")) logo = &asset;
+  }
+  auto bytes = logo ? decompress(*logo) : std::nullopt;
+  if (!bytes) {
+    std::cerr << "razozuz: no window icon: the frontend has no logo\n";
+    return;
+  }
+  GError* error = nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  gdk_pixbuf_loader_set_size(loader, 256, 256);
+  bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes->data()), bytes->size(), &error);
+  // A loader is always closed; the first failure is the one reported.
+  bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
+  GdkPixbuf* icon = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (icon) {
+    gtk_window_set_icon(GTK_WINDOW(window), icon);
+    gtk_window_set_default_icon(icon);
+  } else {
+    std::cerr << "razozuz: no window icon: " << (error ? error->message : "the logo did not load") << "\n";
+  }
+  if (error) g_error_free(error);
+  g_object_unref(loader);
+}
+
 void quit_loop() {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
@@ -339,7 +368,10 @@ Status GtkShell::create_main_window() {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_main_policy), nullptr);
   g_signal_connect(view_, "create", G_CALLBACK(refuse_new_view), nullptr);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), &events_);
-  g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer) { quit_loop(); }), nullptr);
+  if (options_.automation) {
+    // The driver ends its session by closing the view; the page itself cannot close the window.
+    g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer) { quit_loop(); }), nullptr);
+  }
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), std::string(MAIN_WINDOW.title).c_str());
@@ -349,7 +381,7 @@ Status GtkShell::create_main_window() {
   hints.min_height = MAIN_WINDOW.min_height;
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   if (MAIN_WINDOW.center) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
-  gtk_window_set_icon_name(GTK_WINDOW(window_), std::string(IDENTIFIER).c_str());
+  set_window_icon(window_, assets_.table());
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* self = static_cast<GtkShell*>(data);
                      self->window_ = nullptr;

@@ -90,12 +90,9 @@ std::string current_dir() {
 }  // namespace
 
 int run_program(int argc, char** argv) {
-  std::vector<std::string> command_line(argv, argv + argc);
-  std::vector<std::string> args(command_line.begin() + (argc > 0 ? 1 : 0), command_line.end());
-  // Tests only: WebKitWebDriver starts the program with this flag first; what follows it is the
-  // program's usual command line.
-  bool automation = !args.empty() && args.front() == "--automation";
-  if (automation) args.erase(args.begin());
+  StartArgs start = read_start_args(argc, argv);
+  const std::vector<std::string>& args = start.args;
+  bool automation = start.automation;
 
   std::optional<AppContext> context = build_context();
   if (!context) return START_FAILURE;
@@ -120,7 +117,7 @@ int run_program(int argc, char** argv) {
   } else {
     single = std::make_unique<SingleInstance>(dir);
     Forwarded mine;
-    mine.args.push_back(command_line.empty() ? std::string("razozuz") : command_line.front());
+    mine.args.push_back(start.program);
     mine.args.insert(mine.args.end(), args.begin(), args.end());
     mine.cwd = current_dir();
     auto role = single->start(mine, [&application](Forwarded second) {

@@ -37,14 +37,12 @@ TEST_F(ModelLists, GptModelsFailures) {
     Reply reply;
     std::string message;
   };
-  // The head and part of the body, then the connection ends.
-  Reply cut = Reply::bytes("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"data\":[");
-  cut.close = true;
   const std::vector<Case> cases = {
       {json_reply(200, R"({"data":[]})"), ""},
       {json_reply(200, R"({"models":[]})"), UNEXPECTED_DATA_MESSAGE},
       {json_reply(200, "[]"), UNEXPECTED_DATA_MESSAGE},
-      {cut, UNEXPECTED_DATA_MESSAGE},
+      {test::cut_body(200), UNEXPECTED_DATA_MESSAGE},
+      {test::cut_body(500), "暂时无法获取 Razozuz 模型列表，可手动填写模型名称。"},
       {json_reply(500, "{}"), "暂时无法获取 Razozuz 模型列表，可手动填写模型名称。"},
       {Reply::redirect(302, "https://api.razozuz.com/openai/v1/models2"), "暂时无法获取 Razozuz 模型列表，可手动填写模型名称。"},
       {json_reply(200, list_of_size(4 * 1024 * 1024 + 1)), MODEL_LIST_TOO_LARGE_MESSAGE},

@@ -81,4 +81,11 @@ inline Reply no_answer() {
   return r;
 }
 
+// The head promises 100 bytes; the connection ends after a few.
+inline Reply cut_body(int status) {
+  Reply r = Reply::bytes("HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: 100\r\n\r\n{\"id\":");
+  r.close = true;
+  return r;
+}
+
 }  // namespace rz::test

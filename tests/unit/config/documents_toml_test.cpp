@@ -72,6 +72,9 @@ TEST(DocumentsTomlTest, SetReplacesOrInserts) {
       {"missing table at the end", "a = 1\n", {"p", "q r"}, "k", true, "a = 1\n\n[p.\"q r\"]\nk = true\n"},
       {"missing table after its siblings", "[p.a]\nx = 1\n\n[z]\n", {"p", "b"}, "k", true,
        "[p.a]\nx = 1\n\n[p.b]\nk = true\n\n[z]\n"},
+      {"missing table right before a header", "[p.a]\nx = 1\n[z]\n", {"p", "b"}, "k", true,
+       "[p.a]\nx = 1\n\n[p.b]\nk = true\n\n[z]\n"},
+      {"missing table with CRLF", "a = 1\r\n", {"p"}, "k", true, "a = 1\r\n\r\n[p]\r\nk = true\r\n"},
       {"missing table inside an inline table", "p = { a = {} }\n", {"p", "b"}, "k", true,
        "p = { a = {}, b.k = true }\n"},
   };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/config.h"
+#include "shell/program.h"
 
 namespace rz::shell {
 namespace {
@@ -29,6 +30,30 @@ TEST(ShellConfig, WindowMain) {
   EXPECT_EQ(MAIN_WINDOW.title, "Razozuz");
   EXPECT_EQ(version(), "0.1.15");
   EXPECT_EQ(IDENTIFIER, "cc.razozuz.desktop");
+}
+
+TEST(StartArgs, TheAutomationFlagComesOffTheFrontOnly) {
+  struct Case {
+    std::vector<const char*> argv;
+    bool automation;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {{"razozuz"}, false, {}},
+      {{"razozuz", "razozuz://preset?a"}, false, {"razozuz://preset?a"}},
+      {{"razozuz", "--automation"}, true, {}},
+      {{"razozuz", "--automation", "razozuz://preset?a"}, true, {"razozuz://preset?a"}},
+      {{"razozuz", "razozuz://preset?a", "--automation"}, false, {"razozuz://preset?a", "--automation"}},
+      {{"razozuz", "--automation", "--automation"}, true, {"--automation"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv;
+    for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
+    StartArgs start = read_start_args(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(start.program, "razozuz");
+    EXPECT_EQ(start.automation, c.automation);
+    EXPECT_EQ(start.args, c.args);
+  }
 }
 
 }  // namespace

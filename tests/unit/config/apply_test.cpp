@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "config/documents/tool_documents.h"
+#include "config/service.h"
+#include "config/storage/backup.h"
+#include "core/crypto.h"
+#include "storage_support.h"
+
+namespace rz::config::test {
+namespace {
+
+using Opt = std::optional<std::string>;
+
+constexpr const char* kCheckMessage = "请检查 API Key 和模型名称。";
+constexpr const char* kEnvWarning = "将清空并重建 env，移除其中的旧凭据、模型映射和其他变量。";
+
+// A settings.json of a user who has been using Claude Code for a while.
+const std::string kPrefix =
+    "// my settings\n{\n  \"permissions\": {\"allow\": [\"Bash(ls:*)\"]}, // keep\n"
+    "  \"hooks\": {\"PreToolUse\": []},\n  \"env\": ";
+const std::string kEnv = "{\"ANTHROPIC_AUTH_TOKEN\": \"sk-old\", \"FOO\": \"1\"}";
+const std::string kSuffix = ",\n  \"model\": \"opus\"\n}\n";
+
+class Apply : public ConfigHome {
+ protected:
+  Status apply(std::string_view id, std::string_view site, std::string_view key, Opt model = std::nullopt,
+               bool confirmed = true, Opt base_url = std::nullopt) {
+    return apply_configuration(app(), id, site, key, model, confirmed, base_url);
+  }
+  BackupRecord record_of(Tool tool) {
+    auto key = credentials.entries.at(std::string(kBackupKeyEntry));
+    return parse_backup_record(open_backup(key, paths(tool).stem, get(backup_of(tool)).value()).value()).value();
+  }
+  std::string settings() { return get(claude_settings()).value(); }
+};
+
+TEST_F(Apply, RequestIsCheckedBeforeAnyFileIsRead) {
+  disk.fail_reads = true;  // a read would answer the read message instead
+  struct Case {
+    std::string id, site, key;
+    Opt model, base_url;
+    std::string message;
+  };
+  const std::string url_message = "请填写完整的 HTTP 或 HTTPS 地址，不要包含账号、密码、查询参数或片段。";
+  const Case cases[] = {
+      {"claude-code", "razozuz", "sk-1", {}, {}, "未知应用"},
+      {"claude", "custom", "sk-1", Opt("m"), {}, "请填写自定义 Base URL。"},
+      {"codex", "custom", "sk-1", {}, Opt("ftp://x.test"), url_message},
+      {"workbuddy", "custom", "sk-1", {}, Opt("https://user@x.test/v1"), url_message},
+      {"claude", "Razozuz", "sk-1", {}, {}, "未知服务站点"},
+      {"claude", "", "sk-1", {}, {}, "未知服务站点"},
+      {"codex", "other", "sk-1", {}, Opt("https://x.test"), "未知服务站点"},
+      {"claude", "razozuz", "", {}, {}, kCheckMessage},
+      {"claude", "razozuz", " sk-1", {}, {}, kCheckMessage},
+      {"claude", "razozuz", "sk-1 ", {}, {}, kCheckMessage},
+      {"claude", "razozuz", "sk\t1", {}, {}, kCheckMessage},
+      {"claude", "razozuz", "sk-密钥", {}, {}, kCheckMessage},
+      {"claude", "razozuz", "sk-\x7f", {}, {}, kCheckMessage},
+      {"claude", "razozuz", "sk-1", Opt("a\nb"), {}, kCheckMessage},
+      {"claude", "razozuz", "sk-1", Opt("a\x7f"), {}, kCheckMessage},
+      {"claude", "razozuz", "sk-1", Opt("a\xC2\x85z"), {}, kCheckMessage},
+      {"claude", "razozuz", "sk-1", Opt("a\xFF"), {}, kCheckMessage},
+  };
+  for (const auto& c : cases) {
+    auto done = apply(c.id, c.site, c.key, c.model, true, c.base_url);
+    ASSERT_FALSE(done) << c.id << " " << c.site << " " << c.key;
+    EXPECT_EQ(done.error(), c.message) << c.id << " " << c.site << " " << c.key;
+  }
+  env.vars["CLAUDE_CONFIG_DIR"] = "relative";
+  EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), "CLAUDE_CONFIG_DIR 应为绝对路径，请检查后重试。");
+  EXPECT_EQ(disk.writes, 0);
+  EXPECT_TRUE(credentials.entries.empty());
+  // And then the file's own message.
+  env.vars.clear();
+  EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), kReadMessage);
+}
+
+TEST_F(Apply, WarnsThenRewritesOnlyEnvWithABackup) {
+  const std::string original = kPrefix + kEnv + kSuffix;
+  put(claude_settings(), original);
+
+  EXPECT_EQ(apply("claude", "razozuz", "sk-new", std::nullopt, false).error(), kEnvWarning);
+  EXPECT_EQ(settings(), original);
+  EXPECT_EQ(disk.writes, 0);
+  EXPECT_TRUE(credentials.entries.empty());
+
+  ASSERT_TRUE(apply("claude", "razozuz", "sk-new", std::nullopt, true));
+  const std::string now = settings();
+  ASSERT_TRUE(now.starts_with(kPrefix)) << now;
+  ASSERT_TRUE(now.ends_with(kSuffix)) << now;
+  const std::string env_text = now.substr(kPrefix.size(), now.size() - kPrefix.size() - kSuffix.size());
+  EXPECT_NE(env_text.find("\"ANTHROPIC_BASE_URL\""), std::string::npos);
+  EXPECT_NE(env_text.find("https://api.razozuz.com/anthropic"), std::string::npos);
+  EXPECT_NE(env_text.find("sk-new"), std::string::npos);
+  EXPECT_EQ(env_text.find("FOO"), std::string::npos);
+  EXPECT_EQ(mode_of(claude_settings()), 0600u);
+
+  const std::string backup = get(backup_of(Tool::Claude)).value();
+  EXPECT_EQ(backup.find_first_of("\r\n"), std::string::npos);
+  EXPECT_EQ(backup.find("sk-old"), std::string::npos);
+  EXPECT_EQ(mode_of(backup_of(Tool::Claude)), 0600u);
+  EXPECT_EQ(record_of(Tool::Claude), (BackupRecord{{Opt(original)}, {Opt(sha256_hex(now))}}));
+}
+
+TEST_F(Apply, ResolvesTheAddressEachToolNeeds) {
+  struct Case {
+    std::string id, site;
+    Opt base_url;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"claude", "razozuz", Opt("https://ignored.test"), "\"https://api.razozuz.com/anthropic\""},
+      {"claude", "ent", {}, "\"https://ent.razozuz.com/anthropic\""},
+      {"claude", "custom", Opt(" HTTPS://My.Example:443/api/ "), "\"https://my.example/api\""},
+      {"workbuddy", "custom", Opt("https://my.example/v1"), "\"https://my.example/v1/chat/completions\""},
+      {"workbuddy", "custom", Opt("https://my.example/v1/chat/completions/"), "\"https://my.example/v1/chat/completions\""},
+      {"workbuddy", "ent", {}, "\"https://ent.razozuz.com/v1/chat/completions\""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(apply(c.id, c.site, "sk-1", Opt("m1"), true, c.base_url)) << c.written;
+    const Tool tool = tool_for_app(c.id).value();
+    const std::string text = get(paths(tool).files[0]).value();
+    EXPECT_NE(text.find(c.written), std::string::npos) << text;
+    EXPECT_EQ(text.find("chat/completions/chat/completions"), std::string::npos) << text;
+  }
+}
+
+TEST_F(Apply, BlankModelIsNoModel) {
+  ASSERT_TRUE(apply("claude", "razozuz", "sk-1", Opt(" \t\u3000")));
+  EXPECT_EQ(settings().find("ANTHROPIC_MODEL"), std::string::npos);
+  ASSERT_TRUE(apply("claude", "razozuz", "sk-1", Opt("  sonnet  ")));
+  EXPECT_NE(settings().find("\"ANTHROPIC_MODEL\": \"sonnet\""), std::string::npos) << settings();
+}
+
+TEST_F(Apply, AnUnchangedResultWritesNothingAndKeepsTheBackup) {
+  put(claude_settings(), "{\"env\": {}}");
+  ASSERT_TRUE(apply("claude", "razozuz", "sk-1"));
+  ASSERT_TRUE(apply("claude", "razozuz", "sk-1"));
+  const std::string written = settings();
+  const std::string backup = get(backup_of(Tool::Claude)).value();
+  const int writes = disk.writes;
+  credentials.fail_with = "locked";  // the store is not even asked
+  auto again = apply("claude", "razozuz", "sk-1");
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(disk.writes, writes);
+  EXPECT_EQ(settings(), written);
+  EXPECT_EQ(get(backup_of(Tool::Claude)), Opt(backup));
+}
+
+TEST_F(Apply, TheBackupDescribesTheStateBeforeTheLatestWrite) {
+  ASSERT_TRUE(apply("codex", "razozuz", "sk-1"));
+  EXPECT_EQ(record_of(Tool::Codex).previous, (Contents{std::nullopt, std::nullopt}));
+  const Contents first = {get(paths(Tool::Codex).files[0]), get(paths(Tool::Codex).files[1])};
+  ASSERT_TRUE(first[0] && first[1]);
+  // Codex App shares the files and the backup of Codex.
+  ASSERT_TRUE(apply("codex-app", "ent", "sk-2", std::nullopt, false));
+  BackupRecord record = record_of(Tool::Codex);
+  EXPECT_EQ(record.previous, first);
+  EXPECT_EQ(record.digests, (Contents{sha256_hex(get(paths(Tool::Codex).files[0])),
+                                      sha256_hex(get(paths(Tool::Codex).files[1]))}));
+}
+
+TEST_F(Apply, WorkBuddyWarnsOnlyOnceItsOwnEntryExists) {
+  ASSERT_TRUE(apply("workbuddy", "razozuz", "sk-1", std::nullopt, false));
+  EXPECT_EQ(apply("workbuddy", "razozuz", "sk-2", std::nullopt, false).error(),
+            "将更新 Razozuz 添加的 WorkBuddy 模型和密钥，保留其他模型。");
+  ASSERT_TRUE(apply("workbuddy", "razozuz", "sk-2", std::nullopt, true));
+}
+
+TEST_F(Apply, AMalformedFileIsNeverOverwritten) {
+  put(claude_settings(), "{\"env\": ");
+  EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), kJsonMessage);
+  put(paths(Tool::Codex).files[0], "[broken");
+  EXPECT_EQ(apply("codex", "razozuz", "sk-1").error(), kCodexTomlMessage);
+  EXPECT_EQ(disk.writes, 0);
+  EXPECT_EQ(get(claude_settings()), Opt("{\"env\": "));
+}
+
+TEST_F(Apply, AFileChangedDuringTheWriteStopsItAndUndoes) {
+  const std::string original = kPrefix + kEnv + kSuffix;
+  put(claude_settings(), original);
+  // Another program edits settings.json after the read, while the backup is written.
+  disk.before_write = [this](int number, const fs::path&) {
+    if (number == 0) put(claude_settings(), "{\"edited\": true}");
+  };
+  EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), kChangedMessage);
+  EXPECT_EQ(get(claude_settings()), Opt("{\"edited\": true}"));
+  EXPECT_FALSE(get(backup_of(Tool::Claude)));
+}
+
+TEST_F(Apply, TheBackupKeyRules) {
+  ASSERT_TRUE(apply("claude", "razozuz", "sk-1"));
+  const std::string claude_backup = get(backup_of(Tool::Claude)).value();
+  const std::string claude_settings_text = settings();
+
+  // The key is gone while a backup exists: nothing is written and no key is made.
+  credentials.entries.clear();
+  EXPECT_EQ(apply("claude", "ent", "sk-2").error(), kBackupKeyMessage);
+  EXPECT_TRUE(credentials.entries.empty());
+  EXPECT_EQ(settings(), claude_settings_text);
+  EXPECT_EQ(get(backup_of(Tool::Claude)), Opt(claude_backup));
+
+  // A tool without a backup gets a new key.
+  ASSERT_TRUE(apply("codex", "razozuz", "sk-1"));
+  EXPECT_EQ(credentials.entries.count(std::string(kBackupKeyEntry)), 1u);
+
+  // A locked store never leads to a new key.
+  credentials.entries.clear();
+  credentials.fail_with = "locked";
+  EXPECT_EQ(apply("workbuddy", "razozuz", "sk-1").error(), kBackupKeyMessage);
+  credentials.fail_with.reset();
+  EXPECT_TRUE(credentials.entries.empty());
+  EXPECT_FALSE(get(paths(Tool::WorkBuddy).files[0]));
+}
+
+TEST_F(Apply, AFailedWriteAtAnyStepLeavesTheFilesAsTheyWere) {
+  ASSERT_TRUE(apply("codex", "razozuz", "sk-1"));
+  const auto codex = paths(Tool::Codex);
+  const Contents before = {get(codex.files[0]), get(codex.files[1]), get(codex.backup)};
+  for (int failing = 0; failing < 3; ++failing) {
+    SCOPED_TRACE(failing);
+    disk.writes = 0;
+    disk.fail_write = failing;
+    EXPECT_EQ(apply("codex", "ent", "sk-2").error(), kWriteMessage);
+    EXPECT_EQ((Contents{get(codex.files[0]), get(codex.files[1]), get(codex.backup)}), before);
+  }
+  // An undo that cannot finish keeps the new backup, which still restores the old state.
+  disk.writes = 0;
+  disk.fail_write = 2;
+  disk.before_write = [&](int number, const fs::path&) {
+    if (number == 3) disk.fail_write = 3;
+  };
+  EXPECT_EQ(apply("codex", "ent", "sk-2").error(), kRollbackMessage);
+  EXPECT_NE(get(codex.files[0]), before[0]);
+  EXPECT_EQ(get(codex.files[1]), before[1]);
+  disk.before_write = nullptr;
+  disk.fail_write.reset();
+  ASSERT_TRUE(restore_configuration(app(), "codex"));
+  EXPECT_EQ(get(codex.files[0]), before[0]);
+  EXPECT_EQ(get(codex.files[1]), before[1]);
+}
+
+TEST_F(Apply, AnExceptionInsideBreaksTheLockUntilRestart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        disk.before_write = [](int, const fs::path&) { throw std::runtime_error("crash"); };
+        bool threw = false;
+        try {
+          (void)apply("claude", "razozuz", "sk-1");
+        } catch (const std::runtime_error&) {
+          threw = true;
+        }
+        disk.before_write = nullptr;
+        auto status = config_status(app(), "claude", std::nullopt);
+        auto again = apply("claude", "razozuz", "sk-1");
+        std::exit(threw && !status && status.error() == "请重启 Razozuz 再试" && !again &&
+                          again.error() == "请重启 Razozuz 再试"
+                      ? 0
+                      : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace rz::config::test

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "config/documents/tool_documents.h"
+#include "config/documents/workbuddy_entries.h"
+#include "config/service.h"
+#include "config/storage/files.h"
+#include "storage_support.h"
+
+namespace rz::config::test {
+namespace {
+
+using Opt = std::optional<std::string>;
+
+class ConfigStatusOf : public ConfigHome {
+ protected:
+  Result<ConfigStatus> status(std::string_view id, Opt model = std::nullopt) {
+    return config_status(app(), id, model);
+  }
+};
+
+TEST(StatusJson, MembersAndAbsentOnes) {
+  EXPECT_EQ(to_json(ConfigStatus{}).dump(),
+            R"({"canRestore":false,"conflict":null,"hasExisting":false,"site":null})");
+  ConfigStatus full{Opt("custom"), Opt("https://x.test/v1"), true, true, Opt("警告"), Opt("m1")};
+  EXPECT_EQ(to_json(full), Json::parse(R"({"site":"custom","customBaseUrl":"https://x.test/v1","hasExisting":true,
+      "canRestore":true,"conflict":"警告","workbuddyModel":"m1"})"));
+}
+
+TEST_F(ConfigStatusOf, NothingThereYet) {
+  for (const char* id : {"claude", "codex", "codex-app", "workbuddy"})
+    EXPECT_EQ(status(id).value(), ConfigStatus{}) << id;
+  EXPECT_EQ(status("node").error(), "未知应用");
+}
+
+TEST_F(ConfigStatusOf, WhatCountsAsExisting) {
+  put(paths(Tool::Codex).files[1], "{}");  // auth.json without config.toml
+  EXPECT_TRUE(status("codex")->has_existing);
+  put(paths(Tool::WorkBuddy).files[0], "");
+  EXPECT_TRUE(status("workbuddy")->has_existing);
+  // An empty settings.json is no JSON document.
+  put(claude_settings(), "");
+  EXPECT_EQ(status("claude").error(), kJsonMessage);
+  put(claude_settings(), "{\"env\": {\"A\": 1},}}");
+  EXPECT_EQ(status("claude").error(), kJsonMessage);
+  fs::remove(claude_settings());
+  fs::create_directory(claude_settings());
+  EXPECT_EQ(status("claude").error(), kNotRegularMessage);
+}
+
+TEST_F(ConfigStatusOf, AfterAWriteAndAfterTheRestore) {
+  put(claude_settings(), "{\"env\": {\"FOO\": \"1\"}}");
+  auto before = status("claude").value();
+  EXPECT_EQ(before.site, Opt("other"));
+  EXPECT_EQ(before.conflict, Opt("将清空并重建 env，移除其中的旧凭据、模型映射和其他变量。"));
+  EXPECT_TRUE(before.has_existing);
+  EXPECT_FALSE(before.can_restore);
+
+  ASSERT_TRUE(apply_configuration(app(), "claude", "razozuz", "sk-1", std::nullopt, true, std::nullopt));
+  auto after = status("claude", Opt("custom-local:ignored for Claude")).value();
+  EXPECT_EQ(after.site, Opt("razozuz"));
+  EXPECT_EQ(after.custom_base_url, std::nullopt);
+  EXPECT_TRUE(after.can_restore);
+  EXPECT_EQ(to_json(after).count("customBaseUrl"), 0u);
+
+  ASSERT_TRUE(apply_configuration(app(), "claude", "custom", "sk-1", std::nullopt, true, Opt("https://my.test/api/")));
+  auto custom = status("claude").value();
+  // Claude reports its own custom address as "other" with the address.
+  EXPECT_EQ(custom.site, Opt("other"));
+  EXPECT_EQ(custom.custom_base_url, Opt("https://my.test/api"));
+
+  ASSERT_TRUE(restore_configuration(app(), "claude"));
+  EXPECT_FALSE(status("claude")->can_restore);
+}
+
+TEST_F(ConfigStatusOf, ABackupThatIsNoRegularFileCannotBeRestored) {
+  fs::create_directories(backup_of(Tool::Claude));
+  EXPECT_FALSE(status("claude")->can_restore);
+  fs::remove(backup_of(Tool::Claude));
+  put(home.path() / "elsewhere", "x");
+  fs::create_symlink(home.path() / "elsewhere", backup_of(Tool::Claude));
+  EXPECT_FALSE(status("claude")->can_restore);
+}
+
+TEST_F(ConfigStatusOf, WorkBuddyModelAndItsNameRules) {
+  ASSERT_TRUE(apply_configuration(app(), "workbuddy", "razozuz", "sk-1", Opt("m1"), true, std::nullopt));
+  auto wb = status("workbuddy").value();
+  EXPECT_EQ(wb.workbuddy_model, Opt("m1"));
+  EXPECT_EQ(wb.site, Opt("razozuz"));
+  EXPECT_EQ(wb.conflict, Opt("将更新 Razozuz 添加的 WorkBuddy 模型和密钥，保留其他模型。"));
+  EXPECT_EQ(to_json(wb)["workbuddyModel"], "m1");
+  EXPECT_EQ(status("workbuddy", Opt("custom-local:m2")).error(), kModelPrefixMessage);
+  EXPECT_TRUE(status("workbuddy", Opt("m2")));
+}
+
+TEST_F(ConfigStatusOf, ReadsOnlyAndNeverAsksTheCredentialStore) {
+  put(claude_settings(), "{}");
+  credentials.fail_with = "locked";
+  EXPECT_TRUE(status("claude"));
+  EXPECT_EQ(disk.writes, 0);
+  EXPECT_EQ(get(claude_settings()), Opt("{}"));
+}
+
+}  // namespace
+}  // namespace rz::config::test
