@@ -2,6 +2,6 @@
 
 namespace rz::app {
 
-Runtime::Runtime() : tasks_("task", 4, 64), blocking_("blocking", 1, 256) {}
+Runtime::Runtime() : blocking_("blocking", 1, 256), tasks_("task", 4, 64) {}
 
 }  // namespace rz::app

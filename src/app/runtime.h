@@ -44,8 +44,10 @@ class Runtime {
   }
 
  private:
-  ThreadPool tasks_;
+  // Tasks hand jobs to the blocking pool, so the task pool goes first when the runtime ends
+  // (members are destroyed in reverse order).
   ThreadPool blocking_;
+  ThreadPool tasks_;
 };
 
 }  // namespace rz::app

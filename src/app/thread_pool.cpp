@@ -1,6 +1,7 @@
 #include "app/thread_pool.h"
 
 #include <chrono>
+#include <system_error>
 
 namespace rz::app {
 
@@ -23,10 +24,15 @@ void ThreadPool::submit(std::function<void()> job) {
   queue_.push_back(std::move(job));
   if (idle_ < queue_.size() && threads_ < max_threads_) {
     ++threads_;
-    std::thread([this] { worker(); }).detach();
-  } else {
-    wake_.notify_one();
+    try {
+      std::thread([this] { worker(); }).detach();
+      return;
+    } catch (const std::system_error&) {
+      // No thread to spare: the job waits for one of the running workers.
+      --threads_;
+    }
   }
+  wake_.notify_one();
 }
 
 void ThreadPool::worker() {

@@ -88,6 +88,12 @@ bool LinuxLayout::is_npm_shim(const path& command, std::string_view package) con
   return target && names_package_file(*target, package);
 }
 
+bool LinuxLayout::is_staged_command(const path& file) const {
+  // npm links the command into its package; a plain file is taken as it is.
+  std::error_code ec;
+  return is_shim(file) || std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec));
+}
+
 bool LinuxLayout::is_native_program(const path& file) const {
   std::ifstream in(file, std::ios::binary);
   char magic[4] = {};
@@ -169,6 +175,18 @@ bool WindowsLayout::is_npm_shim(const path& command, std::string_view package) c
   if (extension_of(command) != "cmd") return false;
   auto text = read_text_file(command);
   return text && is_valid_utf8(*text) && names_package_file(*text, package);
+}
+
+bool WindowsLayout::owned_by_package(const path& file, std::string_view package) const {
+  // The ".cmd", ".ps1" and bare shims all name the package's folder; unlike the command search,
+  // the file's extension is not looked at here.
+  auto text = read_text_file(file);
+  return text && is_valid_utf8(*text) && names_package_file(*text, package);
+}
+
+bool WindowsLayout::is_staged_command(const path& file) const {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec));
 }
 
 bool WindowsLayout::is_native_program(const path& file) const { return extension_of(file) == "exe"; }

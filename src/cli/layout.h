@@ -39,6 +39,11 @@ class NpmLayout {
   // Whether a found command is npm's shim (or link) at all, and whether it is one of `package`.
   virtual bool is_shim(const path& command) const = 0;
   virtual bool is_npm_shim(const path& command, std::string_view package) const = 0;
+  // Whether a file that npm made in the command folder (any of `shim_names`) belongs to
+  // `package`, so that an update may replace it.
+  virtual bool owned_by_package(const path& file, std::string_view package) const = 0;
+  // Whether the staged command file `file` is of the form npm makes on this platform.
+  virtual bool is_staged_command(const path& file) const = 0;
   // Whether a resolved entry file is a native program, started directly rather than by Node.js.
   virtual bool is_native_program(const path& file) const = 0;
 
@@ -67,6 +72,10 @@ class LinuxLayout final : public NpmLayout {
   bool is_absolute(std::string_view entry) const override { return !entry.empty() && entry[0] == '/'; }
   bool is_shim(const path& command) const override;
   bool is_npm_shim(const path& command, std::string_view package) const override;
+  bool owned_by_package(const path& file, std::string_view package) const override {
+    return is_npm_shim(file, package);
+  }
+  bool is_staged_command(const path& file) const override;
   bool is_native_program(const path& file) const override;
   path user_prefix(const platform::Environment& env, const path& home) const override;
   void append_known_dirs(const platform::Environment& env, const path& home,
@@ -86,6 +95,8 @@ class WindowsLayout final : public NpmLayout {
   bool is_absolute(std::string_view entry) const override;
   bool is_shim(const path& command) const override;
   bool is_npm_shim(const path& command, std::string_view package) const override;
+  bool owned_by_package(const path& file, std::string_view package) const override;
+  bool is_staged_command(const path& file) const override;
   bool is_native_program(const path& file) const override;
   path user_prefix(const platform::Environment& env, const path& home) const override;
   void append_known_dirs(const platform::Environment& env, const path& home,

@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <future>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <random>
 #include <thread>
@@ -21,23 +22,105 @@ namespace rz::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto CANCEL_POLL = std::chrono::milliseconds(120);
+// How often the child, the time-out and the cancel flag are checked.
+constexpr auto POLL = std::chrono::milliseconds(20);
 constexpr auto READER_GRACE = std::chrono::seconds(2);
 
-// Reads the pipe to its end: the first OUTPUT_CAP bytes are kept, the rest is dropped so the
-// child never blocks on a full pipe.
-std::string read_all(int fd) {
-  std::string kept;
-  char buffer[8192];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    std::size_t room = OUTPUT_CAP - std::min(OUTPUT_CAP, kept.size());
-    kept.append(buffer, std::min<std::size_t>(room, static_cast<std::size_t>(n)));
+// Reads the pipe until its end or until it is told to stop: the first OUTPUT_CAP bytes are
+// kept, the rest is dropped so the child never blocks on a full pipe. A descendant that left
+// the process group may hold the pipe open for ever, so the reader never blocks on the pipe
+// alone: `stop` wakes it through a second pipe.
+class OutputReader {
+ public:
+  // Takes over `fd`; answers false (and closes it) when no thread could be started.
+  bool start(int fd) {
+    fd_ = fd;
+    if (pipe2(wake_, O_CLOEXEC) != 0) {
+      close(fd_);
+      return false;
+    }
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (...) {
+      close(fd_);
+      close(wake_[0]);
+      close(wake_[1]);
+      return false;
+    }
+    return true;
   }
-  close(fd);
-  return kept;
+  ~OutputReader() { stop(); }
+
+  // Whether the pipe reached its end within `limit`.
+  bool wait_for(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return ended_cv_.wait_for(lock, limit, [this] { return ended_; });
+  }
+  // Stops reading (at once when the pipe is still open) and ends the thread.
+  void stop() {
+    if (!thread_.joinable()) return;
+    char byte = 1;
+    while (write(wake_[1], &byte, 1) < 0 && errno == EINTR) {
+    }
+    thread_.join();
+    close(wake_[0]);
+    close(wake_[1]);
+  }
+  std::string take() {
+    std::lock_guard lock(mutex_);
+    return std::move(kept_);
+  }
+
+ private:
+  void run() {
+    std::string kept;
+    char buffer[8192];
+    for (;;) {
+      pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      int ready = poll(fds, 2, -1);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0 || (fds[1].revents & POLLIN)) break;
+      ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) break;
+      std::size_t room = OUTPUT_CAP - std::min(OUTPUT_CAP, kept.size());
+      kept.append(buffer, std::min<std::size_t>(room, static_cast<std::size_t>(n)));
+    }
+    close(fd_);
+    std::lock_guard lock(mutex_);
+    kept_ = std::move(kept);
+    ended_ = true;
+    ended_cv_.notify_all();
+  }
+
+  int fd_ = -1;
+  int wake_[2] = {-1, -1};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable ended_cv_;
+  bool ended_ = false;
+  std::string kept_;
+};
+
+// Whether the child has ended, without reaping it: while it is an unreaped zombie its id
+// cannot be given to another process, so killing its group by that id stays safe.
+enum class ChildState { Running, Ended, Lost };
+ChildState poll_child(pid_t pid) {
+  siginfo_t info{};
+  for (;;) {
+    info.si_pid = 0;
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+      return info.si_pid == pid ? ChildState::Ended : ChildState::Running;
+    }
+    if (errno != EINTR) return ChildState::Lost;
+  }
+}
+
+int reap(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
 }
 
 void kill_group(pid_t pgid) { kill(-pgid, SIGKILL); }
@@ -124,21 +207,25 @@ Result<std::string> run_command(const Process& process, std::chrono::millisecond
     return fail(START_FAILED_MESSAGE);
   }
 
-  // The reader runs apart so a chatty child never blocks; it ends when every holder of the
-  // pipe's write end is gone.
-  auto reader = std::async(std::launch::async, [fd = out_pipe[0]] { return read_all(fd); });
+  // The reader runs apart so a chatty child never blocks; the group is killed before the
+  // child is reaped, on every road that kills it.
+  OutputReader reader;
+  if (!reader.start(out_pipe[0])) {
+    kill_group(pid);
+    reap(pid);
+    return fail(NO_OUTPUT_MESSAGE);
+  }
 
   const auto deadline = Clock::now() + timeout;
-  std::optional<std::string> stop_message;
-  int status = 0;
   for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) {
+    ChildState state = poll_child(pid);
+    if (state == ChildState::Ended) break;
+    if (state == ChildState::Lost) {
       kill_group(pid);
-      reader.wait();
+      reader.stop();
       return fail(COMMAND_FAILED_MESSAGE);
     }
+    const char* stop_message = nullptr;
     if (cancel.load()) {
       stop_message = CANCELLED_INSTALL_MESSAGE;
     } else if (Clock::now() >= deadline) {
@@ -146,30 +233,31 @@ Result<std::string> run_command(const Process& process, std::chrono::millisecond
     }
     if (stop_message) {
       kill_group(pid);
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      reader.wait();
-      return fail(*stop_message);
+      reap(pid);
+      reader.stop();
+      return fail(stop_message);
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
-        std::chrono::milliseconds(20), std::max(left, std::chrono::milliseconds(1))));
+    std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(POLL, std::max(left, std::chrono::milliseconds(1))));
   }
 
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    // A descendant may still hold the pipe: end the group so the reader finishes.
-    kill_group(pid);
-    reader.wait();
-    return fail(COMMAND_FAILED_MESSAGE);
+  // The child has ended but is not reaped yet: its group id is still its own.
+  bool finished_output = true;
+  int status = 0;
+  {
+    siginfo_t info{};
+    waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    bool success = info.si_code == CLD_EXITED && info.si_status == 0;
+    // A descendant may still hold the pipe: after a failure the group is ended at once, after
+    // a success once the output has had 2 s to reach its end.
+    if (success) finished_output = reader.wait_for(READER_GRACE);
+    if (!success || !finished_output) kill_group(pid);
+    status = reap(pid);
   }
-  if (reader.wait_for(READER_GRACE) != std::future_status::ready) {
-    // The program ended but something it started still writes to (or holds) the output: stop
-    // the whole group rather than leave it running.
-    kill_group(pid);
-    reader.wait();
-    return fail(TIMEOUT_MESSAGE);
-  }
-  return lossy_utf8(reader.get());
+  reader.stop();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail(COMMAND_FAILED_MESSAGE);
+  if (!finished_output) return fail(TIMEOUT_MESSAGE);
+  return lossy_utf8(reader.take());
 }
 
 }  // namespace rz::cli

@@ -102,11 +102,9 @@ Status swap_staged_install(const NpmLayout& layout, Staging staging, std::string
     fs::path source = layout.bin_dir(dir) / shim;
     fs::path target = layout.bin_dir(prefix) / shim;
     // npm's command is a file on Windows and a link into the package on Linux.
-    std::error_code ec;
-    bool source_ok = layout.is_shim(source) || fs::is_regular_file(fs::symlink_status(source, ec));
-    if (!source_ok) return fail(VERIFY_FAILED_MESSAGE);
+    if (!layout.is_staged_command(source)) return fail(VERIFY_FAILED_MESSAGE);
     if (present(target)) {
-      if (!had_previous || !layout.is_npm_shim(target, package.package)) return fail(FOREIGN_FILES_MESSAGE);
+      if (!had_previous || !layout.owned_by_package(target, package.package)) return fail(FOREIGN_FILES_MESSAGE);
     }
     items.push_back({source, target});
   }

@@ -57,6 +57,8 @@ std::vector<std::string> run_flag_for(const std::string& name) {
   if (name == "gnome-terminal" || name == "kgx" || name == "ptyxis" || name == "kitty" || name == "wezterm") {
     return {"--"};
   }
+  // Their "-e" takes one command-line string; "-x" runs the remaining arguments as they are.
+  if (name == "xfce4-terminal" || name == "mate-terminal") return {"-x"};
   return {"-e"};
 }
 
@@ -160,7 +162,9 @@ Status open_terminal(const System& system, const SearchPaths& paths, const std::
 
 std::string profile_with_path_block(std::string_view profile, const std::filesystem::path& bin) {
   if (profile.find(BLOCK_START) != std::string_view::npos) return std::string(profile);
-  std::string newline = profile.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+  // Always "\n", also in a profile written with "\r\n": sh reads a carriage return as part of
+  // the last word of a line, and "esac\r" would break the block.
+  const std::string newline = "\n";
   std::string out(profile);
   if (!out.empty() && out.back() != '\n') out += newline;
   const std::string dir = sh_quote(bin.string());

@@ -72,7 +72,7 @@ std::expected<http::Head, http::Error> client_get(const DownloadClient& client, 
 
     auto next = url::parse(*location, &*current);
     if (!next) return error(http::ErrorKind::Redirect, "unusable Location: " + *location);
-    if (!redirect_allowed(client.id, client.arch, *next, visited))
+    if (!redirect_policy(client.id, client.arch, *next, visited))
       return error(http::ErrorKind::Redirect, std::string(NOT_OFFICIAL_SOURCE) + ": " + next->href());
     current = std::move(next);
     target = current->href();

@@ -86,7 +86,7 @@ class PieceWriter {
       return false;
     }
     written_ += chunk.size();
-    reporter_.report(chunk.size(), true, total_);
+    report_progress(reporter_, chunk.size(), true, total_);
     return true;
   }
 
@@ -127,7 +127,7 @@ class WholeBody {
     if (bytes_ + chunk.size() > limit_) return fail_with(ENGINE_TOO_LARGE);
     if (!file_.write_at(bytes_, chunk)) return fail_with(ENGINE_WRITE_FAILED);
     bytes_ += chunk.size();
-    reporter_->report(chunk.size(), known_, total_);
+    report_progress(*reporter_, chunk.size(), known_, total_);
     return true;
   }
 
@@ -176,7 +176,11 @@ class Segments {
 
   void start_workers() {
     const std::size_t count = std::min<std::size_t>(PIECE_CONNECTIONS, pieces_);
-    for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
+    try {
+      for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
+    } catch (const std::exception& e) {  // no thread to be had: this runs inside the client's callback
+      settle(SegmentResult::failed(std::string(ENGINE_SEGMENT_DIED) + e.what()));
+    }
   }
 
   // Keeps the first result that is not Done and stops everything else.
@@ -372,11 +376,11 @@ Result<std::uint64_t> download_to_file(DownloadRequest request) {
   std::string failure;
   std::optional<WholeBody> whole;
   std::optional<SegmentedProbe> probe;
-  std::unique_ptr<Segments> segments;
-  std::optional<PieceWriter> first_piece;
   bool fall_back = false;
   {
     StopSignal stop(request.cancel);
+    std::unique_ptr<Segments> segments;     // uses `stop` and `probe`
+    std::optional<PieceWriter> first_piece;  // uses the file and reporter of `segments`
     auto take_file = [&]() -> std::optional<OutputFile> {
       if (!request.file) return std::nullopt;
       OutputFile file = std::move(*request.file);

@@ -13,9 +13,10 @@ inline constexpr std::string_view NPM_MIRROR_HOST = "registry.npmmirror.com";
 // Where the Codex App packages are published ("/codex-app-prod/<file>").
 inline constexpr std::string_view CODEX_APP_DOWNLOAD_HOST = "persistent.oaistatic.com";
 
-// WorkBuddy installers: the vendor's download host and its object-storage bucket.
+// WorkBuddy installers: the vendor's download host and its object-storage host. Both stay
+// under the vendor's own domain, so no third party can publish an address that passes.
 inline constexpr std::string_view WORKBUDDY_DOWNLOAD_HOST = "download.workbuddy.tencent.com";
-inline constexpr std::string_view WORKBUDDY_STORAGE_HOST = "workbuddy-1258344699.cos.ap-guangzhou.myqcloud.com";
+inline constexpr std::string_view WORKBUDDY_STORAGE_HOST = "cos.workbuddy.tencent.com";
 
 // The official Node.js releases ("/dist/"), the mirror's copy ("/mirrors/node/") and the
 // mirror's download host, where the mirror redirects release files ("/binaries/node/").

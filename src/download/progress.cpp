@@ -53,12 +53,21 @@ ProgressLine progress_line(std::uint64_t done, bool known, std::uint64_t total, 
   return {"正在下载 · " + size + " · " + one_decimal(speed) + " MB/s", percent};
 }
 
+void report_progress(ProgressReporter& reporter, std::uint64_t added, bool known, std::uint64_t total) {
+  reporter.report(added, known, total);
+}
+
+void format_download_progress(const app::AppHandle& app, std::string_view id, std::chrono::steady_clock::time_point start,
+                              std::uint64_t done, bool known, std::uint64_t total) {
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ProgressLine line = progress_line(done, known, total, elapsed);
+  app::emit_download_progress(app, id, line.stage, line.percent, std::nullopt);
+}
+
 ProgressSink download_progress_sink(const app::AppHandle& app, std::string id,
                                     std::chrono::steady_clock::time_point start) {
   return [app, id = std::move(id), start](std::uint64_t done, bool known, std::uint64_t total) {
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ProgressLine line = progress_line(done, known, total, elapsed);
-    app::emit_download_progress(app, id, line.stage, line.percent, std::nullopt);
+    format_download_progress(app, id, start, done, known, total);
   };
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/app_handle.h"
 
@@ -47,7 +48,14 @@ struct ProgressLine {
 // The stage text and percent for a byte count `elapsed_seconds` after the download started.
 ProgressLine progress_line(std::uint64_t done, bool known, std::uint64_t total, double elapsed_seconds);
 
-// The sink that emits progress lines for `id`, measuring speed from `start`.
+// `reporter.report (added, known, total)`.
+void report_progress(ProgressReporter& reporter, std::uint64_t added, bool known, std::uint64_t total);
+
+// Emits the "download-progress" line for `id` with `phase` null, measuring speed from `start`.
+void format_download_progress(const app::AppHandle& app, std::string_view id, std::chrono::steady_clock::time_point start,
+                              std::uint64_t done, bool known, std::uint64_t total);
+
+// `format_download_progress` bound to the application, the id and the start instant.
 ProgressSink download_progress_sink(const app::AppHandle& app, std::string id,
                                     std::chrono::steady_clock::time_point start);
 

@@ -89,7 +89,7 @@ bool is_official_source(std::string_view id, const url::Url& address, std::strin
   return false;
 }
 
-bool redirect_allowed(std::string_view id, std::string_view arch, const url::Url& next, int visited) {
+bool redirect_policy(std::string_view id, std::string_view arch, const url::Url& next, int visited) {
   return visited <= MAX_VISITED && is_official_source(id, next, host_os(), arch);
 }
 

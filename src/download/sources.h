@@ -48,6 +48,6 @@ bool is_official_source(std::string_view id, const url::Url& address, std::strin
 // The redirect rule of the download client: a redirect is followed when fewer than six
 // addresses have been visited in this request (the first included) and the next address is an
 // allowed source. `visited` counts the addresses so far.
-bool redirect_allowed(std::string_view id, std::string_view arch, const url::Url& next, int visited);
+bool redirect_policy(std::string_view id, std::string_view arch, const url::Url& next, int visited);
 
 }  // namespace rz::download

@@ -1,6 +1,8 @@
 // Reads a command's JSON arguments by key, with the shell's argument failures:
 //   invalid args `{key}` for command `{cmd}`: {description}
-// A key the command does not read is ignored.
+// The description is the JSON reader's own ("invalid type: integer `5`, expected a string",
+// "command install missing required key mirror", ...). A key the command does not read is
+// ignored; arguments that are not a JSON object have none of their keys.
 #pragma once
 
 #include <optional>
@@ -21,11 +23,15 @@ class Args {
   Result<bool> boolean(std::string_view key) const;
   // Absent and null both mean "not given".
   Result<std::optional<std::string>> optional_string(std::string_view key) const;
-  // A text that must be one of the given names (a unit-variant enumeration).
+  // A file-system path given as text; absent and null both mean "not given".
+  Result<std::optional<std::string>> optional_path(std::string_view key) const;
+  // One of a fixed set of names (an enumeration of plain variants). The reader takes the name
+  // as a string, or as an object with that one key whose value is null.
   Result<std::string> one_of(std::string_view key, const std::vector<std::string_view>& names) const;
 
  private:
   const Json* find(std::string_view key) const;
+  Result<std::optional<std::string>> optional_text(std::string_view key, std::string_view expected) const;
   std::string invalid(std::string_view key, std::string_view description) const;
   std::string missing(std::string_view key) const;
 
@@ -33,7 +39,8 @@ class Args {
   std::string command_;
 };
 
-// How the JSON reader names an unexpected value: integer `5`, string "x", boolean `true`, ...
+// How the JSON reader names an unexpected value: null, boolean `true`, integer `5`,
+// floating point `1.5`, string "x", sequence, map.
 std::string describe_json_value(const Json& value);
 
 }  // namespace rz::lib

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <exception>
+#include <functional>
 
 #include "app/messages.h"
 #include "lib/args.h"
@@ -10,15 +11,17 @@
 namespace rz::lib {
 namespace {
 
-using Body = Reply (*)(const app::AppHandle&, const Request&);
+// A command's body with its arguments read; it runs later, on the command's thread.
+using Call = std::function<Reply()>;
+// Reads the arguments in the table's order. The first failure is the reply: the body does not
+// run, so no permit is taken and no state is touched.
+using Bind = Result<Call> (*)(const app::AppHandle&, const Request&);
 
 struct Command {
   CommandInfo info;
-  Body body;
+  Bind bind;
 };
 
-// Reads the arguments in the table's order; the first failure is the reply and the body does
-// not run.
 #define ARGS Args args(req.args, req.name)
 #define TAKE(var, expr)          \
   auto var##_r = (expr);         \
@@ -29,20 +32,20 @@ constexpr Runs Task = Runs::Task;
 constexpr Runs Inline = Runs::Inline;
 
 const std::array<Command, 26> kCommands = {{
-    {{"detect", Task, false}, [](const app::AppHandle& a, const Request& req) -> Reply {
+    {{"detect", Task, false}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
        TAKE(id, args.string("id"));
-       return cmd::detect(a, id);
+       return Call([=, &a] { return cmd::detect(a, id); });
      }},
-    {{"install_guide", Task, false}, [](const app::AppHandle& a, const Request& req) -> Reply {
+    {{"install_guide", Task, false}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
        TAKE(active, args.boolean("active"));
-       return cmd::install_guide(a, req.window, active);
+       return Call([=, &a, window = req.window] { return cmd::install_guide(a, window, active); });
      }},
-    {{"cancel_install", Inline, false}, [](const app::AppHandle& a, const Request&) -> Reply {
-       return cmd::cancel_install(a);
+    {{"cancel_install", Inline, false}, [](const app::AppHandle& a, const Request&) -> Result<Call> {
+       return Call([=, &a] { return cmd::cancel_install(a); });
      }},
-    {{"configure", Task, true}, [](const app::AppHandle& a, const Request& req) -> Reply {
+    {{"configure", Task, true}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
        TAKE(id, args.string("id"));
        TAKE(site, args.string("site"));
@@ -50,108 +53,108 @@ const std::array<Command, 26> kCommands = {{
        TAKE(base_url, args.optional_string("baseUrl"));
        TAKE(model, args.optional_string("model"));
        TAKE(confirmed, args.boolean("confirmed"));
-       return cmd::configure(a, id, site, key, base_url, model, confirmed);
+       return Call([=, &a] { return cmd::configure(a, id, site, key, base_url, model, confirmed); });
      }},
-    {{"restore", Task, true}, [](const app::AppHandle& a, const Request& req) -> Reply {
+    {{"restore", Task, true}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
        TAKE(id, args.string("id"));
-       return cmd::restore(a, id);
+       return Call([=, &a] { return cmd::restore(a, id); });
      }},
-    {{"fix_path", Task, true}, [](const app::AppHandle& a, const Request&) -> Reply {
-       return cmd::fix_path(a);
+    {{"fix_path", Task, true}, [](const app::AppHandle& a, const Request&) -> Result<Call> {
+       return Call([=, &a] { return cmd::fix_path(a); });
      }},
-    {{"desktop_running", Task, false}, [](const app::AppHandle& a, const Request& req) -> Reply {
+    {{"desktop_running", Task, false}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
        TAKE(id, args.string("id"));
-       return cmd::desktop_running(a, id);
+       return Call([=, &a] { return cmd::desktop_running(a, id); });
      }},
-    {{"quit_after_install", Task, true}, [](const app::AppHandle& a, const Request& req) -> Reply {
+    {{"quit_after_install", Task, true}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
        TAKE(id, args.string("id"));
-       return cmd::quit_after_install(a, id);
+       return Call([=, &a] { return cmd::quit_after_install(a, id); });
      }},
-    {{"restart_desktop", Task, true}, [](const app::AppHandle& a, const Request& req) -> Reply {
+    {{"restart_desktop", Task, true}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
        TAKE(id, args.string("id"));
-       return cmd::restart_desktop(a, id);
+       return Call([=, &a] { return cmd::restart_desktop(a, id); });
      }},
-    {{"launch", Task, false}, [](const app::AppHandle& a, const Request& req) -> Reply {
+    {{"launch", Task, false}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
        TAKE(id, args.string("id"));
-       TAKE(directory, args.optional_string("directory"));
+       TAKE(directory, args.optional_path("directory"));
        TAKE(workspace, args.boolean("workspace"));
-       return cmd::launch(a, id, directory, workspace);
+       return Call([=, &a] { return cmd::launch(a, id, directory, workspace); });
      }},
-    {{"website", Inline, false}, [](const app::AppHandle& a, const Request& req) -> Reply {
+    {{"website", Inline, false}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
        TAKE(id, args.string("id"));
-       return cmd::website(a, id);
+       return Call([=, &a] { return cmd::website(a, id); });
      }},
-    {{"install", Task, true}, [](const app::AppHandle& a, const Request& req) -> Reply {
+    {{"install", Task, true}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
        TAKE(id, args.string("id"));
        TAKE(mirror, args.boolean("mirror"));
        TAKE(version, args.optional_string("version"));
-       return cmd::install(a, id, mirror, version);
+       return Call([=, &a] { return cmd::install(a, id, mirror, version); });
      }},
-    {{"razozuz_gpt_models", Task, false}, [](const app::AppHandle& a, const Request&) -> Reply {
-       return cmd::razozuz_gpt_models(a);
+    {{"razozuz_gpt_models", Task, false}, [](const app::AppHandle& a, const Request&) -> Result<Call> {
+       return Call([=, &a] { return cmd::razozuz_gpt_models(a); });
      }},
-    {{"check_models", Task, false}, [](const app::AppHandle& a, const Request& req) -> Reply {
+    {{"check_models", Task, false}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
        TAKE(key, args.string("key"));
        TAKE(base_url, args.optional_string("baseUrl"));
-       return cmd::check_models(a, key, base_url);
+       return Call([=, &a] { return cmd::check_models(a, key, base_url); });
      }},
-    {{"session", Task, false}, [](const app::AppHandle& a, const Request&) -> Reply {
-       return cmd::session(a);
+    {{"session", Task, false}, [](const app::AppHandle& a, const Request&) -> Result<Call> {
+       return Call([=, &a] { return cmd::session(a); });
      }},
-    {{"logout", Task, false}, [](const app::AppHandle& a, const Request&) -> Reply {
-       return cmd::logout(a);
+    {{"logout", Task, false}, [](const app::AppHandle& a, const Request&) -> Result<Call> {
+       return Call([=, &a] { return cmd::logout(a); });
      }},
-    {{"login", Task, false}, [](const app::AppHandle& a, const Request& req) -> Reply {
+    {{"login", Task, false}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
        TAKE(phone, args.string("phone"));
        TAKE(password, args.string("password"));
-       return cmd::login(a, phone, password);
+       return Call([=, &a] { return cmd::login(a, phone, password); });
      }},
-    {{"update_self", Task, true}, [](const app::AppHandle& a, const Request& req) -> Reply {
+    {{"update_self", Task, true}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
        TAKE(version, args.string("version"));
-       return cmd::update_self(a, version);
+       return Call([=, &a] { return cmd::update_self(a, version); });
      }},
-    {{"check_update", Task, false}, [](const app::AppHandle& a, const Request&) -> Reply {
-       return cmd::check_update(a);
+    {{"check_update", Task, false}, [](const app::AppHandle& a, const Request&) -> Result<Call> {
+       return Call([=, &a] { return cmd::check_update(a); });
      }},
-    {{"open_workspace", Task, false}, [](const app::AppHandle& a, const Request&) -> Reply {
-       return cmd::open_workspace(a);
+    {{"open_workspace", Task, false}, [](const app::AppHandle& a, const Request&) -> Result<Call> {
+       return Call([=, &a] { return cmd::open_workspace(a); });
      }},
-    {{"set_workspace_enabled", Task, false}, [](const app::AppHandle& a, const Request& req) -> Reply {
+    {{"set_workspace_enabled", Task, false}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
        TAKE(enabled, args.boolean("enabled"));
-       return cmd::set_workspace_enabled(a, enabled);
+       return Call([=, &a] { return cmd::set_workspace_enabled(a, enabled); });
      }},
-    {{"workspace_info", Task, false}, [](const app::AppHandle& a, const Request&) -> Reply {
-       return cmd::workspace_info(a);
+    {{"workspace_info", Task, false}, [](const app::AppHandle& a, const Request&) -> Result<Call> {
+       return Call([=, &a] { return cmd::workspace_info(a); });
      }},
-    {{"latest", Task, false}, [](const app::AppHandle& a, const Request& req) -> Reply {
+    {{"latest", Task, false}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
        TAKE(id, args.string("id"));
        TAKE(mirror, args.boolean("mirror"));
-       return cmd::latest(a, id, mirror);
+       return Call([=, &a] { return cmd::latest(a, id, mirror); });
      }},
-    {{"catalog", Task, false}, [](const app::AppHandle& a, const Request& req) -> Reply {
+    {{"catalog", Task, false}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
        TAKE(refresh, args.boolean("refresh"));
-       return cmd::catalog(a, refresh);
+       return Call([=, &a] { return cmd::catalog(a, refresh); });
      }},
-    {{"startup_presets", Task, false}, [](const app::AppHandle& a, const Request&) -> Reply {
-       return cmd::startup_presets(a);
+    {{"startup_presets", Task, false}, [](const app::AppHandle& a, const Request&) -> Result<Call> {
+       return Call([=, &a] { return cmd::startup_presets(a); });
      }},
-    {{"sync_analytics", Task, false}, [](const app::AppHandle& a, const Request& req) -> Reply {
+    {{"sync_analytics", Task, false}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
        TAKE(state, args.one_of("state", {"guest", "logged-in"}));
-       return cmd::sync_analytics(a, req.window, state);
+       return Call([=, &a, window = req.window] { return cmd::sync_analytics(a, window, state); });
      }},
 }};
 
@@ -178,19 +181,36 @@ const Command* find_command(std::string_view name) {
   return nullptr;
 }
 
+// Reads the arguments and runs the body, then answers once. Whatever the body throws becomes
+// the generic failure; the body's own guards (the job permit among them) are released on the
+// way out.
 void answer(const app::AppHandle& app, const Command& command, const Request& request) {
   Reply reply = fail(app::FAILED_MESSAGE);
   try {
-    reply = command.body(app, request);
+    auto call = command.bind(app, request);
+    reply = call ? (*call)() : Reply(fail(std::move(call).error()));
   } catch (...) {
     reply = fail(app::FAILED_MESSAGE);
   }
-  request.reply(reply);
+  try {
+    request.reply(reply);
+  } catch (...) {
+    // The shell could not deliver it; there is no one else to tell.
+  }
 }
 
 }  // namespace
 
 std::span<const CommandInfo> command_table() { return kInfos; }
+
+Status check_arguments(const app::AppHandle& app, std::string_view name, const Json& args) {
+  const Command* command = find_command(name);
+  if (!command) return fail(command_not_found_message(name));
+  Request request{std::string(name), args, "main", Responder([](const ReplyText&) {})};
+  auto call = command->bind(app, request);
+  if (!call) return fail(std::move(call).error());
+  return ok();
+}
 
 bool invoke_dispatch(const app::AppHandle& app, Request& request) {
   const Command* command = find_command(request.name);

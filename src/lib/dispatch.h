@@ -25,4 +25,9 @@ std::span<const CommandInfo> command_table();
 // byte); the request is then untouched and the shell answers it with its not-found text.
 bool invoke_dispatch(const app::AppHandle& app, Request& request);
 
+// Reads a command's arguments exactly as its request would, without running its body: the
+// argument failure it would answer, or success when the body would run. A name that is no
+// command fails with the shell's not-found text.
+Status check_arguments(const app::AppHandle& app, std::string_view name, const Json& args);
+
 }  // namespace rz::lib

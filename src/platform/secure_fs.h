@@ -68,6 +68,24 @@ class SecureFs {
   // Moves a file or folder to a path that must not exist yet (Exists when it does).
   virtual FsResult<void> move_no_replace(const std::filesystem::path& from,
                                          const std::filesystem::path& to) = 0;
+
+  // Renames the regular file `from` onto `to` in one step, replacing the regular file there (or
+  // creating `to` when nothing stands there). A link at `to` is never followed: a link, folder
+  // or special file there is NotRegular, and so is a `from` that is no regular file. The file
+  // keeps its own mode. Ports that cannot do this answer Io.
+  virtual FsResult<void> move_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return std::unexpected(
+        FsError{FsErrorKind::Io, "not supported: move " + from.string() + " onto " + to.string()});
+  }
+
+  // Creates a file that must not exist yet, as the temporary file of a replace is made: created
+  // exclusively (Exists when anything, a link included, stands at the path) with the mode before
+  // any byte is written, then written and flushed to the disk. A failure after the file was
+  // created removes it again. The folder must exist. Ports that cannot do this answer Io.
+  virtual FsResult<void> write_new_file(const std::filesystem::path& path, std::string_view /*bytes*/,
+                                        FileMode /*mode*/) {
+    return std::unexpected(FsError{FsErrorKind::Io, "not supported: write new file " + path.string()});
+  }
 };
 
 }  // namespace rz::platform

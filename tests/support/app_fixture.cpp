@@ -13,7 +13,7 @@ AppFixture::AppFixture(std::vector<std::string> args) {
   application_->setup();
 }
 
-lib::ReplyText AppFixture::call(const std::string& name, const Json& args) {
+std::future<lib::ReplyText> AppFixture::send(const std::string& name, const Json& args) {
   auto promise = std::make_shared<std::promise<lib::ReplyText>>();
   auto future = promise->get_future();
   lib::Request request{name, args, "main",
@@ -21,6 +21,11 @@ lib::ReplyText AppFixture::call(const std::string& name, const Json& args) {
   if (!lib::invoke_dispatch(handle(), request)) {
     request.reply(fail(lib::command_not_found_message(name)));
   }
+  return future;
+}
+
+lib::ReplyText AppFixture::call(const std::string& name, const Json& args) {
+  auto future = send(name, args);
   if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
     ADD_FAILURE() << "no answer to " << name;
     return {false, "\"<no answer>\""};

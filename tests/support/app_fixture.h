@@ -2,6 +2,7 @@
 // answer.
 #pragma once
 
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ class AppFixture {
   // Sends the command; the reply as the page would see it. Fails the test (and answers
   // {false, "<no answer>"}) when nothing answers within 20 s.
   lib::ReplyText call(const std::string& name, const Json& args = Json::object());
+  // Sends the command without waiting; the future holds the reply once it is given.
+  std::future<lib::ReplyText> send(const std::string& name, const Json& args = Json::object());
 
   RecordingUi ui;
   FakePorts ports;

@@ -1,5 +1,7 @@
 #include "support/fakes.h"
 
+#include <stdexcept>
+
 #include "platform/linux/secure_fs.h"
 
 namespace rz::test {
@@ -50,6 +52,7 @@ std::expected<void, std::string> RecordingOpener::open_path(const std::filesyste
 }
 
 void RecordingUi::emit(std::string_view event, const Value& payload) {
+  if (refuse_events) throw std::runtime_error("event refused");
   std::lock_guard lock(mutex_);
   events_.push_back({"", std::string(event), payload});
 }

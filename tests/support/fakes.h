@@ -1,6 +1,7 @@
 // In-memory stand-ins for the ports, and a UI that records what it is sent.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -49,7 +50,12 @@ class FakeClock final : public platform::Clock {
  public:
   std::chrono::steady_clock::time_point steady{};
   std::chrono::system_clock::time_point wall{};
-  std::chrono::steady_clock::time_point now() const override { return steady; }
+  // Runs first in every now(): lets a test hold the caller there, or make it throw.
+  std::function<void()> on_now;
+  std::chrono::steady_clock::time_point now() const override {
+    if (on_now) on_now();
+    return steady;
+  }
   std::chrono::system_clock::time_point wall_now() const override { return wall; }
 };
 
@@ -106,6 +112,8 @@ class RecordingUi final : public app::Ui {
  public:
   FakeWindow main_window;
   std::vector<std::string> analytics_pages;
+  // Makes emit() throw, as a shell that refuses an event would fail.
+  bool refuse_events = false;
   void emit(std::string_view event, const Value& payload) override;
   void emit_to(std::string_view window, std::string_view event, const Value& payload) override;
   void post(std::function<void()> fn) override { fn(); }

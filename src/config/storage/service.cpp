@@ -101,9 +101,9 @@ Status apply_locked(const app::AppHandle& app, std::string_view id, std::string_
   std::vector<std::string> texts = RZ_TRY(write_documents(std::move(documents), site, url, key, chosen_model));
   if (same_contents(previous, texts)) return ok();
 
-  const std::string backup = RZ_TRY(backup_key(app.ports().credentials, may_create_backup_key(fs, paths.backup)));
+  const std::string secret = RZ_TRY(backup_key(app.ports().credentials, may_create_backup_key(fs, paths.backup)));
   Contents next(texts.begin(), texts.end());
-  return write_with_backup(fs, paths, previous, next, backup);
+  return write_with_backup(fs, paths, previous, next, secret);
 }
 
 Status restore_locked(const app::AppHandle& app, std::string_view id) {

@@ -11,9 +11,16 @@
 namespace rz::lib::cmd {
 namespace {
 
-// Codex App and WorkBuddy have no build for this system, so no desktop application is ever
-// found installed or running here.
+// Codex App and WorkBuddy have no build for this system, so the lifecycle actions find no
+// installation: they answer as for an application that is not installed.
 constexpr const char* DESKTOP_NOT_INSTALLED_MESSAGE = "未找到已安装的应用";
+constexpr const char* DESKTOP_NOT_FOUND_MESSAGE = "未找到已安装的应用，请检查安装位置。";
+
+// Only the two desktop applications have lifecycle actions at all.
+Status known_desktop_app(std::string_view id) {
+  if (id != "codex-app" && id != "workbuddy") return fail("无法识别桌面应用");
+  return ok();
+}
 
 }  // namespace
 
@@ -41,9 +48,9 @@ Reply install_guide(const AppHandle& app, const std::string& window_label, bool 
   return Value(nullptr);
 }
 
-Reply desktop_running(const AppHandle& app, const std::string& id) {
-  RZ_TRY(catalog::lookup_app(app, id));
-  return Value(false);
+Reply desktop_running(const AppHandle&, const std::string& id) {
+  RZ_CHECK(known_desktop_app(id));
+  return Value(false);  // not installed, so not running
 }
 
 Reply quit_after_install(const AppHandle& app, const std::string& id) {
@@ -61,15 +68,17 @@ Reply quit_after_install(const AppHandle& app, const std::string& id) {
 Reply restart_desktop(const AppHandle& app, const std::string& id) {
   auto permit = app::take_job_permit(app.jobs());
   if (!permit) return fail(permit.error());
-  catalog::App record = RZ_TRY(catalog::lookup_app(app, id));
-  if (record.kind == "desktop") return fail(DESKTOP_NOT_INSTALLED_MESSAGE);
-  return fail("该应用不支持启动");
+  RZ_CHECK(known_desktop_app(id));
+  return fail(DESKTOP_NOT_FOUND_MESSAGE);  // its installation is looked for first
 }
 
 Reply launch(const AppHandle& app, const std::string& id, const OptText& directory, bool workspace) {
   catalog::App record = RZ_TRY(catalog::lookup_app(app, id));
   auto result = app.runtime().run_blocking([&app, record, directory, workspace]() -> Status {
-    if (record.kind == "desktop") return fail(DESKTOP_NOT_INSTALLED_MESSAGE);
+    if (record.kind == "desktop") {
+      RZ_CHECK(known_desktop_app(record.id));
+      return fail(DESKTOP_NOT_INSTALLED_MESSAGE);
+    }
     if (record.kind != "cli") return fail("该应用不支持启动");
     std::filesystem::path folder;
     if (workspace) {

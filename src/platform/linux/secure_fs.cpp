@@ -230,4 +230,52 @@ FsResult<void> PosixSecureFs::move_no_replace(const fs::path& from, const fs::pa
   return {};
 }
 
+FsResult<void> PosixSecureFs::move_replace(const fs::path& from, const fs::path& to) {
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) return sys_error("lstat", from, errno);
+  if (!S_ISREG(st.st_mode)) return not_regular(from, describe(kind_of(st.st_mode)));
+  if (::lstat(to.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return not_regular(to, describe(kind_of(st.st_mode)));
+  } else if (errno != ENOENT) {
+    return sys_error("lstat", to, errno);
+  }
+  // rename(2) replaces a link itself, never what it points to, should one take the target's
+  // place after the look above.
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    int err = errno;
+    if (err == EISDIR) return not_regular(to, "a folder");
+    return sys_error("move " + from.string() + " onto", to, err);
+  }
+  // Done. Making the new name durable is best effort.
+  const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
+  int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+  return {};
+}
+
+FsResult<void> PosixSecureFs::write_new_file(const fs::path& path, std::string_view bytes, FileMode mode) {
+  if (!path.has_filename()) return error(FsErrorKind::Io, "no file name in " + path.string());
+  const mode_t file_mode = mode == FileMode::OwnerOnly ? 0600 : 0666;
+  // O_EXCL also refuses a link standing at the path, dangling or not.
+  int raw_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, file_mode);
+  if (raw_fd < 0) {
+    int err = errno;
+    if (err == EEXIST) return error(FsErrorKind::Exists, path.string() + " already exists");
+    return sys_error("create", path, err);
+  }
+  Fd fd(raw_fd);
+  auto abandon = [&path](std::unexpected<FsError> failure) {
+    ::unlink(path.c_str());
+    return failure;
+  };
+  if (mode == FileMode::OwnerOnly && ::fchmod(fd.get(), 0600) != 0) return abandon(sys_error("chmod", path, errno));
+  if (int err = write_all(fd.get(), bytes)) return abandon(sys_error("write", path, err));
+  if (::fsync(fd.get()) != 0) return abandon(sys_error("fsync", path, errno));
+  if (int err = fd.close()) return abandon(sys_error("close", path, err));
+  return {};
+}
+
 }  // namespace rz::platform

@@ -1,6 +1,7 @@
 // SecureFs on POSIX: lstat, O_NOFOLLOW|O_NONBLOCK opens checked again with fstat, temporary
 // files created with O_EXCL and their final mode, fsync, rename(2) as the commit point,
-// renameat2(RENAME_NOREPLACE). Removing a file that is already gone succeeds.
+// renameat2(RENAME_NOREPLACE), and rename(2) onto a regular file after an lstat of the target.
+// Removing a file that is already gone succeeds.
 #pragma once
 
 #include "platform/secure_fs.h"
@@ -17,6 +18,8 @@ class PosixSecureFs final : public SecureFs {
   FsResult<void> remove_file(const std::filesystem::path& path) override;
   FsResult<void> move_no_replace(const std::filesystem::path& from,
                                  const std::filesystem::path& to) override;
+  FsResult<void> move_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  FsResult<void> write_new_file(const std::filesystem::path& path, std::string_view bytes, FileMode mode) override;
 };
 
 }  // namespace rz::platform

@@ -3,7 +3,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <future>
 #include <iostream>
 
@@ -221,7 +223,13 @@ void quit_loop() {
 
 }  // namespace
 
-bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
+namespace {
+std::atomic<std::thread::id> main_thread_id{};
+}
+
+void mark_main_thread() { main_thread_id = std::this_thread::get_id(); }
+
+bool on_main_thread() { return std::this_thread::get_id() == main_thread_id.load(); }
 
 void post_to_main(std::function<void()> fn) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new Posted{std::move(fn)}, nullptr);
@@ -272,6 +280,16 @@ std::expected<void, std::string> GtkWindowHandle::set_always_on_top(bool on_top)
     if (!shell_.gtk_window()) return std::unexpected("window closed");
     gtk_window_set_keep_above(GTK_WINDOW(shell_.gtk_window()), on_top ? TRUE : FALSE);
     return {};
+  });
+}
+
+std::expected<bool, std::string> GtkWindowHandle::is_always_on_top() {
+  return on_main([this]() -> std::expected<bool, std::string> {
+    GtkWidget* w = shell_.gtk_window();
+    if (!w) return std::unexpected("window closed");
+    GdkWindow* gdk = gtk_widget_get_window(w);
+    if (!gdk) return std::unexpected("window not realized");
+    return (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ABOVE) != 0;
   });
 }
 

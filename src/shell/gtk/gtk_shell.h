@@ -22,6 +22,8 @@ typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace rz::shell::gtk {
 
+// The thread that runs the GTK main loop: the one that calls this, once, before anything else.
+void mark_main_thread();
 // Whether the caller is on the GTK main thread.
 bool on_main_thread();
 // Runs `fn` on the main thread later (any thread).
@@ -44,6 +46,7 @@ class GtkWindowHandle final : public Window {
   std::expected<void, std::string> unminimize() override;
   std::expected<void, std::string> set_focus() override;
   std::expected<void, std::string> set_always_on_top(bool on_top) override;
+  std::expected<bool, std::string> is_always_on_top() override;
   std::expected<void, std::string> start_dragging() override;
   std::expected<void, std::string> toggle_maximize() override;
 

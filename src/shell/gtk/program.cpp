@@ -90,6 +90,7 @@ std::string current_dir() {
 }  // namespace
 
 int run_program(int argc, char** argv) {
+  gtk::mark_main_thread();
   StartArgs start = read_start_args(argc, argv);
   const std::vector<std::string>& args = start.args;
   bool automation = start.automation;

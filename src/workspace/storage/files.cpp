@@ -23,17 +23,15 @@ std::string temporary_name() {
   return name;
 }
 
-// A fresh temporary file beside the target holding `bytes`. The name is tried only while
-// nothing stands there, so an existing file is never reused.
+// A fresh temporary file in the folder holding `bytes`, flushed to the disk. Each name is
+// created exclusively, so a file that already exists is never reused.
 Result<std::filesystem::path> write_temporary(platform::SecureFs& fs, const std::filesystem::path& folder,
                                               const std::string& bytes) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     auto candidate = folder / temporary_name();
-    auto there = fs.stat(candidate);
-    if (!there) return fail(SAVE_FAILED_MESSAGE);
-    if (*there) continue;
-    if (!fs.replace_file(candidate, bytes, FileMode::Default)) return fail(SAVE_FAILED_MESSAGE);
-    return candidate;
+    auto written = fs.write_new_file(candidate, bytes, FileMode::Default);
+    if (written) return candidate;
+    if (written.error().kind != FsErrorKind::Exists) return fail(SAVE_FAILED_MESSAGE);
   }
   return fail(SAVE_FAILED_MESSAGE);
 }
@@ -88,10 +86,10 @@ Status replace_workspace_file(platform::SecureFs& fs, const std::filesystem::pat
     }
   }
 
-  // The new content goes to a file of its own first, so that the comparison below stands as
-  // close to the commit as the port allows.
+  // The new content is written and flushed before the comparison, so that nothing but the
+  // rename or delete stands between the comparison and the commit.
   std::optional<std::filesystem::path> temporary;
-  if (replacement && !expected) temporary = RZ_TRY(write_temporary(fs, folder, *replacement));
+  if (replacement) temporary = RZ_TRY(write_temporary(fs, folder, *replacement));
   auto discard = [&] {
     if (temporary) (void)fs.remove_file(*temporary);
   };
@@ -110,7 +108,7 @@ Status replace_workspace_file(platform::SecureFs& fs, const std::filesystem::pat
   if (!replacement) {
     committed = fs.remove_file(path);
   } else if (expected) {
-    committed = fs.replace_file(path, *replacement, FileMode::Default);
+    committed = fs.move_replace(*temporary, path);
   } else {
     // Fails when a file has appeared since the comparison.
     committed = fs.move_no_replace(*temporary, path);

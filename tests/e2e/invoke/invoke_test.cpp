@@ -1,6 +1,10 @@
 // The headless harness goes through the real start-up, command table and argument reading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "core/crypto.h"
+#include "core/json.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 
@@ -50,9 +54,75 @@ TEST(Invoke, ScriptCallsShareOneProcessInOrder) {
                             }));
 }
 
+TEST(Invoke, SingleCallReadsItsArgumentsLikeThePage) {
+  TempDir home;
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"detect", R"({"id":5})"},
+       R"({"error":"invalid args `id` for command `detect`: invalid type: integer `5`, expected a string"})"},
+      {{"sync_analytics", R"({"state":"Guest"})"},
+       R"({"error":"invalid args `state` for command `sync_analytics`: unknown variant `Guest`, expected `guest` or `logged-in`"})"},
+      {{"website", R"({"id":"nope","extra":true})"}, R"({"error":"未找到应用，请刷新应用中心。"})"},
+      {{"install", "{not json"}, R"({"error":"invalid JSON arguments"})"},
+  };
+  for (const auto& c : cases) {
+    auto result = run(invoke_path(), c.args, isolated_home(home));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, c.line + "\n") << c.args[0] << " " << c.args[1];
+  }
+}
+
+// The start-up argument and the clipboard reach the page's first startup_presets call only.
+TEST(Invoke, StartupArgumentAndClipboard) {
+  TempDir home;
+  const std::string argv_link = "razozuz://preset?mode=custom";
+  const std::string clipboard_link = "razozuz://preset?key=sk-test";
+  auto clipboard = home.write("clipboard.txt", "  " + clipboard_link + "\n");
+  auto script = home.write("calls.jsonl",
+                           "{\"cmd\":\"startup_presets\"}\n"
+                           "{\"cmd\":\"startup_presets\",\"args\":{}}\n"
+                           "{\"cmd\":\"sync_analytics\",\"args\":{\"state\":\"guest\"}}\n");
+  auto result = run(invoke_path(),
+                    {"--argv", " " + argv_link + " ", "--clipboard", clipboard.string(), "--script", script.string()},
+                    isolated_home(home));
+  EXPECT_EQ(result.status, 0);
+  auto lines = result.lines();
+  ASSERT_EQ(lines.size(), 4u) << result.out;
+  Json first = Json::parse(lines[0]);
+  Json expected = {{"ok",
+                    {{"clipboard", clipboard_link},
+                     {"clipboardId", sha256_hex(clipboard_link)},
+                     {"links", Json::array({argv_link})}}}};
+  EXPECT_EQ(first, expected);
+  EXPECT_EQ(lines[1], R"({"ok":{"clipboard":null,"clipboardId":null,"links":[]}})");
+  // The analytics page is shown on the shell's own thread, after or before the answer.
+  std::vector<std::string> rest{lines[2], lines[3]};
+  std::sort(rest.begin(), rest.end());
+  EXPECT_EQ(rest, (std::vector<std::string>{R"({"analyticsPage":"guest"})", R"({"ok":null})"}));
+}
+
+TEST(Invoke, TwoStartupArgumentsKeepNoLink) {
+  TempDir home;
+  auto result = run(invoke_path(),
+                    {"--argv", "razozuz://preset?a=1", "--argv", "razozuz://preset?b=2", "startup_presets"},
+                    isolated_home(home));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "{\"ok\":{\"clipboard\":null,\"clipboardId\":null,\"links\":[]}}\n");
+}
+
 TEST(Invoke, MisuseExitsWithUsage) {
   EXPECT_EQ(run(invoke_path(), {}).status, 2);
   EXPECT_EQ(run(invoke_path(), {"--script"}).status, 2);
+  EXPECT_EQ(run(invoke_path(), {"detect", "{}", "extra"}).status, 2);
+  TempDir home;
+  auto bad = home.write("bad.jsonl", "{\"cmd\":\"cancel_install\"}\n{\"args\":{}}\n");
+  auto result = run(invoke_path(), {"--script", bad.string()}, isolated_home(home));
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "") << "a bad script runs none of its calls";
+  EXPECT_EQ(run(invoke_path(), {"--script", (home.path() / "missing").string()}).status, 2);
 }
 
 }  // namespace

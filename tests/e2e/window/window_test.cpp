@@ -142,7 +142,10 @@ TEST_F(WindowTest, ThePolicyBlocksInlineScriptsAndOtherOrigins) {
       "document.addEventListener('securitypolicyviolation', function (e) { violations.push(e.violatedDirective); });"
       "var s = document.createElement('script'); s.textContent = 'window.__inlineRan = true;';"
       "document.head.appendChild(s);"
-      "setTimeout(function () { done({ ran: window.__inlineRan === true, violations: violations }); }, 200);");
+      "(function wait(n) {"
+      "  if (violations.length > 0 || n > 250) done({ ran: window.__inlineRan === true, violations: violations });"
+      "  else setTimeout(function () { wait(n + 1); }, 20);"
+      "})(0);");
   EXPECT_EQ(inline_script["ran"], false) << inline_script.dump();
   ASSERT_FALSE(inline_script["violations"].empty()) << inline_script.dump();
   EXPECT_TRUE(inline_script["violations"][0].get<std::string>().starts_with("script-src")) << inline_script.dump();

@@ -28,11 +28,14 @@ class WorkspaceCommands : public ::testing::Test {
   }
 
   // Runs the calls in one process; one answer line per call (and the opener's lines).
-  std::vector<std::string> calls(const std::vector<std::string>& lines) {
+  std::vector<std::string> calls(const std::vector<std::string>& lines,
+                                 const std::map<std::string, std::string>& more_env = {}) {
     std::string script;
     for (const auto& line : lines) script += line + "\n";
     auto file = home.write("calls.jsonl", script);
-    auto result = run(invoke_path(), {"--script", file.string()}, env());
+    auto vars = env();
+    for (const auto& [name, value] : more_env) vars[name] = value;
+    auto result = run(invoke_path(), {"--script", file.string()}, vars);
     EXPECT_EQ(result.status, 0);
     return result.lines();
   }
@@ -90,6 +93,28 @@ TEST_F(WorkspaceCommands, SwitchingOnWithNothingRecordedWritesOnlyTheSettings) {
   EXPECT_EQ(read(folder() / "CLAUDE.md"), "not ours either\n");
   EXPECT_FALSE(fs::exists(folder() / "GEMINI.md"));
   EXPECT_EQ(read(settings_file()), R"({"enabled":true,"files":{}})");
+}
+
+TEST_F(WorkspaceCommands, LaunchCreatesTheToolsFileAndSwitchingOffDeletesIt) {
+  // A stand-in for the installed tool and a terminal that starts nothing.
+  auto tool = home.write("bin/claude", "#!/bin/sh\nexit 0\n");
+  fs::permissions(tool, fs::perms::owner_all);
+  const std::map<std::string, std::string> launch_env = {{"PATH", tool.parent_path().string() + ":/usr/bin:/bin"},
+                                                         {"TERMINAL", "/bin/true"}};
+  const std::string launch = R"({"cmd":"launch","args":{"id":"claude","directory":null,"workspace":true}})";
+
+  EXPECT_EQ(calls({launch}, launch_env), std::vector<std::string>{R"({"ok":null})"});
+  std::string block(workspace::BLOCK_START_MARKER);
+  block += workspace::BLOCK_TEXT;
+  block += workspace::BLOCK_END_MARKER;
+  EXPECT_EQ(read(folder() / "CLAUDE.md"), block + "\n");
+  EXPECT_EQ(read(settings_file()), R"({"enabled":true,"files":{"CLAUDE.md":"Created"}})");
+
+  EXPECT_EQ(calls({R"({"cmd":"set_workspace_enabled","args":{"enabled":false}})", launch}, launch_env),
+            (std::vector<std::string>{R"({"ok":null})", R"({"ok":null})"}));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder() / "CLAUDE.md")));
+  EXPECT_TRUE(fs::is_directory(folder()));
+  EXPECT_EQ(read(settings_file()), R"({"enabled":false,"files":{"CLAUDE.md":"Created"}})");
 }
 
 TEST_F(WorkspaceCommands, OpenMakesTheFolderAndShowsIt) {

@@ -143,10 +143,15 @@ TEST(ConfigStorage, AKilledWriteLeavesWholeFilesAndARestorableState) {
 
     int killed_mid_way = 0;
     for (int run = 0; run < 40; ++run) {
+      int ready[2];
+      ASSERT_EQ(::pipe(ready), 0);
       pid_t child = ::fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
+        ::close(ready[0]);
         Handle app(home, home.memory);
+        // Ready: the random wait below starts from here, not from the fork.
+        if (::write(ready[1], "r", 1) != 1) ::_exit(5);
         for (int cycle = 0; cycle < 100000; ++cycle) {
           if (!apply_configuration(app.handle, t.id, "razozuz", "sk-crash", std::nullopt, true, std::nullopt))
             ::_exit(3);
@@ -154,10 +159,15 @@ TEST(ConfigStorage, AKilledWriteLeavesWholeFilesAndARestorableState) {
         }
         ::_exit(0);
       }
-      ::usleep(std::uniform_int_distribution<useconds_t>(200, 6000)(random));
+      ::close(ready[1]);
+      char byte = 0;
+      const bool started = ::read(ready[0], &byte, 1) == 1;
+      ::close(ready[0]);
+      ::usleep(std::uniform_int_distribution<useconds_t>(0, 15000)(random));
       ::kill(child, SIGKILL);
       int status = 0;
       ::waitpid(child, &status, 0);
+      ASSERT_TRUE(started);
       ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own with " << WEXITSTATUS(status);
 
       bool all_old = true;
@@ -169,7 +179,9 @@ TEST(ConfigStorage, AKilledWriteLeavesWholeFilesAndARestorableState) {
       if (!all_old || read(paths.backup)) ++killed_mid_way;
       Handle app(home, home.memory);
       auto restored = restore_configuration(app.handle, t.id);
-      if (!restored) EXPECT_EQ(restored.error(), kNoBackupMessage);
+      if (!restored) {
+        EXPECT_EQ(restored.error(), kNoBackupMessage);
+      }
       for (std::size_t i = 0; i < paths.files.size(); ++i) EXPECT_EQ(read(paths.files[i]), t.originals[i]);
       EXPECT_FALSE(read(paths.backup));
       if (::testing::Test::HasFailure()) return;

@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 const char* const FAKE_NPM = R"(#!/bin/sh
 if [ "$1" = "--version" ]; then echo 10.9.2; exit 0; fi
 printf '%s\n' "$@" > "$FAKE_NPM_LOG"
-[ -n "$FAKE_NPM_SLEEP" ] && sleep "$FAKE_NPM_SLEEP"
+if [ -n "$FAKE_NPM_SLEEP" ]; then sleep "$FAKE_NPM_SLEEP" & echo $! > "$FAKE_NPM_LOG.pid"; wait; fi
 [ -n "$FAKE_NPM_FAIL" ] && exit 1
 prefix=""; spec=""
 while [ $# -gt 0 ]; do
@@ -40,8 +40,18 @@ out="${FAKE_INSTALLED:-$version}"
 mkdir -p "$prefix/lib/node_modules/$package" "$prefix/bin"
 printf '{"bin":{"codex":"cli.js"}}' > "$prefix/lib/node_modules/$package/package.json"
 printf 'console.log("codex-cli %s")\n' "$out" > "$prefix/lib/node_modules/$package/cli.js"
+chmod 755 "$prefix/lib/node_modules/$package/cli.js"
 ln -s "../lib/node_modules/$package/cli.js" "$prefix/bin/codex"
 )";
+
+// Running, not merely a zombie.
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
 
 struct InstallWorld {
   rz::test::TempDir dir;
@@ -130,7 +140,8 @@ TEST(InstallCli, NpmFailureAndCancel) {
 
   setenv("FAKE_NPM_SLEEP", "30", 1);
   std::thread canceller([&] {
-    for (int i = 0; i < 500 && !fs::exists(world.log); ++i) std::this_thread::sleep_for(10ms);
+    auto pid_file = world.log.string() + ".pid";
+    for (int i = 0; i < 500 && !fs::exists(pid_file); ++i) std::this_thread::sleep_for(10ms);
     cancel.store(true);
   });
   auto started = std::chrono::steady_clock::now();
@@ -139,6 +150,55 @@ TEST(InstallCli, NpmFailureAndCancel) {
   canceller.join();
   EXPECT_LT(took, 10s);
   EXPECT_TRUE(world.leftovers().empty());
+  // npm's own child went with it.
+  pid_t child = 0;
+  std::ifstream(world.log.string() + ".pid") >> child;
+  ASSERT_GT(child, 0);
+  EXPECT_FALSE(running(child));
+}
+
+// Fails every rename from the given one (counted from 1) on.
+class FailingRenames : public SwapFiles {
+ public:
+  explicit FailingRenames(int from) : from_(from) {}
+  std::error_code rename(const fs::path& from, const fs::path& to) override {
+    if (++count_ >= from_) return std::make_error_code(std::errc::device_or_resource_busy);
+    return SwapFiles::rename(from, to);
+  }
+
+ private:
+  int from_;
+  int count_ = 0;
+};
+
+TEST(InstallCli, AFailedSwapAndAnIncompleteUndo) {
+  InstallWorld world;
+  std::atomic<bool> cancel{false};
+  ASSERT_EQ(world.install("1.2.3", cancel), ok());
+
+  // The second move fails and the undo succeeds: everything is back, nothing is left.
+  class FailSecond : public SwapFiles {
+   public:
+    int count = 0;
+    std::error_code rename(const fs::path& from, const fs::path& to) override {
+      if (++count == 2) return std::make_error_code(std::errc::device_or_resource_busy);
+      return SwapFiles::rename(from, to);
+    }
+  } second;
+  auto undone = world.install("2.0.0", cancel, second);
+  ASSERT_FALSE(undone);
+  EXPECT_EQ(undone.error(), SWAP_FAILED_MESSAGE);
+  EXPECT_TRUE(world.leftovers().empty());
+  EXPECT_TRUE(fs::exists(world.home / ".local/bin/codex"));
+
+  // The undo fails too: the staging folder stays with the backups and is named.
+  FailingRenames from_second(2);
+  auto result = world.install("2.0.0", cancel, from_second);
+  auto kept = world.leftovers();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(result, fail(std::string(SWAP_INTERRUPTED_PREFIX) + kept[0]));
+  EXPECT_TRUE(backups_remain(kept[0], 0, 1));
+  EXPECT_TRUE(fs::is_directory(fs::path(kept[0]) / "previous-0"));
 }
 
 TEST(InstallCli, NodeAndNpmChecks) {

@@ -89,6 +89,37 @@ TEST(RunCommand, ALeftoverHolderOfTheOutputIsStopped) {
   EXPECT_FALSE(alive(child));
 }
 
+// A descendant that left the process group cannot be killed with it, but it must not keep the
+// call waiting on the output it still holds.
+TEST(RunCommand, ADescendantOutsideTheGroupDoesNotHoldTheCallOpen) {
+  rz::test::TempDir dir;
+  auto pid_file = dir.path() / "escaped.pid";
+  const std::string escape = "setsid sleep 30 & echo $! > '" + pid_file.string() + "'; ";
+  std::atomic<bool> never{false};
+  std::atomic<bool> cancel{false};
+  std::thread canceller([&] {
+    for (int i = 0; i < 300 && !std::filesystem::exists(pid_file); ++i) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(50ms);
+    cancel.store(true);
+  });
+  auto started = std::chrono::steady_clock::now();
+  auto cancelled = run_command(sh(escape + "wait"), 30000ms, cancel);
+  canceller.join();
+  EXPECT_EQ(cancelled, fail(CANCELLED_INSTALL_MESSAGE));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  pid_t escaped = 0;
+  std::ifstream(pid_file) >> escaped;
+  if (escaped > 0) kill(escaped, SIGKILL);
+
+  std::filesystem::remove(pid_file);
+  started = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_command(sh(escape + "exit 0"), 30000ms, never), fail(TIMEOUT_MESSAGE));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  escaped = 0;
+  std::ifstream(pid_file) >> escaped;
+  if (escaped > 0) kill(escaped, SIGKILL);
+}
+
 TEST(RunCommand, KeepsTheFirstBytesOfALongOutput) {
   std::atomic<bool> never{false};
   // 300000 bytes of 'a' after a 2-byte character that straddles the cap.

@@ -3,6 +3,7 @@
 #include "cli/staging.h"
 
 #include <cctype>
+#include <fstream>
 #include <sstream>
 #include "cli_fixture.h"
 
@@ -125,6 +126,85 @@ TEST(Swap, AFailedMoveIsUndone) {
   EXPECT_NE(world.installed_output().find("1.0.0"), std::string::npos);
   EXPECT_TRUE(fs::exists(world.prefix / "bin/codex"));
   EXPECT_TRUE(world.staging_folders().empty());
+}
+
+// Whichever rename fails, the undo puts the earlier install back and the staging folder goes.
+TEST(Swap, EachFailedRenameIsUndone) {
+  // Renames: 1 package to backup, 2 new package in, 3 command to backup, 4 new command in.
+  for (int failing = 1; failing <= 4; ++failing) {
+    SCOPED_TRACE(failing);
+    SwapWorld world;
+    ASSERT_TRUE(swap_staged_install(world.layout, world.staged("1.0.0"), "codex", false));
+    FailingRenames renames;
+    renames.fail_at = failing;
+    auto result = swap_staged_install(world.layout, world.staged("2.0.0"), "codex", true, renames);
+    EXPECT_EQ(result, fail(SWAP_FAILED_MESSAGE));
+    EXPECT_NE(world.installed_output().find("1.0.0"), std::string::npos);
+    ASSERT_TRUE(fs::is_symlink(world.prefix / "bin/codex"));
+    EXPECT_EQ(fs::read_symlink(world.prefix / "bin/codex"), "../lib/node_modules/@openai/codex/cli.js");
+    EXPECT_TRUE(world.staging_folders().empty());
+  }
+}
+
+TEST(BackupsRemain, CountsEveryEntryOfTheRange) {
+  rz::test::TempDir dir;
+  EXPECT_FALSE(backups_remain(dir.path(), 0, 3));
+  dir.write("previous-4", "outside the range");
+  dir.write("previous-x", "not a number");
+  EXPECT_FALSE(backups_remain(dir.path(), 0, 3));
+  // The backup of a relative command link dangles in the staging folder and still counts.
+  fs::create_symlink("../lib/node_modules/@openai/codex/cli.js", dir.path() / "previous-1");
+  EXPECT_TRUE(backups_remain(dir.path(), 0, 3));
+  EXPECT_FALSE(backups_remain(dir.path(), 2, 3));
+  fs::create_directories(dir.path() / "previous-3");
+  EXPECT_TRUE(backups_remain(dir.path(), 2, 3));
+}
+
+// The Windows swap moves the package folder and three shims; it runs on any file system.
+TEST(Swap, WindowsShimsAreCheckedAndSwappedToo) {
+  rz::test::TempDir dir;
+  WindowsLayout windows;
+  const fs::path prefix = dir.path() / "npm";
+  auto shim_text = [](const std::string& package) {
+    return "@\"%~dp0\\node_modules\\" + package + "\\bin\\codex.js\" %*\r\n";
+  };
+  auto staged = [&](const std::string& version, bool with_ps1) {
+    auto staging = create_staging(windows, prefix);
+    EXPECT_TRUE(staging);
+    auto pkg = windows.modules_dir(staging->dir()) / "@openai/codex";
+    fs::create_directories(pkg);
+    std::ofstream(pkg / "version.txt") << version;
+    for (const auto& shim : windows.shim_names("codex")) {
+      if (shim == "codex.ps1" && !with_ps1) continue;
+      std::ofstream(staging->dir() / shim) << shim_text("@openai\\codex");
+    }
+    return std::move(*staging);
+  };
+  auto installed = [&] {
+    std::ifstream in(prefix / "node_modules/@openai/codex/version.txt");
+    std::string text;
+    in >> text;
+    return text;
+  };
+
+  ASSERT_TRUE(swap_staged_install(windows, staged("1.0.0", true), "codex", false));
+  EXPECT_EQ(installed(), "1.0.0");
+  for (const auto& shim : windows.shim_names("codex")) EXPECT_TRUE(fs::is_regular_file(prefix / shim)) << shim;
+
+  // An update where the ".ps1" target is missing: it is simply created.
+  fs::remove(prefix / "codex.ps1");
+  ASSERT_TRUE(swap_staged_install(windows, staged("2.0.0", true), "codex", true));
+  EXPECT_EQ(installed(), "2.0.0");
+  EXPECT_TRUE(fs::is_regular_file(prefix / "codex.ps1"));
+
+  // A staging folder without the ".ps1" shim, and a ".cmd" of another package: refused, untouched.
+  EXPECT_EQ(swap_staged_install(windows, staged("3.0.0", false), "codex", true), fail(VERIFY_FAILED_MESSAGE));
+  std::ofstream(prefix / "codex.cmd", std::ios::trunc) << shim_text("other");
+  EXPECT_EQ(swap_staged_install(windows, staged("3.0.0", true), "codex", true), fail(FOREIGN_FILES_MESSAGE));
+  EXPECT_EQ(installed(), "2.0.0");
+  for (const auto& entry : fs::directory_iterator(prefix / "node_modules")) {
+    EXPECT_NE(entry.path().filename().string().rfind(".razozuz-", 0), 0u) << entry.path();
+  }
 }
 
 TEST(Swap, AnIncompleteUndoKeepsTheStagingFolder) {

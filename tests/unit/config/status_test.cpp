@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "config/documents/tool_documents.h"
 #include "config/documents/workbuddy_entries.h"
 #include "config/service.h"
 #include "config/storage/files.h"
+#include "core/crypto.h"
 #include "storage_support.h"
 
 namespace rz::config::test {
@@ -98,6 +101,39 @@ TEST_F(ConfigStatusOf, ReadsOnlyAndNeverAsksTheCredentialStore) {
   EXPECT_TRUE(status("claude"));
   EXPECT_EQ(disk.writes, 0);
   EXPECT_EQ(get(claude_settings()), Opt("{}"));
+}
+
+}  // namespace
+}  // namespace rz::config::test
+
+namespace rz::config::test {
+namespace {
+
+class ReusableKey : public ConfigHome {
+ protected:
+  Result<std::optional<std::string>> reusable(std::string_view id, std::string_view site, const std::string& key) {
+    return reusable_key(app(), id, site, rz::sha256_hex(key));
+  }
+};
+
+TEST_F(ReusableKey, OnlyTheRecordedKeyOnTheSameSite) {
+  EXPECT_EQ(reusable("claude", "razozuz", "sk-1").value(), std::nullopt);  // nothing configured
+  ASSERT_TRUE(apply_configuration(app(), "claude", "razozuz", "sk-1", std::nullopt, true, std::nullopt));
+  ASSERT_TRUE(apply_configuration(app(), "codex", "ent", "sk-2", std::nullopt, true, std::nullopt));
+  EXPECT_EQ(reusable("claude", "razozuz", "sk-1").value(), Opt("sk-1"));
+  EXPECT_EQ(reusable("codex-app", "ent", "sk-2").value(), Opt("sk-2"));
+  EXPECT_EQ(reusable("claude", "razozuz", "sk-2").value(), std::nullopt);
+  EXPECT_EQ(reusable("claude", "ent", "sk-1").value(), std::nullopt);
+  EXPECT_EQ(reusable("codex", "razozuz", "sk-2").value(), std::nullopt);
+  // The fingerprint is compared as given: upper-case hex is another text.
+  std::string upper = rz::sha256_hex("sk-1");
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(reusable_key(app(), "claude", "razozuz", upper).value(), std::nullopt);
+
+  EXPECT_EQ(reusable("claude", "custom", "sk-1").error(), "未知服务站点");
+  EXPECT_EQ(reusable("gemini", "razozuz", "sk-1").error(), "未知应用");
+  put(claude_settings(), "{");
+  EXPECT_EQ(reusable("claude", "razozuz", "sk-1").error(), kJsonMessage);
 }
 
 }  // namespace

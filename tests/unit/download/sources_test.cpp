@@ -133,9 +133,9 @@ TEST(IsOfficialSource, TheAllowList) {
 TEST(RedirectAllowed, FiveHopsThroughAllowedAddresses) {
   auto next = url::parse("https://nodejs.org/dist/index.json");
   auto foreign = url::parse("https://example.com/dist/index.json");
-  for (int visited = 1; visited <= 5; ++visited) EXPECT_TRUE(redirect_allowed("node", "x86_64", *next, visited));
-  EXPECT_FALSE(redirect_allowed("node", "x86_64", *next, 6));
-  EXPECT_FALSE(redirect_allowed("node", "x86_64", *foreign, 1));
+  for (int visited = 1; visited <= 5; ++visited) EXPECT_TRUE(redirect_policy("node", "x86_64", *next, visited));
+  EXPECT_FALSE(redirect_policy("node", "x86_64", *next, 6));
+  EXPECT_FALSE(redirect_policy("node", "x86_64", *foreign, 1));
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ TEST(Progress, PayloadKeysInOrderWithNonFiniteAsNull) {
       {std::numeric_limits<double>::infinity(), std::nullopt, "x", R"({"id":"claude","percent":null,"phase":null,"stage":"x"})"},
       {-std::numeric_limits<double>::infinity(), std::nullopt, "x", R"({"id":"claude","percent":null,"phase":null,"stage":"x"})"},
       {100.0, std::nullopt, "x", R"({"id":"claude","percent":100.0,"phase":null,"stage":"x"})"},
+      {100.0, "opening", "正在打开安装程序", R"({"id":"claude","percent":100.0,"phase":"opening","stage":"正在打开安装程序"})"},
+      {0.0, "", "", R"({"id":"claude","percent":0.0,"phase":"","stage":""})"},
+      {-1.0, std::nullopt, "x", R"({"id":"claude","percent":-1.0,"phase":null,"stage":"x"})"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(download_progress_payload("claude", c.stage, c.percent, c.phase).dump(), c.json);
@@ -37,6 +40,17 @@ TEST(Progress, EmitsOneEventToTheApplication) {
   EXPECT_EQ(events[0].name, "download-progress");
   EXPECT_EQ(events[0].window, "");
   EXPECT_EQ(events[0].payload["id"], "codex");
+}
+
+TEST(Progress, ARefusedEventIsDroppedSilently) {
+  test::AppFixture app;
+  app.ui.refuse_events = true;
+  EXPECT_NO_THROW(emit_download_progress(app.handle(), "codex", "准备中", 5.0, "inspecting"));
+  app.ui.refuse_events = false;
+  emit_download_progress(app.handle(), "self", "", std::numeric_limits<double>::quiet_NaN());
+  auto events = app.ui.events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].payload.dump(), R"({"id":"self","percent":null,"phase":null,"stage":""})");
 }
 
 }  // namespace

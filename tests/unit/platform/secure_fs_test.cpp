@@ -219,5 +219,91 @@ TEST_F(SecureFsTest, MoveNeverReplaces) {
   EXPECT_EQ(missing.error().kind, FsErrorKind::Io);
 }
 
+TEST_F(SecureFsTest, MoveReplaceRenamesOntoRegularFilesOnly) {
+  temp_.write("new.txt", "new");
+  ::chmod((dir() / "new.txt").c_str(), 0640);
+  temp_.write("old.txt", "old");
+  ASSERT_TRUE(fs_.move_replace(dir() / "new.txt", dir() / "old.txt"));
+  EXPECT_EQ(temp_.read("old.txt"), "new");
+  EXPECT_EQ(mode_of(dir() / "old.txt"), 0640u);  // the moved file's own mode
+  EXPECT_FALSE(fs::exists(dir() / "new.txt"));
+  temp_.write("new.txt", "again");
+  ASSERT_TRUE(fs_.move_replace(dir() / "new.txt", dir() / "fresh.txt"));  // nothing there yet
+  EXPECT_EQ(temp_.read("fresh.txt"), "again");
+  fs::remove(dir() / "old.txt");
+  fs::remove(dir() / "fresh.txt");
+
+  // A link, folder or special file at the target: refused, and both sides stay as they were.
+  const auto targets = make_non_regular();
+  temp_.write("from.txt", "from");
+  for (const auto& target : targets) {
+    auto refused = fs_.move_replace(dir() / "from.txt", target);
+    ASSERT_FALSE(refused) << target;
+    EXPECT_EQ(refused.error().kind, FsErrorKind::NotRegular) << target;
+    EXPECT_EQ(temp_.read("from.txt"), "from") << target;
+  }
+  EXPECT_EQ(temp_.read("target.txt"), "target");
+  EXPECT_TRUE(fs::is_symlink(dir() / "link"));
+  EXPECT_TRUE(fs::is_symlink(dir() / "dangling"));
+  EXPECT_FALSE(fs::exists(dir() / "nowhere"));
+  EXPECT_EQ(fs::status(dir() / "fifo").type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::status(dir() / "sock").type(), fs::file_type::socket);
+  EXPECT_TRUE(fs::is_directory(dir() / "folder"));
+
+  // Only a regular file is moved.
+  for (const auto& source : targets) {
+    auto refused = fs_.move_replace(source, dir() / "target.txt");
+    ASSERT_FALSE(refused) << source;
+    EXPECT_EQ(refused.error().kind, FsErrorKind::NotRegular) << source;
+  }
+  EXPECT_EQ(temp_.read("target.txt"), "target");
+  auto missing = fs_.move_replace(dir() / "none", dir() / "target.txt");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, FsErrorKind::Io);
+  EXPECT_EQ(temp_.read("target.txt"), "target");
+}
+
+TEST_F(SecureFsTest, WriteNewFileCreatesExclusivelyWithItsMode) {
+  ASSERT_TRUE(fs_.write_new_file(dir() / "owner.txt", "secret", FileMode::OwnerOnly));
+  EXPECT_EQ(temp_.read("owner.txt"), "secret");
+  EXPECT_EQ(mode_of(dir() / "owner.txt"), 0600u);
+  ASSERT_TRUE(fs_.write_new_file(dir() / "plain.txt", "", FileMode::Default));
+  EXPECT_EQ(temp_.read("plain.txt"), "");
+  EXPECT_EQ(mode_of(dir() / "plain.txt"), 0644u);
+
+  // Whatever stands at the path, it is neither reused nor followed.
+  auto taken = make_non_regular();
+  taken.push_back(dir() / "owner.txt");
+  for (const auto& path : taken) {
+    auto refused = fs_.write_new_file(path, "new", FileMode::Default);
+    ASSERT_FALSE(refused) << path;
+    EXPECT_EQ(refused.error().kind, FsErrorKind::Exists) << path;
+  }
+  EXPECT_EQ(temp_.read("owner.txt"), "secret");
+  EXPECT_EQ(temp_.read("target.txt"), "target");
+  EXPECT_FALSE(fs::exists(dir() / "nowhere"));
+
+  auto no_folder = fs_.write_new_file(dir() / "no" / "such.txt", "x", FileMode::Default);
+  ASSERT_FALSE(no_folder);
+  EXPECT_EQ(no_folder.error().kind, FsErrorKind::Io);
+}
+
+TEST_F(SecureFsTest, FailedWriteOfANewFileLeavesNothing) {
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 4;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto result = fs_.write_new_file(dir() / "big.txt", "much more than four bytes", FileMode::Default);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, FsErrorKind::Io);
+  EXPECT_EQ(names_in(dir()), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace rz::platform

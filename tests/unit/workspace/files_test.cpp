@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "workspace/messages.h"
 #include "workspace/storage/files.h"
 #include "workspace/storage/settings.h"
@@ -173,6 +176,36 @@ TEST(WorkspaceFiles, ReplaceNeverOverwritesAFileThatAppearsBeforeTheCommit) {
   EXPECT_EQ(replace_workspace_file(home.fs, path, std::nullopt, std::string("ours")), fail(SAVE_FAILED_MESSAGE));
   EXPECT_EQ(home.read(path), "the other program's");
   EXPECT_EQ(home.temporaries(path.parent_path()), std::vector<std::string>{});
+}
+
+TEST(WorkspaceFiles, NewContentIsOnDiskBeforeTheComparison) {
+  Home home;
+  auto folder = home.dir.path() / "w";
+  auto path = home.write(folder / "AGENTS.md", "old");
+  std::vector<std::string> seen;  // temporary files and their content at the comparison
+  home.fs.before_read = [&](const std::filesystem::path& read, int) {
+    if (read != path) return;
+    for (const auto& name : home.temporaries(folder)) seen.push_back(name + "=" + home.read(folder / name));
+  };
+  ASSERT_TRUE(replace_workspace_file(home.fs, path, std::string("old"), std::string("new")));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].ends_with("=new")) << seen[0];
+  // ".tmp" and six random characters.
+  EXPECT_EQ(seen[0].size(), std::string(".tmp123456=new").size()) << seen[0];
+  EXPECT_TRUE(std::all_of(seen[0].begin() + 4, seen[0].begin() + 10,
+                          [](unsigned char c) { return std::isalnum(c) != 0; }));
+  EXPECT_EQ(home.read(path), "new");
+  EXPECT_EQ(home.fs.changes, std::vector<std::string>{"replace AGENTS.md"});
+  EXPECT_EQ(home.temporaries(folder), std::vector<std::string>{});
+
+  // A temporary file that cannot be written fails the step before anything is compared.
+  home.write(path, "changed elsewhere");
+  home.fs.fail_new_file = 1;
+  seen.clear();
+  EXPECT_EQ(replace_workspace_file(home.fs, path, std::string("new"), std::string("newer")),
+            fail(SAVE_FAILED_MESSAGE));
+  EXPECT_EQ(seen, std::vector<std::string>{});
+  EXPECT_EQ(home.read(path), "changed elsewhere");
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ class WatchedFs final : public platform::SecureFs {
   std::function<void(const std::filesystem::path&)> before_commit;
   // Makes the n-th commit (replace, remove or move onto a workspace file) fail.
   int fail_commit = 0;
+  // Makes the n-th write of a new (temporary) file fail.
+  int fail_new_file = 0;
 
   platform::FsResult<std::optional<platform::FileInfo>> stat(const std::filesystem::path& path) override {
     return inner_.stat(path);
@@ -56,6 +58,18 @@ class WatchedFs final : public platform::SecureFs {
     if (!is_temporary(path) && before_commit) before_commit(path);
     auto done = inner_.remove_file(path);
     if (done && !is_temporary(path)) changes.push_back("delete " + path.filename().string());
+    return done;
+  }
+  platform::FsResult<void> write_new_file(const std::filesystem::path& path, std::string_view bytes,
+                                          platform::FileMode mode) override {
+    if (fail_new_file > 0 && --fail_new_file == 0) return injected();
+    return inner_.write_new_file(path, bytes, mode);
+  }
+  platform::FsResult<void> move_replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (commit_fails()) return injected();
+    if (before_commit) before_commit(to);
+    auto done = inner_.move_replace(from, to);
+    if (done) changes.push_back("replace " + to.filename().string());
     return done;
   }
   platform::FsResult<void> move_no_replace(const std::filesystem::path& from,

@@ -1,0 +1,253 @@
+// Configure, detect and restore through the headless harness: the real dispatcher, the real
+// file system in a temporary home and the Secret Service. Each keyring test runs again inside
+// a keyring of its own, so tests running side by side never share the backup key.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "config/storage/backup.h"
+#include "core/base64.h"
+#include "core/json.h"
+#include "platform/linux/secret_service.h"
+#include "platform/linux/system_ports.h"
+#include "support/run.h"
+#include "support/temp_dir.h"
+
+namespace rz::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Opt = std::optional<std::string>;
+
+constexpr const char* kEnvWarning = "将清空并重建 env，移除其中的旧凭据、模型映射和其他变量。";
+
+bool flag_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && std::string(value) == "1";
+}
+
+// True inside the private run; outside it, runs this test in a keyring of its own and checks
+// that it passed there.
+bool in_private_keyring() {
+  if (flag_set("RAZOZUZ_PRIVATE_KEYRING")) return true;
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  auto result = run(source_dir() / "scripts" / "with-keyring",
+                    {fs::read_symlink("/proc/self/exe").string(),
+                     std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()},
+                    {{"RAZOZUZ_PRIVATE_KEYRING", "1"}});
+  EXPECT_EQ(result.status, 0) << result.out;
+  return false;
+}
+
+#define IN_PRIVATE_KEYRING()                                                         \
+  if (!flag_set("RAZOZUZ_TEST_KEYRING") && !flag_set("RAZOZUZ_PRIVATE_KEYRING"))     \
+    GTEST_SKIP() << "needs scripts/with-keyring (RAZOZUZ_TEST_KEYRING=1)";           \
+  if (!in_private_keyring()) return
+
+class ConfigCommands : public ::testing::Test {
+ protected:
+  fs::path claude_dir() const { return home.path() / "cfg" / "claude"; }
+  fs::path codex_dir() const { return home.path() / "cfg" / "codex"; }
+  fs::path workbuddy_dir() const { return home.path() / "cfg" / "workbuddy"; }
+  fs::path backups() const { return home.path() / "data" / "Razozuz" / "config-backups"; }
+
+  std::map<std::string, std::string> env() const {
+    return {{"HOME", home.path().string()},
+            {"XDG_DATA_HOME", (home.path() / "data").string()},
+            {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+            {"CLAUDE_CONFIG_DIR", claude_dir().string()},
+            {"CODEX_HOME", codex_dir().string()},
+            {"WORKBUDDY_CONFIG_DIR", workbuddy_dir().string()}};
+  }
+
+  // One command in a process of its own; its answer line as JSON.
+  Json call(const std::string& command, const Json& args) {
+    auto result = run(invoke_path(), {command, args.dump()}, env());
+    EXPECT_EQ(result.status, 0) << result.out;
+    auto lines = result.lines();
+    EXPECT_FALSE(lines.empty());
+    return lines.empty() ? Json() : Json::parse(lines.back());
+  }
+  Json configure(const std::string& id, const std::string& site, const Json& key, bool confirmed) {
+    return call("configure", {{"id", id}, {"site", site}, {"key", key}, {"confirmed", confirmed}});
+  }
+  static Json error(const std::string& message) { return {{"error", message}}; }
+  static Json saved(const std::string& message) { return {{"ok", {{"message", message}}}}; }
+
+  Opt read(const fs::path& path) const {
+    if (!fs::exists(fs::symlink_status(path))) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void write(const fs::path& path, const std::string& bytes) const {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  std::vector<fs::path> backup_files() const {
+    std::vector<fs::path> files;
+    if (fs::exists(backups()))
+      for (const auto& entry : fs::directory_iterator(backups())) files.push_back(entry.path());
+    return files;
+  }
+  static unsigned mode_of(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+  }
+
+  TempDir home;
+};
+
+TEST_F(ConfigCommands, DetectCarriesTheConfigurationOfTheFourTools) {
+  for (const char* id : {"claude", "codex", "codex-app", "workbuddy"}) {
+    Json answer = call("detect", {{"id", id}});
+    ASSERT_TRUE(answer.contains("ok")) << id << answer.dump();
+    EXPECT_EQ(answer["ok"]["config"],
+              Json::parse(R"({"site":null,"hasExisting":false,"canRestore":false,"conflict":null})"))
+        << id;
+  }
+  write(claude_dir() / "settings.json", "{\"env\": {\"FOO\": \"1\"}}");
+  Json claude = call("detect", {{"id", "claude"}})["ok"];
+  EXPECT_EQ(claude["config"]["conflict"], kEnvWarning);
+  EXPECT_EQ(claude["config"]["hasExisting"], true);
+
+  write(claude_dir() / "settings.json", "{\"env\": ");
+  claude = call("detect", {{"id", "claude"}})["ok"];
+  EXPECT_FALSE(claude.contains("config"));
+  EXPECT_EQ(claude["configError"], "现有 JSON 配置格式异常或包含重复字段。请检查后再试，未覆盖原文件。");
+  // Other apps have no configuration member.
+  Json node = call("detect", {{"id", "node"}});
+  if (node.contains("ok")) {
+    EXPECT_FALSE(node["ok"].contains("config"));
+  }
+}
+
+TEST_F(ConfigCommands, ClaudeConfigureDetectRestore) {
+  IN_PRIVATE_KEYRING();
+  const std::string prefix =
+      "// my settings\n{\n  \"permissions\": {\"allow\": [\"Bash(ls:*)\"]}, /* keep */\n"
+      "  \"hooks\": {\"Stop\": [{\"hooks\": []}]},\n  \"env\": ";
+  const std::string suffix = ",\n  \"model\": \"opus\"\n}\n";
+  const std::string original = prefix + "{\"ANTHROPIC_AUTH_TOKEN\": \"sk-old\", \"FOO\": \"1\"}" + suffix;
+  const fs::path settings = claude_dir() / "settings.json";
+  write(settings, original);
+
+  EXPECT_EQ(configure("claude", "razozuz", "sk-e2e", false), error(kEnvWarning));
+  EXPECT_EQ(read(settings), Opt(original));
+  EXPECT_TRUE(backup_files().empty());
+
+  EXPECT_EQ(configure("claude", "razozuz", "sk-e2e", true), saved("配置已保存，重新打开应用即可生效。"));
+  const std::string now = read(settings).value();
+  EXPECT_TRUE(now.starts_with(prefix) && now.ends_with(suffix)) << now;
+  EXPECT_NE(now.find("sk-e2e"), std::string::npos);
+  EXPECT_EQ(now.find("FOO"), std::string::npos);
+  EXPECT_EQ(mode_of(settings), 0600u);
+  auto files = backup_files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].filename().string().size(), 74u + 4u);
+  const std::string backup = read(files[0]).value();
+  EXPECT_TRUE(base64_decode(backup).has_value()) << backup;
+  EXPECT_EQ(backup.find("sk-old"), std::string::npos);
+  EXPECT_EQ(mode_of(files[0]), 0600u);
+
+  Json config = call("detect", {{"id", "claude"}})["ok"]["config"];
+  EXPECT_EQ(config["site"], "razozuz");
+  EXPECT_EQ(config["canRestore"], true);
+  EXPECT_EQ(config["hasExisting"], true);
+
+  EXPECT_EQ(call("restore", {{"id", "claude"}}), Json::parse(R"({"ok":null})"));
+  EXPECT_EQ(read(settings), Opt(original));
+  EXPECT_TRUE(backup_files().empty());
+  EXPECT_EQ(call("restore", {{"id", "claude"}}), error("没有可恢复的配置备份。"));
+  EXPECT_EQ(call("detect", {{"id", "claude"}})["ok"]["config"]["canRestore"], false);
+}
+
+TEST_F(ConfigCommands, AFileEditedAfterConfigureIsNotOverwritten) {
+  IN_PRIVATE_KEYRING();
+  const fs::path settings = claude_dir() / "settings.json";
+  ASSERT_EQ(configure("claude", "ent", "sk-e2e", false), saved("配置已保存，重新打开应用即可生效。"));
+  write(settings, "{\"edited\": true}");
+  EXPECT_EQ(call("restore", {{"id", "claude"}}), error("配置已被其他程序改动。为保护新设置，已停止覆盖。"));
+  EXPECT_EQ(read(settings), Opt("{\"edited\": true}"));
+  EXPECT_EQ(backup_files().size(), 1u);
+}
+
+TEST_F(ConfigCommands, CodexNeverWarnsAndRestoresBothFiles) {
+  IN_PRIVATE_KEYRING();
+  const std::string toml = "# mine\nmodel = \"o3\"\n\n[profiles.fast]\nmodel = \"mini\"\n";
+  const std::string auth = "{\"OPENAI_API_KEY\": \"sk-old\", \"tokens\": null}\n";
+  write(codex_dir() / "config.toml", toml);
+  write(codex_dir() / "auth.json", auth);
+  EXPECT_EQ(configure("codex", "ent", "sk-e2e", false), saved("配置已保存。"));
+  EXPECT_NE(read(codex_dir() / "config.toml"), Opt(toml));
+  EXPECT_NE(read(codex_dir() / "auth.json")->find("sk-e2e"), std::string::npos);
+  EXPECT_EQ(call("detect", {{"id", "codex-app"}})["ok"]["config"]["site"], "ent");
+  EXPECT_EQ(configure("codex-app", "razozuz", "sk-e2e-2", false), saved("配置已保存。"));
+  EXPECT_EQ(backup_files().size(), 1u);
+  // The backup holds the state before the latest write; two restores are not needed.
+  const Opt between_auth = read(codex_dir() / "auth.json");
+  EXPECT_EQ(call("restore", {{"id", "codex-app"}}), Json::parse(R"({"ok":null})"));
+  EXPECT_NE(read(codex_dir() / "auth.json"), between_auth);
+  EXPECT_NE(read(codex_dir() / "auth.json")->find("sk-e2e"), std::string::npos);
+  EXPECT_EQ(call("restore", {{"id", "codex"}}), error("没有可恢复的配置备份。"));
+}
+
+TEST_F(ConfigCommands, CodexRestoreGivesBackTheOriginalFiles) {
+  IN_PRIVATE_KEYRING();
+  const std::string toml = "# mine\nmodel = \"o3\"\n";
+  write(codex_dir() / "config.toml", toml);
+  EXPECT_EQ(configure("codex", "razozuz", "sk-e2e", false), saved("配置已保存。"));
+  ASSERT_TRUE(read(codex_dir() / "auth.json"));
+  EXPECT_EQ(call("restore", {{"id", "codex"}}), Json::parse(R"({"ok":null})"));
+  EXPECT_EQ(read(codex_dir() / "config.toml"), Opt(toml));
+  EXPECT_FALSE(read(codex_dir() / "auth.json"));
+}
+
+TEST_F(ConfigCommands, WorkBuddyWarnsOnceItsOwnEntryExists) {
+  IN_PRIVATE_KEYRING();
+  const std::string models = "{\"models\": [{\"id\": \"mine\", \"url\": \"https://x.test\"}]}\n";
+  write(workbuddy_dir() / "models.json", models);
+  EXPECT_EQ(configure("workbuddy", "razozuz", "sk-e2e", false), saved("配置已保存。"));
+  EXPECT_EQ(call("detect", {{"id", "workbuddy"}})["ok"]["config"]["workbuddyModel"], "gpt-6.2-sol");
+  EXPECT_EQ(configure("workbuddy", "ent", "sk-e2e", false),
+            error("将更新 Razozuz 添加的 WorkBuddy 模型和密钥，保留其他模型。"));
+  EXPECT_EQ(call("restore", {{"id", "workbuddy"}}), Json::parse(R"({"ok":null})"));
+  EXPECT_EQ(read(workbuddy_dir() / "models.json"), Opt(models));
+}
+
+TEST_F(ConfigCommands, ADeletedKeyOrATamperedBackupWritesNothing) {
+  IN_PRIVATE_KEYRING();
+  const fs::path settings = claude_dir() / "settings.json";
+  ASSERT_EQ(configure("claude", "razozuz", "sk-e2e", false), saved("配置已保存，重新打开应用即可生效。"));
+  ASSERT_EQ(configure("workbuddy", "razozuz", "sk-e2e", false), saved("配置已保存。"));
+  const Opt written = read(settings);
+  auto files = backup_files();
+  ASSERT_EQ(files.size(), 2u);
+  const fs::path claude_backup = files[0].filename().string().starts_with("v1-Claude-") ? files[0] : files[1];
+  const fs::path workbuddy_backup = claude_backup == files[0] ? files[1] : files[0];
+  const std::string backup = read(claude_backup).value();
+
+  std::string changed = backup;
+  changed[10] = changed[10] == 'A' ? 'B' : 'A';
+  const std::string invalid = "无法验证配置备份，请确认备份完整且系统凭据库可用。";
+  write(claude_backup, changed);
+  EXPECT_EQ(call("restore", {{"id", "claude"}}), error(invalid));
+  write(claude_backup, read(workbuddy_backup).value());
+  EXPECT_EQ(call("restore", {{"id", "claude"}}), error(invalid));
+  EXPECT_EQ(read(settings), written);
+  write(claude_backup, backup);
+
+  platform::SecretServiceStore store(platform::CREDENTIAL_SERVICE);
+  ASSERT_TRUE(store.remove(config::kBackupKeyEntry).value());
+  const std::string no_key = "无法访问系统凭据库中的备份密钥，请解锁凭据库后重试。";
+  EXPECT_EQ(configure("claude", "ent", "sk-e2e-2", true), error(no_key));
+  EXPECT_EQ(call("restore", {{"id", "claude"}}), error(no_key));
+  EXPECT_EQ(read(settings), written);
+  EXPECT_EQ(read(claude_backup), Opt(backup));
+  EXPECT_FALSE(store.read(config::kBackupKeyEntry).value());
+}
+
+}  // namespace
+}  // namespace rz::test
