@@ -384,16 +384,16 @@ std::string JsonDocument::indent_unit() const {
   return found.value_or("  ");
 }
 
-std::string JsonDocument::render(const Value& value, const std::string& indent) const {
+std::string JsonDocument::render(const Value& value, const std::string& indent, std::optional<bool> compact) const {
   // A document written on one line gets its new values on one line too.
-  bool compact = text_.find('\n') == std::string::npos && text_.find('\r') == std::string::npos;
-  if (compact && (value.is_array() || value.is_object()) && !value.empty()) {
+  if (!compact) compact = text_.find('\n') == std::string::npos && text_.find('\r') == std::string::npos;
+  if (*compact && (value.is_array() || value.is_object()) && !value.empty()) {
     std::string out = value.is_array() ? "[" : "{";
     std::size_t i = 0;
     for (const auto& [name, v] : value.items()) {
       if (i++ > 0) out += ", ";
       if (value.is_object()) out += json_quote(name) + ": ";
-      out += render(v, indent);
+      out += render(v, indent, true);
     }
     return out + (value.is_array() ? "]" : "}");
   }
@@ -463,7 +463,14 @@ std::size_t JsonDocument::white_space_before(std::size_t offset) const {
 Status JsonDocument::replace_value(const JsonPath& path, const Value& value) {
   const JsonNode* node = at(path);
   if (node == nullptr) return fail("no value at the path");
-  return apply({{node->begin, node->end - node->begin, render(value, line_indent(node->begin))}});
+  // A replaced container keeps the layout of the one it replaces, so that writing the same
+  // value again gives the same text.
+  std::optional<bool> compact;
+  if ((node->is_object() && !node->members.empty()) || (node->is_array() && !node->elements.empty())) {
+    std::string_view old(text_.data() + node->begin, node->end - node->begin);
+    compact = old.find('\n') == std::string_view::npos && old.find('\r') == std::string_view::npos;
+  }
+  return apply({{node->begin, node->end - node->begin, render(value, line_indent(node->begin), compact)}});
 }
 
 Status JsonDocument::append_property(const JsonPath& path, std::string_view name, const Value& value) {
@@ -479,7 +486,7 @@ Status JsonDocument::append_property(const JsonPath& path, std::string_view name
     std::string inner = own + indent_unit();
     std::size_t from = white_space_before(close);
     splices.push_back({from, close - from,
-                       eol() + inner + json_quote(name) + ": " + render(value, inner) + eol() + own});
+                       eol() + inner + json_quote(name) + ": " + render(value, inner, false) + eol() + own});
     return apply(splices);
   }
 
@@ -490,7 +497,8 @@ Status JsonDocument::append_property(const JsonPath& path, std::string_view name
   } else {
     inner = own + indent_unit();
   }
-  std::string member = json_quote(name) + ": " + render(value, inner);
+  // The object is (or is about to be) spread over lines, so the new member's value is too.
+  std::string member = json_quote(name) + ": " + render(value, inner, false);
 
   if (one_line) {
     // Spread the object: every member on a line of its own.

@@ -85,7 +85,8 @@ class JsonDocument {
   bool first_on_line(std::size_t offset) const;
   std::string indent_unit() const;
   std::string eol() const;
-  std::string render(const Value& value, const std::string& indent) const;
+  // `compact`: containers on one line; absent: on one line only when the whole document is.
+  std::string render(const Value& value, const std::string& indent, std::optional<bool> compact = std::nullopt) const;
   std::size_t line_trivia_end(std::size_t offset) const;
   std::size_t white_space_before(std::size_t offset) const;
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -24,6 +26,8 @@ inline std::vector<std::string> host_ports() {
   for (const auto& h : kHosts) out.push_back(h + ":443");
   return out;
 }
+
+using Blob = std::shared_ptr<const std::string>;
 
 // Deterministic bytes, different at every offset that matters.
 inline std::string pattern(std::size_t size, unsigned seed = 7) {
@@ -47,6 +51,8 @@ inline std::optional<RangeRequest> requested_range(const test::HttpRequest& requ
   auto dash = range->find('-');
   return RangeRequest{std::stoull(range->substr(6, dash - 6)), std::stoull(range->substr(dash + 1))};
 }
+
+inline Blob blob_of(std::size_t size, unsigned seed = 7) { return std::make_shared<const std::string>(pattern(size, seed)); }
 
 // The answer of a server that supports ranges over `blob`, with the validator headers given.
 inline test::Reply ranged_reply(const std::string& blob, const test::HttpRequest& request,
@@ -72,14 +78,29 @@ class DownloadServerTest : public ::testing::Test {
               test::Handler h;
               {
                 std::lock_guard lock(mutex_);
+                if (closed_) return test::Reply::text(503, "");
                 h = handler_;
+                ++in_flight_;
               }
-              return h ? h(r) : test::Reply::text(404, "");
+              test::Reply reply = h ? h(r) : test::Reply::text(404, "");
+              std::lock_guard lock(mutex_);
+              --in_flight_;
+              idle_.notify_all();
+              return reply;
             },
             {.tls = true, .names = kHosts}) {
     http::set_settings(server_.settings(host_ports()));
   }
   ~DownloadServerTest() override { http::set_settings({}); }
+
+  // A request the client gave up on may still reach a handler after the test body: from here
+  // on none does, and the ones running have ended before the fixture's members go. (Handlers
+  // therefore hold what they serve by value, never a test body's locals by reference.)
+  void TearDown() override {
+    std::unique_lock lock(mutex_);
+    closed_ = true;
+    idle_.wait(lock, [this] { return in_flight_ == 0; });
+  }
 
   void serve(test::Handler handler) {
     std::lock_guard lock(mutex_);
@@ -87,6 +108,9 @@ class DownloadServerTest : public ::testing::Test {
   }
 
   std::mutex mutex_;
+  std::condition_variable idle_;
+  bool closed_ = false;
+  int in_flight_ = 0;
   test::Handler handler_;
   test::HttpsServer server_;
 };

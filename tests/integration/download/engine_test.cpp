@@ -141,24 +141,24 @@ TEST_F(Engine, AServerIgnoringRangeIsStreamedFromTheFirstAnswer) {
 }
 
 TEST_F(Engine, UnusablePieceAnswersRetryOnceOnOneConnection) {
-  const std::string blob = pattern(16777217, 5);
+  const Blob blob = blob_of(16777217, 5);
   struct Case {
     std::string name;
     std::function<test::Reply(const test::HttpRequest&)> piece;
   };
   const std::vector<Case> cases = {
-      {"file changed: 200", [&](const test::HttpRequest&) { return test::Reply::text(200, blob, {{"ETag", "\"v2\""}}); }},
+      {"file changed: 200", [blob](const test::HttpRequest&) { return test::Reply::text(200, *blob, {{"ETag", "\"v2\""}}); }},
       {"other validator",
-       [&](const test::HttpRequest& r) { return ranged_reply(blob, r, {{"ETag", "\"v2\""}}); }},
+       [blob](const test::HttpRequest& r) { return ranged_reply(*blob, r, {{"ETag", "\"v2\""}}); }},
       {"short body",
-       [&](const test::HttpRequest& r) {
-         test::Reply reply = ranged_reply(blob, r, kStrong);
+       [blob](const test::HttpRequest& r) {
+         test::Reply reply = ranged_reply(*blob, r, kStrong);
          reply.limit = 2000;  // the head and a little of the body, then the connection closes
          return reply;
        }},
       {"wrong range",
-       [&](const test::HttpRequest& r) {
-         test::Reply reply = ranged_reply(blob, r, kStrong);
+       [blob](const test::HttpRequest& r) {
+         test::Reply reply = ranged_reply(*blob, r, kStrong);
          reply.headers.back().value = "bytes 0-8388607/16777217";
          return reply;
        }},
@@ -171,10 +171,10 @@ TEST_F(Engine, UnusablePieceAnswersRetryOnceOnOneConnection) {
       std::lock_guard lock(sink_mutex_);
       calls_.clear();
     }
-    serve([&](const test::HttpRequest& r) {
+    serve([blob, piece = c.piece](const test::HttpRequest& r) {
       auto range = requested_range(r);
-      if (range && range->start > 0) return c.piece(r);
-      return ranged_reply(blob, r, kStrong);
+      if (range && range->start > 0) return piece(r);
+      return ranged_reply(*blob, r, kStrong);
     });
     DownloadRequest r = request();
     r.path = dir.path() / "t.bin";
@@ -191,7 +191,7 @@ TEST_F(Engine, UnusablePieceAnswersRetryOnceOnOneConnection) {
     std::ifstream in(dir.path() / "t.bin", std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
-    EXPECT_TRUE(s.str() == blob);
+    EXPECT_TRUE(s.str() == *blob);
   }
 }
 
@@ -277,7 +277,7 @@ TEST_F(Engine, AtMostThreePieceRequestsBesideTheFirstBody) {
 }
 
 TEST_F(Engine, CancelWhileBodiesStream) {
-  const std::string blob = pattern(16777217, 13);
+  const Blob blob = blob_of(16777217, 13);
   struct Case {
     std::string name;
     bool in_piece;
@@ -286,12 +286,12 @@ TEST_F(Engine, CancelWhileBodiesStream) {
     SCOPED_TRACE(c.name);
     cancel_->store(false);
     test::TempDir dir;
-    serve([&](const test::HttpRequest& r) {
+    serve([blob, in_piece = c.in_piece, cancel = cancel_](const test::HttpRequest& r) {
       auto range = requested_range(r);
       const bool piece = range && range->start > 0;
-      if (piece != c.in_piece) return ranged_reply(blob, r, kStrong);
-      cancel_->store(true);
-      test::Reply reply = ranged_reply(blob, r, kStrong);
+      if (piece != in_piece) return ranged_reply(*blob, r, kStrong);
+      cancel->store(true);
+      test::Reply reply = ranged_reply(*blob, r, kStrong);
       reply.limit = 5000;
       reply.hang = true;
       return reply;

@@ -126,8 +126,8 @@ TEST_F(Installer, NodeTarballIsStagedInDownloadsThenMovedUp) {
 }
 
 TEST_F(Installer, FailuresLeaveNothingBehind) {
-  const std::string blob = pattern(300000);
-  const std::string good = sha256_hex(blob);
+  const Blob blob = blob_of(300000);
+  const std::string good = sha256_hex(*blob);
   struct Case {
     std::string name;
     std::string url;
@@ -136,7 +136,7 @@ TEST_F(Installer, FailuresLeaveNothingBehind) {
     std::string message;
     bool contacts_server;
   };
-  const test::Handler whole = [&](const test::HttpRequest&) { return test::Reply::text(200, blob); };
+  const test::Handler whole = [blob](const test::HttpRequest&) { return test::Reply::text(200, *blob); };
   const std::vector<Case> cases = {
       {"hash differs", kTarball, std::string(64, 'a'), whole, SHA256_FAILED, true},
       {"hash of 63 digits", kTarball, good.substr(1), whole, SHA256_FAILED, false},
@@ -149,9 +149,9 @@ TEST_F(Installer, FailuresLeaveNothingBehind) {
       {"empty", kTarball, std::nullopt, [](const test::HttpRequest&) { return test::Reply::text(200, ""); },
        DOWNLOAD_FAILED, true},
       {"cancel during download", kTarball, std::nullopt,
-       [&](const test::HttpRequest&) {
-         cancel_->store(true);
-         test::Reply r = test::Reply::text(200, blob);
+       [blob, cancel = cancel_](const test::HttpRequest&) {
+         cancel->store(true);
+         test::Reply r = test::Reply::text(200, *blob);
          r.limit = 1000;
          r.hang = true;
          return r;
@@ -184,14 +184,14 @@ TEST_F(Installer, CancelDuringHashingDeletesTheFile) {
 }
 
 TEST_F(Installer, ThePieceRetryIsShownToTheUser) {
-  const std::string blob = pattern(16777217, 21);
+  const Blob blob = blob_of(16777217, 21);
   const std::vector<http::Header> strong = {{"ETag", "\"x\""}};
-  serve([&](const test::HttpRequest& r) {
+  serve([blob, strong](const test::HttpRequest& r) {
     auto range = requested_range(r);
-    if (range && range->start > 0) return test::Reply::text(200, blob);
-    return ranged_reply(blob, r, strong);
+    if (range && range->start > 0) return test::Reply::text(200, *blob);
+    return ranged_reply(*blob, r, strong);
   });
-  auto staged = download(kTarball, sha256_hex(blob));
+  auto staged = download(kTarball, sha256_hex(*blob));
   ASSERT_TRUE(staged) << staged.error();
   auto stages = ui_.stages();
   EXPECT_EQ(std::count(stages.begin(), stages.end(), std::string(STAGE_SINGLE_CONNECTION)), 1);

@@ -213,6 +213,19 @@ TEST(ArgumentTable, CoversTheTwentySixCommands) {
   std::vector<std::string_view> table;
   for (const auto& info : command_table()) table.push_back(info.name);
   EXPECT_EQ(names, table);
+  // Near misses of every name are no command at all.
+  test::AppFixture app;
+  for (const auto& signature : signatures()) {
+    const std::string name = signature.command;
+    std::string upper = name;
+    upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
+    for (const std::string& miss : {upper, name + " ", name.substr(0, name.size() - 1), name + "s",
+                                    std::string(name).replace(name.size() - 1, 1, "_")}) {
+      auto result = check_arguments(app.handle(), miss, good_args(signature));
+      ASSERT_FALSE(result) << miss;
+      EXPECT_EQ(result.error(), "Command " + miss + " not found");
+    }
+  }
 }
 
 TEST(ArgumentTable, GoodArgumentsOptionalKeysAbsentOrNullAndExtraKeysReachTheBody) {
