@@ -191,10 +191,10 @@ class Server {
     std::uint64_t start = 0, last = size_ - 1;
     bool partial = false;
     if (auto at = lower.find("\r\nrange: bytes="); at != std::string::npos) {
-      std::string spec = lower.substr(at + 15, lower.find("\r\n", at + 2) - at - 15);
-      auto dash = spec.find('-');
-      start = std::stoull(spec.substr(0, dash));
-      if (dash + 1 < spec.size()) last = std::min<std::uint64_t>(std::stoull(spec.substr(dash + 1)), size_ - 1);
+      std::string wanted = lower.substr(at + 15, lower.find("\r\n", at + 2) - at - 15);
+      auto dash = wanted.find('-');
+      start = std::stoull(wanted.substr(0, dash));
+      if (dash + 1 < wanted.size()) last = std::min<std::uint64_t>(std::stoull(wanted.substr(dash + 1)), size_ - 1);
       partial = true;
     }
     const bool close = lower.find("\r\nconnection: close") != std::string::npos;

@@ -27,9 +27,11 @@ class Application {
   void setup();
 
  private:
-  app::Runtime runtime_;
+  // The runtime is declared last so that it ends first: its pools finish the tasks and jobs
+  // still running while the states and the handle they use are still there.
   app::States states_;
   app::AppHandle handle_;
+  app::Runtime runtime_;
 };
 
 }  // namespace rz::lib

@@ -20,11 +20,12 @@ ReplyText reply_text(const Reply& reply) {
 }
 
 void Responder::operator()(const Reply& reply) const {
-  if (shared_->answered.exchange(true)) return;
+  // A responder whose request was moved on answers nothing here; its new owner answers.
+  if (!shared_ || shared_->answered.exchange(true)) return;
   shared_->send(reply_text(reply));
 }
 
-bool Responder::answered() const { return shared_->answered.load(); }
+bool Responder::answered() const { return !shared_ || shared_->answered.load(); }
 
 Responder::Shared::~Shared() {
   if (!answered.exchange(true) && send) {

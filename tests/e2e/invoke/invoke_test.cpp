@@ -113,6 +113,31 @@ TEST(Invoke, TwoStartupArgumentsKeepNoLink) {
   EXPECT_EQ(result.out, "{\"ok\":{\"clipboard\":null,\"clipboardId\":null,\"links\":[]}}\n");
 }
 
+// The registry's name leads to a closed local port, so the install fails at its first network
+// step, after its first progress event; the permit is back for the next call.
+TEST(Invoke, EventsArePrintedAsLinesBeforeTheAnswer) {
+  TempDir home;
+  auto env = isolated_home(home);
+  env["RAZOZUZ_CONNECT_TO"] = "registry.npmjs.org:443:127.0.0.1:1";
+  env["NO_PROXY"] = "*";
+  env["no_proxy"] = "*";
+  auto script = home.write("calls.jsonl",
+                           "{\"cmd\":\"install\",\"args\":{\"id\":\"claude\",\"mirror\":false}}\n"
+                           "{\"cmd\":\"install\",\"args\":{\"id\":\"claude\",\"mirror\":false,\"version\":null}}\n");
+  auto result = run(invoke_path(), {"--script", script.string()}, env);
+  EXPECT_EQ(result.status, 0);
+  auto lines = result.lines();
+  ASSERT_EQ(lines.size(), 4u) << result.out;
+  const std::string event =
+      R"({"event":"download-progress","payload":{"id":"claude","percent":null,"phase":null,"stage":"确认安装版本"}})";
+  for (std::size_t i : {0u, 2u}) {
+    EXPECT_EQ(lines[i], event);
+    Json answer = Json::parse(lines[i + 1]);
+    ASSERT_TRUE(answer.contains("error")) << lines[i + 1];
+    EXPECT_NE(answer["error"], "有其他任务正在执行，请稍后再试。");
+  }
+}
+
 TEST(Invoke, MisuseExitsWithUsage) {
   EXPECT_EQ(run(invoke_path(), {}).status, 2);
   EXPECT_EQ(run(invoke_path(), {"--script"}).status, 2);

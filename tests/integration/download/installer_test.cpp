@@ -267,6 +267,20 @@ TEST_F(Installer, ALostMarkFailsTheCheck) {
   EXPECT_TRUE(fs::exists(home_.path() / "Downloads" / path.filename()));  // moved, then found unmarked
 }
 
+TEST_F(Installer, FinalisingNeverReplacesAFileOfTheSameName) {
+  auto staged = stage_installer_file(ports_.folders, "Node", ".msi");
+  ASSERT_TRUE(staged);
+  staged->file.close();
+  const fs::path taken = home_.path() / "Downloads" / staged->installer.path().filename();
+  std::ofstream(taken) << "the user's own file";
+  const fs::path folder = staged->installer.folder();
+  auto finalized = finalize_installer(ports_.folders, std::move(staged->installer));
+  EXPECT_EQ(finalized.error(), INSTALLER_WRITE_FAILED);
+  std::ifstream in(taken);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "the user's own file");
+  EXPECT_FALSE(fs::exists(folder));  // the staged installer went with its folder
+}
+
 TEST_F(Installer, HashingReadsTheWholeFile) {
   const std::string blob = pattern(HASH_BLOCK * 3 + 17);
   const fs::path path = home_.write("f.bin", blob);

@@ -130,7 +130,7 @@ TEST(IsOfficialSource, TheAllowList) {
   EXPECT_TRUE(official("node", "https://nodejs.org/dist/index.json", "linux"));
 }
 
-TEST(RedirectAllowed, FiveHopsThroughAllowedAddresses) {
+TEST(RedirectPolicy, FiveHopsThroughAllowedAddresses) {
   auto next = url::parse("https://nodejs.org/dist/index.json");
   auto foreign = url::parse("https://example.com/dist/index.json");
   for (int visited = 1; visited <= 5; ++visited) EXPECT_TRUE(redirect_policy("node", "x86_64", *next, visited));
