@@ -24,7 +24,8 @@ std::string registry_address(bool mirror);
 // Claude Code and Codex CLI are built in; other ids come from the catalog's CLI registry.
 Result<CliPackage> cli_package(std::string_view id);
 
-// The npm package whose command is `bin`: the built-in two, "npm" itself, then the registry.
+// The npm package of the first CLI registry entry whose command is `bin` (the built-in two and
+// npm itself are named by their callers).
 std::optional<std::string> package_for_bin(std::string_view bin);
 
 // The npm arguments that install exactly `version` of the application's package globally;

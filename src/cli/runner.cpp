@@ -105,10 +105,9 @@ class OutputReader {
 // Whether the child has ended, without reaping it: while it is an unreaped zombie its id
 // cannot be given to another process, so killing its group by that id stays safe.
 enum class ChildState { Running, Ended, Lost };
-ChildState poll_child(pid_t pid) {
-  siginfo_t info{};
+ChildState poll_child(pid_t pid, siginfo_t& info) {
   for (;;) {
-    info.si_pid = 0;
+    info = siginfo_t{};
     if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
       return info.si_pid == pid ? ChildState::Ended : ChildState::Running;
     }
@@ -217,8 +216,9 @@ Result<std::string> run_command(const Process& process, std::chrono::millisecond
   }
 
   const auto deadline = Clock::now() + timeout;
+  siginfo_t ended{};
   for (;;) {
-    ChildState state = poll_child(pid);
+    ChildState state = poll_child(pid, ended);
     if (state == ChildState::Ended) break;
     if (state == ChildState::Lost) {
       kill_group(pid);
@@ -245,9 +245,7 @@ Result<std::string> run_command(const Process& process, std::chrono::millisecond
   bool finished_output = true;
   int status = 0;
   {
-    siginfo_t info{};
-    waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-    bool success = info.si_code == CLD_EXITED && info.si_status == 0;
+    bool success = ended.si_code == CLD_EXITED && ended.si_status == 0;
     // A descendant may still hold the pipe: after a failure the group is ended at once, after
     // a success once the output has had 2 s to reach its end.
     if (success) finished_output = reader.wait_for(READER_GRACE);

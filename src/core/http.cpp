@@ -3,11 +3,16 @@
 #include "core/http.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -80,6 +85,44 @@ const std::string& system_ca_bundle() {
     return read_file(path).value_or(std::string());
   }();
   return bundle;
+}
+
+// Adds every certificate of a PEM text to the store; false when the text holds none.
+bool add_pem_certificates(X509_STORE* store, const std::string& pem) {
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  if (!bio) return false;
+  int added = 0;
+  while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+    if (X509_STORE_add_cert(store, cert) == 1) ++added;
+    X509_free(cert);
+  }
+  ERR_clear_error();
+  BIO_free(bio);
+  return added > 0;
+}
+
+// The trusted certificates (the system's bundle plus the extra PEM text), parsed once per extra
+// text and shared by every connection: parsing the system bundle for each request costs tens of
+// milliseconds, which a download of many ranges would pay again and again.
+X509_STORE* shared_trust_store(const std::string& extra_pem) {
+  static std::mutex mutex;
+  static std::map<std::string, X509_STORE*> stores;  // kept for the life of the process
+  std::lock_guard lock(mutex);
+  auto it = stores.find(extra_pem);
+  if (it != stores.end()) return it->second;
+  X509_STORE* store = X509_STORE_new();
+  if (!store) return nullptr;
+  add_pem_certificates(store, system_ca_bundle());
+  if (!extra_pem.empty()) add_pem_certificates(store, extra_pem);
+  stores.emplace(extra_pem, store);
+  return store;
+}
+
+// Hands the shared store to the TLS context libcurl is about to use.
+CURLcode install_trust_store(CURL*, void* ssl_ctx, void* store) {
+  if (!store) return CURLE_SSL_CERTPROBLEM;
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
+  return CURLE_OK;
 }
 
 // ---- URLs -------------------------------------------------------------------------------------
@@ -303,7 +346,6 @@ ErrorKind kind_of(CURLcode code) {
 struct Prepared {
   Slist headers;
   Slist connect_to;
-  std::string ca_blob;
 };
 
 // Everything one hop needs of libcurl besides the URL and the callbacks.
@@ -361,15 +403,19 @@ std::expected<void, Error> configure(CURL* e, const Request& r, const std::strin
   p.connect_to = std::move(connect_to);
   if (p.connect_to) curl_easy_setopt(e, CURLOPT_CONNECT_TO, p.connect_to.get());
 
+  std::string extra;
   if (!settings.ca_file.empty()) {
-    auto extra = read_file(settings.ca_file);
-    if (!extra) return failure(ErrorKind::Tls, "cannot read the CA file " + settings.ca_file);
-    p.ca_blob = system_ca_bundle();
-    if (!p.ca_blob.empty() && p.ca_blob.back() != '\n') p.ca_blob.push_back('\n');
-    p.ca_blob += *extra;
-    curl_blob blob{p.ca_blob.data(), p.ca_blob.size(), CURL_BLOB_NOCOPY};
-    curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+    auto text = read_file(settings.ca_file);
+    if (!text) return failure(ErrorKind::Tls, "cannot read the CA file " + settings.ca_file);
+    extra = std::move(*text);
   }
+  X509_STORE* store = shared_trust_store(extra);
+  if (!store) return failure(ErrorKind::Tls, "cannot build the trust store");
+  // libcurl loads no CA file of its own; the shared store is put into each TLS context.
+  curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, install_trust_store);
+  curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, store);
   return {};
 }
 

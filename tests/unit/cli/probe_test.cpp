@@ -74,6 +74,23 @@ TEST(ProbeCli, WarningsInTheirOrder) {
                                                        "已有其他来源的安装，请通过原渠道更新。"));
 }
 
+TEST(ProbeCli, AKnownFolderOffPathThatIsNotTheUserPrefix) {
+  PathFixedReset reset;
+  CliWorld world;
+  test::write_npm_install(world.home / ".npm-global", "@openai/codex", "codex", "codex-cli 0.46.0");
+  world.set_path({});
+  for (bool fixed : {false, true}) {
+    path_fixed().store(fixed);
+    auto status = detect_cli(world.system(), "codex");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->source, "npm");
+    EXPECT_EQ(status->version, std::optional<std::string>("0.46.0"));
+    EXPECT_EQ(status->warning, std::optional<std::string>("应用已找到命令。若终端无法识别，请检查 PATH。"));
+    EXPECT_FALSE(status->needs_path);
+    EXPECT_TRUE(status->can_install);
+  }
+}
+
 TEST(ProbeCli, NodeAndItsNpm) {
   struct Case {
     const char* node_output;
@@ -107,6 +124,12 @@ TEST(InstallSource, Markers) {
       {"/u/.nvm/versions/node/v20/bin/node", "manager"},
       {"/u/.local/share/fnm/node", "manager"},
       {"/u/.local/share/mise/installs/node", "manager"},
+      {"/usr/local/Caskroom/node/bin/node", "brew"},
+      {"/u/.volta/tools/image/node/bin/node", "manager"},
+      {"/u/.asdf/installs/nodejs/20/bin/node", "manager"},
+      {"/u/.version-fox/cache/nodejs/current/node", "manager"},
+      {"/opt/nvm/versions/node/v20/bin/node", "manager"},
+      {"/u/.local/bin/node", "native"},
       {"/usr/bin/node", "native"},
   };
   for (const auto& [where, source] : cases) {
