@@ -36,7 +36,9 @@ export function decodePresetLink(text) {
     return null;
   }
 
-  const params = new URLSearchParams(text.slice(PRESET_PREFIX.length));
+  // Read as a query: URLSearchParams would drop one more leading "?", which
+  // belongs to the first name; an empty first pair is skipped either way.
+  const params = new URLSearchParams(`&${text.slice(PRESET_PREFIX.length)}`);
   const values = new Map();
   for (const [name, value] of params) {
     if (!PARAMETERS.has(name) || values.has(name)) return null;

@@ -63,6 +63,7 @@ describe("decodePresetLink", () => {
       { mode: "custom", baseUrl: "https://api.example.com/v1", apiKey: KEY },
     ],
     ["razozuz://preset?&mode=ent&&", { mode: "ent" }],
+    ["razozuz://preset??mode=ent", null],
     [`razozuz://preset?mode=ent&apiKey=${"k".repeat(4096)}`, { mode: "ent", apiKey: "k".repeat(4096) }],
     [`razozuz://preset?mode=ent&apiKey=${"k".repeat(4097)}`, null],
     ["razozuz://preset?mode=custom&key=sk-abc123", null],

@@ -26,18 +26,47 @@ export function Modal({ title, app, locked, close, wide, children, footer }) {
   const lockedRef = useRef(locked);
   lockedRef.current = locked;
 
+  const closeRef = useRef(close);
+  closeRef.current = close;
+  const mounted = useRef(false);
+
   useEffect(() => {
     const dialog = ref.current;
+    mounted.current = true;
     if (dialog && !dialog.open && typeof dialog.showModal === "function") dialog.showModal();
+    // Escape is handled before it becomes a close request (wherever the focus
+    // is): the browser closes a dialog by itself when its cancel has been
+    // refused before.
+    function onKeyDown(event) {
+      if (event.key !== "Escape" || event.isComposing) return;
+      event.preventDefault();
+      if (!lockedRef.current) closeRef.current();
+    }
+    document.addEventListener("keydown", onKeyDown);
     return () => {
+      mounted.current = false;
+      document.removeEventListener("keydown", onKeyDown);
       if (dialog && dialog.open) dialog.close();
     };
   }, []);
 
   function onCancel(event) {
-    // Escape: the dialog element would close itself; the root decides.
+    // Any other close request: the dialog element would close itself; the
+    // root decides.
     event.preventDefault();
-    if (!lockedRef.current) close();
+    if (!lockedRef.current) closeRef.current();
+  }
+
+  function onClose() {
+    // The element was closed by the browser while the root still shows it:
+    // a locked dialog opens again, any other one is closed by the root.
+    const dialog = ref.current;
+    if (!mounted.current || !dialog || dialog.open) return;
+    if (lockedRef.current) {
+      if (typeof dialog.showModal === "function") dialog.showModal();
+    } else {
+      closeRef.current();
+    }
   }
 
   function onClick(event) {
@@ -52,6 +81,7 @@ export function Modal({ title, app, locked, close, wide, children, footer }) {
       aria-labelledby={headingId}
       className={wide ? "wide-dialog" : undefined}
       onCancel={onCancel}
+      onClose={onClose}
       onClick={onClick}
     >
       <div className="modal-body">

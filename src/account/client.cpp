@@ -92,6 +92,9 @@ std::expected<long, http::Error> send_direct(const http::Request& request) {
       [](std::string_view) { return false; });
   if (status) return *status;
   if (head) return head->status;
+  // The head arrived but the exchange ended before it was handed over (a body announced
+  // beyond the cap, say): the status is what was asked for, and the body is not wanted.
+  if (head.error().status) return *head.error().status;
   return std::unexpected(head.error());
 }
 

@@ -20,15 +20,11 @@ class TreeBuilder {
     n.boolean = v;
     return add(std::move(n));
   }
-  bool number_integer(json::number_integer_t v) {
+  bool number_integer(json::number_integer_t) {
+    // The lexer hands only numbers written with a minus sign here ("-0" included); every
+    // unsigned integer arrives through number_unsigned. None of them is a plain integer.
     JsonNode n;
-    // The lexer hands only negative values (and "-0") here; non-negative ones are unsigned.
-    if (v >= 0) {
-      n.kind = JsonNode::Kind::Unsigned;
-      n.number = static_cast<std::uint64_t>(v);
-    } else {
-      n.kind = JsonNode::Kind::Negative;
-    }
+    n.kind = JsonNode::Kind::Negative;
     return add(std::move(n));
   }
   bool number_unsigned(json::number_unsigned_t v) {

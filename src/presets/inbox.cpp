@@ -27,7 +27,13 @@ void deliver_preset_links(const app::AppHandle& app, const std::vector<std::stri
         filed = true;
       }
     }
-    if (!filed) app.emit(PRESET_LINKS_EVENT, Value::array({*link}));
+    if (!filed) {
+      try {
+        app.emit(PRESET_LINKS_EVENT, Value::array({*link}));
+      } catch (...) {
+        // A refused event is dropped; the window still comes forward.
+      }
+    }
   }
   app::Ui& ui = app.ui();
   ui.post([&ui] {

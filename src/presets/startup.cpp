@@ -22,12 +22,19 @@ StartupPresets take_startup_presets(const app::AppHandle& app) {
   // reach it as events.
   if (inbox.handed_out.exchange(true)) return presets;
 
-  auto text = app.ports().clipboard.read_text();
-  if (text && *text) {
-    if (auto link = parse_preset_link(**text)) {
-      presets.clipboard_id = sha256_hex(*link);
-      presets.clipboard = std::move(*link);
+  // A clipboard that cannot be read holds no link. A read that throws must not end the job
+  // here either: the inbox would stay open with nobody left to take its links.
+  try {
+    auto text = app.ports().clipboard.read_text();
+    if (text && *text) {
+      if (auto link = parse_preset_link(**text)) {
+        presets.clipboard_id = sha256_hex(*link);
+        presets.clipboard = std::move(*link);
+      }
     }
+  } catch (...) {
+    presets.clipboard.reset();
+    presets.clipboard_id.reset();
   }
 
   std::lock_guard lock(inbox.lock);

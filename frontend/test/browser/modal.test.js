@@ -70,6 +70,17 @@ describe.skipIf(!browserAvailable)("the shared dialog frame", () => {
     expect(await p.evaluate(() => window.__modal.closes)).toBe(1);
   });
 
+  it("stays open under repeated Escape while locked", async () => {
+    // The browser itself closes a dialog whose cancel was refused before.
+    const p = await fresh();
+    await p.evaluate(() => window.__modal.setLocked(true));
+    await expect.poll(() => p.getByRole("button", { name: "关闭" }).isDisabled()).toBe(true);
+    for (let i = 0; i < 3; i += 1) await p.keyboard.press("Escape");
+    expect(await p.locator("dialog[open]").count()).toBe(1);
+    expect(await p.evaluate(() => document.querySelector("dialog").matches(":modal"))).toBe(true);
+    expect(await p.evaluate(() => window.__modal.closes)).toBe(0);
+  });
+
   it("does not close on a click inside it", async () => {
     const p = await fresh();
     await p.getByText("正文").click();

@@ -168,9 +168,56 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
     // The empty state of the installed filter.
     await page.getByRole("button", { name: /^已安装/ }).click();
     await page.getByText("还没有安装应用").waitFor();
+    // The empty state keeps its own spacing inside its box.
+    expect(await page.$eval(".empty", (el) => getComputedStyle(el).paddingTop)).toBe("52px");
     await page.getByRole("button", { name: "浏览全部应用" }).click();
     await expect.poll(() => page.locator("article.card").count()).toBe(4);
     expect(await page.locator(".filters .selected").textContent()).toBe("全部应用");
+    await view.close();
+  });
+
+  it("shows every card as 检测中 with a disabled button before any answer", async () => {
+    const view = await harness.open({ answers: baseAnswers({ detect: { hold: true } }) });
+    const { page } = view;
+    await page.waitForFunction(() => window.__stub.heldCount("detect") === 5);
+    const cards = await cardTexts(page);
+    expect(cards.map((c) => [c.app, c.state, c.button, c.disabled])).toEqual(
+      ["codex-app", "claude", "codex", "workbuddy"].map((id) => [id, "检测中", "检测中", true]),
+    );
+    expect(await page.locator('article .actions > button:last-child svg.spin').count()).toBe(4);
+    const redetect = page.getByRole("button", { name: "重新检测本机环境" });
+    expect(await redetect.isDisabled()).toBe(true);
+    expect(await page.locator(".topbar svg.spin").count()).toBe(1);
+    await view.close();
+  });
+
+  it("offers updates only where the program can install them", async () => {
+    const view = await harness.open({
+      answers: baseAnswers({
+        detect: {
+          ...baseAnswers().detect,
+          claude: { ok: { version: "2.0.14", source: "npm", canInstall: true, config: { site: "razozuz" } } },
+          codex: { ok: { version: "0.40.0", source: "brew", canInstall: false, config: { site: "ent" } } },
+          node: { ok: { version: "20.11.1", source: "manager", npmVersion: "10.2.4", canInstall: false } },
+        },
+      }),
+      storage: { versions: JSON.stringify({ claude: "2.1.0", codex: "0.41.0", node: "22.12.0" }) },
+    });
+    const { page } = view;
+    await page.locator('article[data-app="codex"] .state', { hasText: "v0.40.0" }).waitFor();
+    const updateLink = (id) => page.locator(`article[data-app="${id}"] .actions > button.link:not(.warning)`);
+    expect(await updateLink("claude").getAttribute("title")).toBe("新版本 v2.1.0");
+    expect(await updateLink("codex").count()).toBe(0);
+    expect(await page.locator('article[data-app="codex"] .site').textContent()).toBe("按量版");
+    // Every newer version counts, wherever it has to be installed.
+    expect(await page.locator("nav .count").textContent()).toBe("3");
+    await page.getByRole("button", { name: "开发环境" }).click();
+    await page.locator(".box .line").first().waitFor();
+    expect(await page.locator('.box[data-app="node"] .end.actions button').allTextContents()).toEqual([
+      "原渠道更新",
+      "环境详情",
+      "",
+    ]);
     await view.close();
   });
 

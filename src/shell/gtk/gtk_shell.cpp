@@ -11,6 +11,7 @@
 
 #include "analytics/page.h"
 #include "shell/config.h"
+#include "shell/gtk/icon.h"
 
 namespace rz::shell::gtk {
 namespace {
@@ -188,33 +189,17 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
 }
 
-// The product logo of the embedded frontend, as the windows' icon. Without it (a build with
-// the placeholder page, or no SVG loader) the windows keep the theme's icon.
-void set_window_icon(GtkWidget* window, std::span<const EmbeddedAsset> assets) {
-  const EmbeddedAsset* logo = nullptr;
-  for (const auto& asset : assets) {
-    if (asset.path.starts_with("/assets/razozuz-") && asset.path.ends_with(".svg")) logo = &asset;
-  }
-  auto bytes = logo ? decompress(*logo) : std::nullopt;
-  if (!bytes) {
-    std::cerr << "razozuz: no window icon: the frontend has no logo\n";
+// The program's icon on its windows (and any dialog it opens), at the sizes the window manager
+// picks from.
+void set_window_icon(GtkWidget* window) {
+  GList* icons = logo_icon_list();
+  if (!icons) {
+    std::cerr << "razozuz: no window icon: cannot draw the logo\n";
     return;
   }
-  GError* error = nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  gdk_pixbuf_loader_set_size(loader, 256, 256);
-  bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes->data()), bytes->size(), &error);
-  // A loader is always closed; the first failure is the one reported.
-  bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
-  GdkPixbuf* icon = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-  if (icon) {
-    gtk_window_set_icon(GTK_WINDOW(window), icon);
-    gtk_window_set_default_icon(icon);
-  } else {
-    std::cerr << "razozuz: no window icon: " << (error ? error->message : "the logo did not load") << "\n";
-  }
-  if (error) g_error_free(error);
-  g_object_unref(loader);
+  gtk_window_set_icon_list(GTK_WINDOW(window), icons);
+  gtk_window_set_default_icon_list(icons);
+  g_list_free_full(icons, g_object_unref);
 }
 
 void quit_loop() {
@@ -399,10 +384,11 @@ Status GtkShell::create_main_window() {
   hints.min_height = MAIN_WINDOW.min_height;
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   if (MAIN_WINDOW.center) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
-  set_window_icon(window_, assets_.table());
+  set_window_icon(window_);
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* self = static_cast<GtkShell*>(data);
                      self->window_ = nullptr;
+                     self->overlay_ = nullptr;
                      self->view_ = nullptr;
                      self->analytics_view_ = nullptr;
                      quit_loop();

@@ -68,6 +68,10 @@ class AccountCommands : public ::testing::Test {
       if (r.header("authorization") != "Bearer sk-own") return json_reply(401, "{}");
       return json_reply(200, R"({"data":[{"id":"gpt-5","supported_endpoint_types":["openai"]}]})");
     }
+    if (call == "GET /custom/v1/models") {
+      return json_reply(200, R"({"data":[{"id":"claude-x","supported_endpoint_types":["anthropic"]},)"
+                             R"({"id":"gpt-5","supported_endpoint_types":["openai-response"]}]})");
+    }
     return Reply::text(404, "unscripted");
   }
 
@@ -123,6 +127,28 @@ TEST_F(AccountCommands, SignInConfigureTwiceAndSignOut) {
 
   const std::string settings = home_.read(".claude/settings.json");
   EXPECT_NE(settings.find("sk-issued-101"), std::string::npos) << settings;
+}
+
+TEST_F(AccountCommands, KeyModeAndTheModelCheckNeedNoSession) {
+  if (!keyring_reachable()) GTEST_SKIP() << "no D-Bus session or gnome-keyring here";
+  auto answers = calls({
+      R"({"cmd":"configure","args":{"id":"codex","site":"ent","key":"sk own","confirmed":true}})",
+      R"({"cmd":"configure","args":{"id":"codex","site":"ent","key":"sk-own","baseUrl":null,"model":null,"confirmed":true}})",
+      R"({"cmd":"configure","args":{"id":"codex","site":"razozuz","key":null,"baseUrl":"https://x.example","confirmed":true}})",
+      R"({"cmd":"check_models","args":{"key":"sk own","baseUrl":"not a url"}})",
+      R"({"cmd":"check_models","args":{"key":"sk-own","baseUrl":"https://www.razozuz.com/custom/v1/chat/completions/"}})",
+  });
+  EXPECT_EQ(answers, (std::vector<std::string>{
+                         R"({"error":"请填写完整的 API Key。"})",
+                         R"({"ok":{"message":"配置已保存。"}})",
+                         R"({"error":"请为所选站点填写 API Key。"})",
+                         R"({"error":"请输入完整的 API Key。"})",
+                         R"({"ok":{"count":2,"claude":["claude-x"],"codex":["gpt-5"],"codexCandidates":[],"workbuddy":[]}})",
+                     }));
+  EXPECT_EQ(targets(), (std::vector<std::string>{"GET /custom/v1/models"}));
+  ASSERT_EQ(server_.requests().size(), 1u);
+  EXPECT_EQ(server_.requests()[0].header("authorization"), "Bearer sk-own");
+  EXPECT_NE(home_.read(".codex/auth.json").find("sk-own"), std::string::npos);
 }
 
 }  // namespace

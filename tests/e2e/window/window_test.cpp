@@ -1,5 +1,6 @@
 // The real program under the test's display, driven by WebKitWebDriver.
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -101,6 +102,60 @@ class LoopbackServer {
   int fd_ = -1;
   std::atomic<bool> stop_{false};
   std::thread thread_;
+};
+
+// The X server's view of window "main": xwininfo reads it, and libX11, loaded at run time (the
+// test program does not link it), unmaps it. Without a window manager (Xvfb alone) unmapping a
+// window from outside is what hiding or minimising it amounts to.
+class XWindows {
+ public:
+  XWindows() {
+    lib_ = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!lib_) return;
+    open_ = reinterpret_cast<void* (*)(const char*)>(::dlsym(lib_, "XOpenDisplay"));
+    close_ = reinterpret_cast<int (*)(void*)>(::dlsym(lib_, "XCloseDisplay"));
+    unmap_ = reinterpret_cast<int (*)(void*, unsigned long)>(::dlsym(lib_, "XUnmapWindow"));
+    sync_ = reinterpret_cast<int (*)(void*, int)>(::dlsym(lib_, "XSync"));
+    if (open_ && close_ && unmap_ && sync_ && !run("/usr/bin/xwininfo", {"-root"}).out.empty()) {
+      display_ = open_(nullptr);
+    }
+  }
+  ~XWindows() {
+    if (display_) close_(display_);
+    if (lib_) ::dlclose(lib_);
+  }
+  bool ready() const { return display_ != nullptr; }
+
+  // The id of the top-level window titled `title`, or 0.
+  unsigned long find(const std::string& title) {
+    std::string out = run("/usr/bin/xwininfo", {"-name", title}).out;
+    std::size_t at = out.find("Window id: ");
+    return at == std::string::npos ? 0 : std::strtoul(out.c_str() + at + 11, nullptr, 0);
+  }
+  bool viewable(unsigned long window) {
+    return run("/usr/bin/xwininfo", {"-id", std::to_string(window)}).out.find("Map State: IsViewable") !=
+           std::string::npos;
+  }
+  void unmap(unsigned long window) {
+    unmap_(display_, window);
+    sync_(display_, 0);
+  }
+  // Waits, a bounded number of rounds, for the window to be shown again.
+  bool becomes_viewable(unsigned long window) {
+    for (int i = 0; i < 200; ++i) {
+      if (viewable(window)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  }
+
+ private:
+  void* lib_ = nullptr;
+  void* display_ = nullptr;
+  void* (*open_)(const char*) = nullptr;
+  int (*close_)(void*) = nullptr;
+  int (*unmap_)(void*, unsigned long) = nullptr;
+  int (*sync_)(void*, int) = nullptr;
 };
 
 TEST_F(WindowTest, TheWindowShowsTheEmbeddedPage) {
@@ -250,6 +305,29 @@ TEST_F(WindowTest, ASecondStartHandsItsPresetLinkToTheRunningWindow) {
   EXPECT_EQ(page("call('plugin:app|version').then(done);"), Json({{"ok", "0.1.15"}}));
 }
 
+TEST_F(WindowTest, ASecondStartWithoutAPresetLinkStillBringsTheWindowBack) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  XWindows x;
+  if (!x.ready()) GTEST_SKIP() << "libX11 is not available";
+  unsigned long main = x.find("Razozuz");
+  ASSERT_NE(main, 0u);
+  ASSERT_TRUE(x.viewable(main));
+  fs::path program = build_dir() / "src" / "razozuz";
+  const std::vector<std::vector<std::string>> starts = {
+      {"https://example.com/"}, {"razozuz://preset?"}, {}, {"razozuz://preset?a=1", "razozuz://preset?b=2"}};
+  for (const auto& args : starts) {
+    std::string shown = args.empty() ? "(none)" : args[0];
+    x.unmap(main);
+    ASSERT_FALSE(x.viewable(main)) << shown;
+    RunResult second = run(program, args, env);
+    EXPECT_EQ(second.status, 0) << shown;
+    EXPECT_TRUE(x.becomes_viewable(main)) << shown;
+  }
+  // Nothing reached the page: none of these starts carried one valid link alone.
+  Json presets = page("call('startup_presets').then(done);");
+  EXPECT_EQ(presets["ok"]["links"], Json::array()) << presets.dump();
+}
+
 TEST_F(WindowTest, UnderAutomationTheStartArgumentIsStillTheProgramsOwn) {
   ASSERT_NO_FATAL_FAILURE(start({"--automation", "razozuz://preset?mode=custom"}));
   Json presets = page("call('startup_presets').then(function (r) {"
@@ -258,6 +336,20 @@ TEST_F(WindowTest, UnderAutomationTheStartArgumentIsStillTheProgramsOwn) {
   // The app's own frontend asks once at its start and may have taken the link before this call.
   if (links.empty() && presets["ownScript"] == true) GTEST_SKIP() << "the page's start-up took the link first";
   EXPECT_EQ(links, Json::array({"razozuz://preset?mode=custom"})) << presets.dump();
+}
+
+// Not a window test: it needs no display of its own and runs everywhere.
+TEST(ProgramStart, AShellThatCannotStartEndsWithItsMessageAndStatus101) {
+  Home home;
+  std::map<std::string, std::string> env = home.overrides();
+  env["DISPLAY"] = "";
+  env["WAYLAND_DISPLAY"] = "";
+  env["GDK_BACKEND"] = "";
+  fs::path program = build_dir() / "src" / "razozuz";
+  // The shell prints its reason on standard error; the shell folds it into what is captured.
+  RunResult result = run("/bin/sh", {"-c", "exec \"$0\" 2>&1", program.string()}, env);
+  EXPECT_EQ(result.status, 101) << result.out;
+  EXPECT_NE(result.out.find("无法启动 Razozuz"), std::string::npos) << result.out;
 }
 
 }  // namespace

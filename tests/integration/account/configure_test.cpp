@@ -137,10 +137,16 @@ TEST_F(Configure, ASecondRunReusesTheRecordedKeyWhileTheServiceHasIt) {
                                                "GET /api/keys/101"}));
   auto check = requests()[3];
   EXPECT_EQ(check.header("authorization"), "Bearer tok-1");
-  EXPECT_FALSE(check.header("accept"));
+  EXPECT_EQ(check.body, "");
+  for (const char* absent : {"accept", "content-type"}) EXPECT_FALSE(check.header(absent)) << absent;
   EXPECT_EQ(config_.applied.back(),
             (FakeConfiguration::Applied{"codex-app", "razozuz", "sk-new-1", std::nullopt, false, std::nullopt}));
   EXPECT_EQ(store_.entries.at("issued-7-Codex"), R"({"id":101,"fingerprint":")" + sha256_hex("sk-new-1") + R"("})");
+
+  // Only the status is read: an answer announcing a body beyond the cap still confirms the key.
+  on("GET /api/keys/101", Reply::stall_after_head(200, 5 * 1024 * 1024));
+  EXPECT_EQ(message(run(account("codex"))), "配置已保存。");
+  EXPECT_EQ(calls().back(), "GET /api/keys/101");
 
   // Gone at the service: a new key replaces it.
   on("GET /api/keys/101", Reply::text(404, ""));
@@ -168,6 +174,18 @@ TEST_F(Configure, AnUnclearStateOfTheRecordedKeyIssuesNothing) {
   EXPECT_EQ(issued_, 1);
 }
 
+TEST_F(Configure, AFailedWriteOfTheReusedKeyRevokesNothing) {
+  ASSERT_TRUE(run(account("claude")));
+  const auto before = store_.entries;
+  on("GET /api/keys/101", Reply::text(200, "{}"));
+  config_.apply_error = "配置已被其他程序改动。为保护新设置，已停止覆盖。";
+  EXPECT_EQ(run(account("claude")).error(), "配置已被其他程序改动。为保护新设置，已停止覆盖。");
+  EXPECT_EQ(calls(), (std::vector<std::string>{"GET /api/user", "POST /api/keys", "GET /api/user",
+                                               "GET /api/keys/101"}));
+  EXPECT_EQ(config_.applied.back().key, "sk-new-1");
+  EXPECT_EQ(store_.entries, before);
+}
+
 TEST_F(Configure, ARecordTheToolNoLongerUsesIsNotReused) {
   ASSERT_TRUE(run(account("claude")));
   config_.current_key = "sk-typed-by-hand";
@@ -187,7 +205,8 @@ TEST_F(Configure, AFailedWriteRevokesTheNewKey) {
   EXPECT_EQ(calls().back(), "DELETE /api/keys/101");
   auto revoke = requests().back();
   EXPECT_EQ(revoke.header("authorization"), "Bearer tok-1");
-  EXPECT_FALSE(revoke.header("accept"));
+  EXPECT_EQ(revoke.body, "");
+  for (const char* absent : {"accept", "content-type"}) EXPECT_FALSE(revoke.header(absent)) << absent;
   EXPECT_FALSE(store_.entries.contains("issued-7-Claude Code"));
 
   on("DELETE /api/keys/102", Reply::text(500, ""));
@@ -274,7 +293,9 @@ TEST_F(Configure, AccountModeNeedsAUsableSession) {
 
   store_.entries["account"] = "tok-1";
   store_.fail_with = "locked";
+  const auto sent = calls().size();
   EXPECT_EQ(run(account("claude")).error(), CREDENTIAL_STORE_MESSAGE);
+  EXPECT_EQ(calls().size(), sent);
 }
 
 TEST_F(Configure, AMalformedIssueAnswerWritesNothing) {

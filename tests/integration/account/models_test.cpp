@@ -36,9 +36,11 @@ TEST_F(ModelLists, GptModelsFailures) {
   struct Case {
     Reply reply;
     std::string message;
+    std::string ids = "[]";
   };
   const std::vector<Case> cases = {
       {json_reply(200, R"({"data":[]})"), ""},
+      {json_reply(200, list_of_size(4 * 1024 * 1024)), "", R"(["gpt-5"])"},
       {json_reply(200, R"({"models":[]})"), UNEXPECTED_DATA_MESSAGE},
       {json_reply(200, "[]"), UNEXPECTED_DATA_MESSAGE},
       {test::cut_body(200), UNEXPECTED_DATA_MESSAGE},
@@ -53,7 +55,7 @@ TEST_F(ModelLists, GptModelsFailures) {
     auto models = razozuz_gpt_models();
     if (c.message.empty()) {
       ASSERT_TRUE(models) << models.error();
-      EXPECT_EQ(models->dump(), "[]");
+      EXPECT_EQ(models->dump(), c.ids);
     } else {
       ASSERT_FALSE(models) << c.message;
       EXPECT_EQ(models.error(), c.message);

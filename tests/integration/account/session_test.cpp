@@ -145,8 +145,13 @@ TEST_F(AccountSession, LogoutDeletesFirstThenTellsTheService) {
   EXPECT_TRUE(requests().empty());
 
   store_.entries["account"] = "tok-1";
-  on("POST /api/logout", Reply::text(204, ""));
+  bool stored_while_asked = true;
+  on("POST /api/logout", [&](const HttpRequest&) {
+    stored_while_asked = store_.entries.contains("account");
+    return Reply::text(204, "");
+  });
   EXPECT_EQ(logout(store_), true);
+  EXPECT_FALSE(stored_while_asked);
   EXPECT_FALSE(store_.entries.contains("account"));
   auto log = requests();
   ASSERT_EQ(log.size(), 1u);
@@ -158,6 +163,11 @@ TEST_F(AccountSession, LogoutDeletesFirstThenTellsTheService) {
   on("POST /api/logout", json_reply(500, "{}"));
   EXPECT_EQ(logout(store_), false);
   EXPECT_FALSE(store_.entries.contains("account"));
+
+  // The body is never read, so one announced beyond the cap changes nothing.
+  store_.entries["account"] = "tok-1";
+  on("POST /api/logout", Reply::stall_after_head(200, 5 * 1024 * 1024));
+  EXPECT_EQ(logout(store_), true);
 
   // Unreachable: the connection is closed before any answer.
   store_.entries["account"] = "tok-1";

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "catalog/refresh.h"
 #include "core/base64.h"
 #include "support/fakes.h"
+#include "support/https_server.h"
 #include "support/temp_dir.h"
 
 namespace rz::catalog {
@@ -335,6 +337,85 @@ TEST_F(AcceptTest, FailuresKeepThePreviousCatalog) {
 }
 
 TEST(CatalogRefresh, NoSourceIsConfigured) { EXPECT_FALSE(configured_catalog_source()); }
+
+// The whole road against a local server standing in for the catalog source.
+class RefreshTest : public AcceptTest {
+ protected:
+  void SetUp() override {
+    AcceptTest::SetUp();
+    ::setenv("no_proxy", "*", 1);
+    http::set_settings(server.settings({"catalog.example:443"}));
+  }
+  void TearDown() override {
+    http::set_settings({});
+    AcceptTest::TearDown();
+  }
+  Status refresh() {
+    return refresh_catalog(h.handle, CatalogSource{"https://catalog.example/catalog.json",
+                                                   key.public_base64()});
+  }
+  // The envelope padded with trailing white space to exactly `size` bytes.
+  std::string padded(std::size_t size) const {
+    std::string text = body;
+    text.append(size - text.size(), ' ');
+    return text;
+  }
+
+  test::Reply answer = test::Reply::text(200, "");
+  test::HttpsServer server{[this](const test::HttpRequest&) { return answer; },
+                           {.names = {"catalog.example"}}};
+};
+
+TEST_F(RefreshTest, ABodyOfExactlyTheLimitIsVerifiedAndAccepted) {
+  answer = test::Reply::text(200, padded(CATALOG_BODY_LIMIT));
+  ASSERT_TRUE(refresh());
+  EXPECT_TRUE(lookup_app(h.handle, "my-tool"));
+  EXPECT_EQ(dir.read("data/cc.razozuz.desktop/cache/catalog.json"), padded(CATALOG_BODY_LIMIT));
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].method, "GET");
+}
+
+TEST_F(RefreshTest, FailuresOfTheDownloadKeepTheCatalog) {
+  test::Reply unannounced = test::Reply::text(200, padded(CATALOG_BODY_LIMIT + 1));
+  unannounced.add_content_length = false;
+  unannounced.close = true;
+  test::Reply cut = test::Reply::text(200, body);
+  cut.limit = 200;  // the head and a part of the body, then the connection ends
+  cut.close = true;
+  struct Case {
+    std::string name;
+    test::Reply reply;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"one byte over the limit", test::Reply::text(200, padded(CATALOG_BODY_LIMIT + 1)),
+       "应用目录校验失败，保留上次可用的目录。"},
+      {"over the limit without a length", unannounced, "应用目录校验失败，保留上次可用的目录。"},
+      {"a valid envelope under status 404", test::Reply::text(404, body),
+       "无法获取最新版本，请切换下载源或检查网络。"},
+      {"status 500 with a large body", test::Reply::text(500, padded(CATALOG_BODY_LIMIT + 1)),
+       "无法获取最新版本，请切换下载源或检查网络。"},
+      {"a body cut short", cut, "无法获取最新版本，请切换下载源或检查网络。"},
+      {"a body that does not verify", test::Reply::text(200, envelope(with_tool_payload, "AAAA")),
+       "应用目录校验失败，保留上次可用的目录。"},
+  };
+  for (const auto& c : cases) {
+    answer = c.reply;
+    auto result = refresh();
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_EQ(result.error(), c.message) << c.name;
+    EXPECT_FALSE(lookup_app(h.handle, "my-tool")) << c.name;
+    EXPECT_TRUE(cli_registry_entries().empty()) << c.name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "data"));
+}
+
+TEST_F(RefreshTest, AnUnreachableSourceIsAFetchFailure) {
+  auto result = refresh_catalog(h.handle, CatalogSource{"https://127.0.0.1:1/catalog.json",
+                                                        key.public_base64()});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "无法获取最新版本，请切换下载源或检查网络。");
+}
 
 }  // namespace
 }  // namespace rz::catalog

@@ -99,6 +99,54 @@ TEST(OpenCliTerminal, ChecksInOrder) {
   EXPECT_EQ(open_cli_terminal(world.system(), "codex", project), fail("无法定位用户目录"));
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    auto end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return lines;
+    start = end + 1;
+  }
+}
+
+// The Windows build runs these exactly; each continuation line keeps its indentation.
+TEST(PowerShellScripts, FixedTexts) {
+  const std::string twelve(12, ' '), sixteen(16, ' ');
+  EXPECT_EQ(lines_of(POWERSHELL_TERMINAL_SCRIPT),
+            (std::vector<std::string>{
+                "Set-Location -LiteralPath $env:RAZOZUZ_DIR -ErrorAction Stop",
+                twelve + "if ($env:RAZOZUZ_SCRIPT) { & $env:RAZOZUZ_EXE $env:RAZOZUZ_SCRIPT } else { & $env:RAZOZUZ_EXE }"}));
+  EXPECT_EQ(lines_of(POWERSHELL_PATH_SCRIPT),
+            (std::vector<std::string>{
+                "$ErrorActionPreference = 'Stop'",
+                twelve + "$p = [string][Environment]::GetEnvironmentVariable('Path','User')",
+                twelve + "if (($p -split ';') -notcontains $env:RAZOZUZ_BIN) {",
+                sixteen + "[Environment]::SetEnvironmentVariable('Path', (@($p.TrimEnd(';'), $env:RAZOZUZ_BIN) -join "
+                          "';').TrimStart(';'), 'User')",
+                twelve + "}"}));
+}
+
+// The terminal's sh text: into the folder, then the tool with its script, then a shell.
+TEST(ShTerminalScript, EntersTheFolderThenRunsTheTool) {
+  rz::test::TempDir dir;
+  auto record = dir.path() / "ran.txt";
+  auto tool = test::write_program(dir.path() / "tool",
+                                  "#!/bin/sh\nprintf '%s|%s\\n' \"$PWD\" \"$*\" >> '" + record.string() + "'\n");
+  auto project = dir.path() / "my project & 'x'";
+  fs::create_directories(project);
+  auto run_script = [&](const fs::path& folder, const std::string& script) {
+    return rz::test::run("/bin/sh", {"-c", SH_TERMINAL_SCRIPT},
+                         {{"RAZOZUZ_DIR", folder.string()}, {"RAZOZUZ_EXE", tool.string()},
+                          {"RAZOZUZ_SCRIPT", script}, {"SHELL", "/bin/true"}});
+  };
+  run_script(project, "/pkg/cli.js");
+  run_script(project, "");
+  auto shown = run_script(dir.path() / "missing", "");
+  EXPECT_NE(shown.out.find("无法进入项目文件夹"), std::string::npos);
+  EXPECT_EQ(dir.read("ran.txt"), project.string() + "|/pkg/cli.js\n" + project.string() + "|\n");
+}
+
 TEST(UnsafeForTerminal, ControlCharactersAndBadText) {
   for (const char* text : {"a\nb", "a\tb", "a\x7f", "\xC2\x85", "\xff"}) EXPECT_TRUE(unsafe_for_terminal(text)) << text;
   for (const char* text : {"/home/li/my project", "/tmp/\"q\"&'x'", "/home/li/项目"}) {

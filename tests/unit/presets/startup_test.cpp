@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
+#include <thread>
 
 #include "app/app_handle.h"
 #include "core/crypto.h"
@@ -19,11 +21,13 @@ class CountingClipboard final : public platform::Clipboard {
  public:
   std::expected<std::optional<std::string>, std::string> read_text() override {
     ++reads;
+    if (throws) throw std::runtime_error("clipboard owner vanished");
     if (error) return std::unexpected(*error);
     return text;
   }
   std::optional<std::string> text;
   std::optional<std::string> error;
+  bool throws = false;
   std::atomic<int> reads{0};
 };
 
@@ -86,6 +90,65 @@ TEST_F(PresetsTest, ClipboardWithoutALinkStillHandsOutThePendingLinks) {
     EXPECT_EQ(take_startup_presets(handle), (StartupPresets{std::nullopt, std::nullopt, {kLink}}))
         << c.name;
   }
+}
+
+TEST_F(PresetsTest, AClipboardReadThatThrowsStillClosesTheInbox) {
+  states.inbox.pending = std::vector<std::string>{kLink};
+  clipboard.throws = true;
+  EXPECT_EQ(take_startup_presets(handle), (StartupPresets{std::nullopt, std::nullopt, {kLink}}));
+  // Later links are sent at once instead of waiting in an inbox nobody empties.
+  deliver_preset_links(handle, {"/usr/bin/razozuz", kOther});
+  ASSERT_EQ(ui.events().size(), 1u);
+  EXPECT_EQ(ui.events()[0].payload.dump(), R"(["razozuz://preset?key=sk-1"])");
+}
+
+TEST_F(PresetsTest, OverlappingFirstCallsHandOutEverythingOnce) {
+  states.inbox.pending = std::vector<std::string>{kLink, kOther};
+  clipboard.text = kLink;
+  constexpr int kCalls = 8;
+  std::vector<StartupPresets> answers(kCalls);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kCalls; ++i) {
+    threads.emplace_back([&, i] { answers[i] = take_startup_presets(handle); });
+  }
+  for (auto& t : threads) t.join();
+  int full = 0;
+  for (const auto& answer : answers) {
+    if (answer == StartupPresets{}) continue;
+    ++full;
+    EXPECT_EQ(answer, (StartupPresets{kLink, sha256_hex(kLink), {kLink, kOther}}));
+  }
+  EXPECT_EQ(full, 1);
+  EXPECT_EQ(clipboard.reads, 1);
+}
+
+TEST_F(PresetsTest, ASecondStartDuringTheFirstCallIsNeverLost) {
+  // Whichever side wins the inbox's lock, the link reaches the page exactly once: in the
+  // answer's links or as one event.
+  for (int round = 0; round < 200; ++round) {
+    test::RecordingUi round_ui;
+    app::States round_states;
+    app::AppHandle round_handle{round_ui, handle.ports(), runtime, round_states};
+    StartupPresets answer;
+    std::thread first([&] { answer = take_startup_presets(round_handle); });
+    std::thread second([&] { deliver_preset_links(round_handle, {"/usr/bin/razozuz", kOther}); });
+    first.join();
+    second.join();
+    const auto events = round_ui.events();
+    const std::size_t delivered = answer.links.size() + events.size();
+    ASSERT_EQ(delivered, 1u) << "round " << round;
+    if (!events.empty()) EXPECT_EQ(events[0].payload.dump(), R"(["razozuz://preset?key=sk-1"])");
+    else EXPECT_EQ(answer.links, std::vector<std::string>{kOther});
+  }
+}
+
+TEST_F(PresetsTest, ARefusedEventStillBringsTheWindowForward) {
+  take_startup_presets(handle);
+  ui.refuse_events = true;
+  ui.main_window.minimized = true;
+  EXPECT_NO_THROW(deliver_preset_links(handle, {"/usr/bin/razozuz", kOther}));
+  EXPECT_FALSE(ui.main_window.minimized);
+  EXPECT_TRUE(ui.main_window.focused);
 }
 
 TEST_F(PresetsTest, SecondStartBeforeTheFirstCallIsFiledWithoutEvent) {
