@@ -33,8 +33,10 @@ struct ConfigStatus {
   bool operator==(const ConfigStatus&) const = default;
 };
 
-// {"site", "customBaseUrl"?, "hasExisting", "canRestore", "conflict", "workbuddyModel"?}:
-// "site" and "conflict" are null when absent, the two optional members are left out.
+// {"site", "customBaseUrl"?, "hasExisting", "canRestore", "conflict", "workbuddyModel"?}, in
+// this order: "site" and "conflict" are null when absent, the two optional members are left out.
+Value serialize_config_status(const ConfigStatus& status);
+// The same object with its members in byte order of their names, as `detect` answers it.
 Json to_json(const ConfigStatus& status);
 
 // One locked read of the tool's files. With a model (WorkBuddy), the model-name rules are

@@ -96,7 +96,8 @@ describe.skipIf(!available)("the program's window", () => {
   afterAll(async () => {
     if (session) await call("DELETE", `/session/${session}`).catch(() => {});
     if (driver) driver.kill();
-    if (home) rmSync(home, { recursive: true, force: true });
+    // The web process may still be writing its caches for a moment after the window closed.
+    if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   });
 
   it("shows every application card with its detected state", async () => {

@@ -13,6 +13,9 @@
 #include "core/crypto.h"
 #include "core/text.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace rz::config {
 namespace {
 
@@ -62,18 +65,26 @@ bool model_is_acceptable(const std::optional<std::string>& model) {
   return true;
 }
 
-bool is_regular(platform::SecureFs& fs, const std::filesystem::path& path) {
-  auto info = fs.stat(path);
-  return info && *info && (*info)->kind == platform::EntryKind::Regular;
+// Whether the backup path names an existing regular file, links followed; none when that
+// cannot be told.
+std::optional<bool> backup_is_regular_file(platform::SecureFs& fs, const std::filesystem::path& backup) {
+  auto info = fs.stat(backup);
+  if (!info) return std::nullopt;
+  if (!*info) return false;
+  if ((*info)->kind != platform::EntryKind::Link) return (*info)->kind == platform::EntryKind::Regular;
+  // Only the answer is taken from the link's target; nothing is ever read or written through it.
+  std::error_code error;
+  const auto target = std::filesystem::status(backup, error);
+  if (target.type() == std::filesystem::file_type::not_found) return false;
+  if (error) return std::nullopt;
+  return target.type() == std::filesystem::file_type::regular;
 }
 
 // A new backup key may be made only while the tool has no backup that an existing key might
-// open. A link in the backup's place, or a place that cannot be examined, counts as a backup.
+// open; a backup path that cannot be examined counts as holding one.
 bool may_create_backup_key(platform::SecureFs& fs, const std::filesystem::path& backup) {
-  auto info = fs.stat(backup);
-  if (!info) return false;
-  if (!*info) return true;
-  return (*info)->kind != platform::EntryKind::Regular && (*info)->kind != platform::EntryKind::Link;
+  auto regular = backup_is_regular_file(fs, backup);
+  return regular && !*regular;
 }
 
 bool same_contents(const Contents& previous, const std::vector<std::string>& next) {
@@ -146,7 +157,7 @@ Result<ConfigStatus> status_locked(const app::AppHandle& app, std::string_view i
   status.site = std::move(detection.site);
   status.custom_base_url = std::move(detection.custom_base_url);
   for (const auto& content : contents) status.has_existing = status.has_existing || content.has_value();
-  status.can_restore = is_regular(fs, paths.backup);
+  status.can_restore = backup_is_regular_file(fs, paths.backup).value_or(false);
   status.conflict = overwrite_warning(documents);
   status.workbuddy_model = workbuddy_model(documents);
   return status;
@@ -169,16 +180,18 @@ Result<std::optional<std::string>> reusable_key_locked(const app::AppHandle& app
 
 }  // namespace
 
-Json to_json(const ConfigStatus& status) {
-  Json out = Json::object();
-  out["site"] = status.site ? Json(*status.site) : Json(nullptr);
+Value serialize_config_status(const ConfigStatus& status) {
+  Value out = Value::object();
+  out["site"] = status.site ? Value(*status.site) : Value(nullptr);
   if (status.custom_base_url) out["customBaseUrl"] = *status.custom_base_url;
   out["hasExisting"] = status.has_existing;
   out["canRestore"] = status.can_restore;
-  out["conflict"] = status.conflict ? Json(*status.conflict) : Json(nullptr);
+  out["conflict"] = status.conflict ? Value(*status.conflict) : Value(nullptr);
   if (status.workbuddy_model) out["workbuddyModel"] = *status.workbuddy_model;
   return out;
 }
+
+Json to_json(const ConfigStatus& status) { return Json(serialize_config_status(status)); }
 
 Result<ConfigStatus> config_status(const app::AppHandle& app, std::string_view id,
                                    const std::optional<std::string>& model) {

@@ -174,6 +174,14 @@ TEST_F(WindowTest, TheWindowShowsTheEmbeddedPage) {
   EXPECT_EQ(shrunk["width"], 880) << shrunk.dump();
   EXPECT_EQ(shrunk["height"], 620) << shrunk.dump();
   session->post("/window/rect", {{"width", 1070}, {"height", 748}});
+  // The page follows the window back to its full size before the screenshot below.
+  EXPECT_EQ(page("(function wait(n) {"
+                 "  if ((window.innerWidth === 1070 && window.innerHeight === 748) || n > 250)"
+                 "    requestAnimationFrame(function () { requestAnimationFrame(function () {"
+                 "      done([window.innerWidth, window.innerHeight]); }); });"
+                 "  else setTimeout(function () { wait(n + 1); }, 20);"
+                 "})(0);"),
+            Json::array({1070, 748}));
   EXPECT_EQ(page("done(typeof window.__RAZOZUZ__.invoke + ' ' + typeof window.__RAZOZUZ__.listen);"),
             "function function");
   EXPECT_EQ(page("call('plugin:app|version').then(done);"), Json({{"ok", "0.1.15"}}));
@@ -346,7 +354,7 @@ TEST(ProgramStart, AShellThatCannotStartEndsWithItsMessageAndStatus101) {
   env["WAYLAND_DISPLAY"] = "";
   env["GDK_BACKEND"] = "";
   fs::path program = build_dir() / "src" / "razozuz";
-  // The shell prints its reason on standard error; the shell folds it into what is captured.
+  // The program prints its reason on standard error; sh folds that into what is captured.
   RunResult result = run("/bin/sh", {"-c", "exec \"$0\" 2>&1", program.string()}, env);
   EXPECT_EQ(result.status, 101) << result.out;
   EXPECT_NE(result.out.find("无法启动 Razozuz"), std::string::npos) << result.out;

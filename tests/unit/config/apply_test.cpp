@@ -215,6 +215,33 @@ TEST_F(Apply, TheBackupKeyRules) {
   EXPECT_FALSE(get(paths(Tool::WorkBuddy).files[0]));
 }
 
+TEST_F(Apply, ALinkInTheBackupsPlaceIsNeverWrittenThrough) {
+  const fs::path backup = backup_of(Tool::Claude);
+  const fs::path elsewhere = home.path() / "elsewhere.enc";
+  fs::create_directories(backup.parent_path());
+
+  // A link to a regular file counts as a backup: without the key entry no new key is made.
+  put(elsewhere, "old backup");
+  fs::create_symlink(elsewhere, backup);
+  EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), kBackupKeyMessage);
+  EXPECT_TRUE(credentials.entries.empty());
+  // With a key, the guarded read of the backup refuses the link.
+  credentials.entries[std::string(kBackupKeyEntry)] = std::string(32, 'k');
+  EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), kNotRegularMessage);
+  EXPECT_EQ(get(elsewhere), Opt("old backup"));
+
+  // A dangling link is no backup, and it is refused all the same.
+  fs::remove(backup);
+  fs::remove(elsewhere);
+  credentials.entries.clear();
+  fs::create_symlink(elsewhere, backup);
+  EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), kNotRegularMessage);
+  EXPECT_FALSE(fs::exists(elsewhere));
+  EXPECT_TRUE(fs::is_symlink(backup));
+  EXPECT_FALSE(get(claude_settings()));
+  EXPECT_EQ(disk.writes, 0);
+}
+
 TEST_F(Apply, AFailedWriteAtAnyStepLeavesTheFilesAsTheyWere) {
   ASSERT_TRUE(apply("codex", "razozuz", "sk-1"));
   const auto codex = paths(Tool::Codex);

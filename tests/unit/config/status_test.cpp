@@ -21,6 +21,15 @@ class ConfigStatusOf : public ConfigHome {
   }
 };
 
+TEST(StatusJson, MembersInTheirOrderAndAbsentOnes) {
+  EXPECT_EQ(serialize_config_status(ConfigStatus{}).dump(),
+            R"({"site":null,"hasExisting":false,"canRestore":false,"conflict":null})");
+  ConfigStatus full{Opt("custom"), Opt("https://x.test/v1"), true, true, Opt("警告"), Opt("m1")};
+  EXPECT_EQ(serialize_config_status(full).dump(),
+            R"({"site":"custom","customBaseUrl":"https://x.test/v1","hasExisting":true,"canRestore":true,)"
+            R"("conflict":"警告","workbuddyModel":"m1"})");
+}
+
 TEST(StatusJson, MembersAndAbsentOnes) {
   EXPECT_EQ(to_json(ConfigStatus{}).dump(),
             R"({"canRestore":false,"conflict":null,"hasExisting":false,"site":null})");
@@ -79,9 +88,21 @@ TEST_F(ConfigStatusOf, ABackupThatIsNoRegularFileCannotBeRestored) {
   fs::create_directories(backup_of(Tool::Claude));
   EXPECT_FALSE(status("claude")->can_restore);
   fs::remove(backup_of(Tool::Claude));
+  // Links are followed for the answer: only a link to a regular file counts.
+  fs::create_directories(home.path() / "folder");
+  fs::create_symlink(home.path() / "folder", backup_of(Tool::Claude));
+  EXPECT_FALSE(status("claude")->can_restore);
+  fs::remove(backup_of(Tool::Claude));
+  fs::create_symlink(home.path() / "missing", backup_of(Tool::Claude));
+  EXPECT_FALSE(status("claude")->can_restore);
+  fs::remove(backup_of(Tool::Claude));
   put(home.path() / "elsewhere", "x");
   fs::create_symlink(home.path() / "elsewhere", backup_of(Tool::Claude));
-  EXPECT_FALSE(status("claude")->can_restore);
+  EXPECT_TRUE(status("claude")->can_restore);
+  // The restore itself never reads through the link.
+  credentials.entries["config-backup-key-v1"] = std::string(32, 'k');
+  EXPECT_EQ(restore_configuration(app(), "claude").error(), kNotRegularMessage);
+  EXPECT_EQ(get(home.path() / "elsewhere"), Opt("x"));
 }
 
 TEST_F(ConfigStatusOf, WorkBuddyModelAndItsNameRules) {

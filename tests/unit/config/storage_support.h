@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ class FaultyFs final : public platform::SecureFs {
  public:
   // The write of this number fails without touching the disk.
   std::optional<int> fail_write;
+  // So do the writes of these numbers.
+  std::set<int> fail_writes;
   // Runs before every write with its number and path (a stand-in for another program).
   std::function<void(int, const fs::path&)> before_write;
   // Every read fails with an I/O error.
@@ -62,7 +65,7 @@ class FaultyFs final : public platform::SecureFs {
     int number = writes++;
     log.push_back(std::string(what) + " " + path.string());
     if (before_write) before_write(number, path);
-    return !(fail_write && *fail_write == number);
+    return !(fail_write && *fail_write == number) && fail_writes.count(number) == 0;
   }
   static std::unexpected<platform::FsError> injected() {
     return std::unexpected(platform::FsError{platform::FsErrorKind::Io, "injected"});
