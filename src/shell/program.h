@@ -16,8 +16,9 @@ struct StartArgs {
 };
 StartArgs read_start_args(int argc, char** argv);
 
-// Returns the process's exit status once the last window has closed; a start that fails
-// prints its reason and answers 101.
+// Ends the process with status 0 once the last window has closed, abandoning the tasks still
+// running. Returns only when this start ends early: 0 for a second start that handed its
+// command line to the running one, 101 for a start that failed (after printing its reason).
 int run_program(int argc, char** argv);
 
 }  // namespace rz::shell

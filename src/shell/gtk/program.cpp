@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -156,7 +157,13 @@ int run_program(int argc, char** argv) {
   // The setup hook runs once the window exists and before the first request is delivered.
   application->setup();
   shell.run();
-  return 0;
+  // The last window has closed, and the process ends here. Commands and the installer sweep
+  // that are still running are abandoned, not awaited: tearing the application down would wait
+  // for them (a task waiting on the ended main loop would wait forever), and they still use
+  // the application and the shell.
+  std::cout.flush();
+  std::cerr.flush();
+  std::quick_exit(0);
 }
 
 }  // namespace rz::shell

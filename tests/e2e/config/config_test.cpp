@@ -217,6 +217,86 @@ TEST_F(ConfigCommands, WorkBuddyWarnsOnceItsOwnEntryExists) {
   EXPECT_EQ(read(workbuddy_dir() / "models.json"), Opt(models));
 }
 
+// The same road for each tool: configure over the user's own files, detect, restore, restore
+// again, and a restore refused after the user edited a written file.
+TEST_F(ConfigCommands, EveryToolConfiguresDetectsAndRestores) {
+  IN_PRIVATE_KEYRING();
+  struct Case {
+    std::string id, site, saved;
+    std::vector<std::pair<fs::path, std::string>> files;  // the user's files before
+    std::string kept;     // a piece of the first file that the write must keep
+    Opt first_warning;    // the warning of the first unconfirmed configure
+    Opt second_warning;   // the warning once the program's own settings are there
+  };
+  const Case cases[] = {
+      {"claude", "razozuz", "配置已保存，重新打开应用即可生效。",
+       {{claude_dir() / "settings.json",
+         "{\n  // mine\n  \"permissions\": {\"deny\": [\"Read(.env)\"]},\n  \"env\": {\"FOO\": \"1\"}\n}\n"}},
+       "  // mine\n  \"permissions\": {\"deny\": [\"Read(.env)\"]},\n  \"env\": ",
+       Opt(kEnvWarning), Opt(kEnvWarning)},
+      {"codex-app", "ent", "配置已保存。",
+       {{codex_dir() / "config.toml", "# mine\nmodel = \"o3\"\n\n[projects.\"/home/u/src\"]\ntrust_level = \"trusted\"\n"},
+        {codex_dir() / "auth.json", "{\"OPENAI_API_KEY\": \"sk-old\"}\n"}},
+       "[projects.\"/home/u/src\"]\ntrust_level = \"trusted\"\n", std::nullopt, std::nullopt},
+      {"workbuddy", "razozuz", "配置已保存。",
+       {{workbuddy_dir() / "models.json", "{\"models\": [{\"id\": \"mine\", \"url\": \"https://x.test\"}]}\n"}},
+       "{\"id\": \"mine\", \"url\": \"https://x.test\"}", std::nullopt,
+       Opt("将更新 Razozuz 添加的 WorkBuddy 模型和密钥，保留其他模型。")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    for (const auto& [path, text] : c.files) write(path, text);
+
+    if (c.first_warning) {
+      EXPECT_EQ(configure(c.id, c.site, "sk-e2e", false), error(*c.first_warning));
+      EXPECT_TRUE(backup_files().empty());
+    }
+    EXPECT_EQ(configure(c.id, c.site, "sk-e2e", c.first_warning.has_value()), saved(c.saved));
+    EXPECT_NE(read(c.files[0].first).value_or("").find(c.kept), std::string::npos) << *read(c.files[0].first);
+    for (const auto& [path, text] : c.files) {
+      EXPECT_NE(read(path), Opt(text)) << path;
+      EXPECT_EQ(mode_of(path), 0600u) << path;
+    }
+    auto files = backup_files();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string backup = read(files[0]).value();
+    EXPECT_EQ(backup.find_first_of("\r\n "), std::string::npos);
+    ASSERT_TRUE(base64_decode(backup).has_value()) << backup;
+    EXPECT_GE(base64_decode(backup)->size(), 28u);
+    EXPECT_EQ(backup.find("sk-old"), std::string::npos);
+    EXPECT_EQ(mode_of(files[0]), 0600u);
+
+    Json config = call("detect", {{"id", c.id}})["ok"]["config"];
+    EXPECT_EQ(config["site"], c.site);
+    EXPECT_EQ(config["hasExisting"], true);
+    EXPECT_EQ(config["canRestore"], true);
+    EXPECT_EQ(config["conflict"], c.second_warning ? Json(*c.second_warning) : Json(nullptr));
+    if (c.second_warning) {
+      EXPECT_EQ(configure(c.id, c.site, "sk-e2e-2", false), error(*c.second_warning));
+    } else {
+      // Codex never warns; the same request again changes nothing, the backup included.
+      EXPECT_EQ(configure(c.id, c.site, "sk-e2e", false), saved(c.saved));
+      EXPECT_EQ(read(files[0]), Opt(backup));
+    }
+
+    // Restoring gives back the user's bytes; the backup goes; a second restore has nothing.
+    EXPECT_EQ(call("restore", {{"id", c.id}}), Json::parse(R"({"ok":null})"));
+    for (const auto& [path, text] : c.files) EXPECT_EQ(read(path), Opt(text)) << path;
+    EXPECT_TRUE(backup_files().empty());
+    EXPECT_EQ(call("restore", {{"id", c.id}}), error("没有可恢复的配置备份。"));
+    EXPECT_EQ(call("detect", {{"id", c.id}})["ok"]["config"]["canRestore"], false);
+
+    // A file edited after the write is never overwritten by a restore.
+    ASSERT_EQ(configure(c.id, c.site, "sk-e2e", true), saved(c.saved));
+    const std::string edited = c.files[0].first.extension() == ".toml" ? "model = \"edited\"\n" : "{\"edited\": true}\n";
+    write(c.files[0].first, edited);
+    EXPECT_EQ(call("restore", {{"id", c.id}}), error("配置已被其他程序改动。为保护新设置，已停止覆盖。"));
+    EXPECT_EQ(read(c.files[0].first), Opt(edited));
+    EXPECT_EQ(backup_files().size(), 1u);
+    fs::remove_all(backups());
+  }
+}
+
 TEST_F(ConfigCommands, ADeletedKeyOrATamperedBackupWritesNothing) {
   IN_PRIVATE_KEYRING();
   const fs::path settings = claude_dir() / "settings.json";

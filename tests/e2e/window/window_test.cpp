@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "core/base64.h"
@@ -116,7 +117,8 @@ class XWindows {
     close_ = reinterpret_cast<int (*)(void*)>(::dlsym(lib_, "XCloseDisplay"));
     unmap_ = reinterpret_cast<int (*)(void*, unsigned long)>(::dlsym(lib_, "XUnmapWindow"));
     sync_ = reinterpret_cast<int (*)(void*, int)>(::dlsym(lib_, "XSync"));
-    if (open_ && close_ && unmap_ && sync_ && !run("/usr/bin/xwininfo", {"-root"}).out.empty()) {
+    if (open_ && close_ && unmap_ && sync_ && !run("/usr/bin/xwininfo", {"-root"}).out.empty() &&
+        !run("/usr/bin/xprop", {"-root", "-len", "0"}).out.empty()) {
       display_ = open_(nullptr);
     }
   }
@@ -126,11 +128,20 @@ class XWindows {
   }
   bool ready() const { return display_ != nullptr; }
 
-  // The id of the top-level window titled `title`, or 0.
-  unsigned long find(const std::string& title) {
-    std::string out = run("/usr/bin/xwininfo", {"-name", title}).out;
-    std::size_t at = out.find("Window id: ");
-    return at == std::string::npos ? 0 : std::strtoul(out.c_str() + at + 11, nullptr, 0);
+  // The id of the top-level window of process `pid`, or 0. Other tests may run their own
+  // program on the same display at the same time, so the title alone does not tell.
+  unsigned long find(pid_t pid) {
+    std::string tree = run("/usr/bin/xwininfo", {"-root", "-children"}).out;
+    std::istringstream lines(tree);
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::size_t at = line.find("0x");
+      if (at == std::string::npos || line.find("\"Razozuz\"") == std::string::npos) continue;
+      unsigned long id = std::strtoul(line.c_str() + at, nullptr, 16);
+      std::string owner = run("/usr/bin/xprop", {"-id", std::to_string(id), "_NET_WM_PID"}).out;
+      if (owner.find("= " + std::to_string(pid) + "\n") != std::string::npos) return id;
+    }
+    return 0;
   }
   bool viewable(unsigned long window) {
     return run("/usr/bin/xwininfo", {"-id", std::to_string(window)}).out.find("Map State: IsViewable") !=
@@ -157,6 +168,24 @@ class XWindows {
   int (*unmap_)(void*, unsigned long) = nullptr;
   int (*sync_)(void*, int) = nullptr;
 };
+
+// The process of the program that `env` started: its executable and its runtime folder.
+pid_t program_pid(const std::map<std::string, std::string>& env) {
+  std::error_code error;
+  fs::path program = fs::canonical(build_dir() / "src" / "razozuz", error);
+  std::string mark = "XDG_RUNTIME_DIR=" + env.at("XDG_RUNTIME_DIR");
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (fs::read_symlink(entry.path() / "exe", error) != program || error) continue;
+    std::ifstream in(entry.path() / "environ", std::ios::binary);
+    std::string variable;
+    while (std::getline(in, variable, '\0')) {
+      if (variable == mark) return static_cast<pid_t>(std::stol(name));
+    }
+  }
+  return 0;
+}
 
 TEST_F(WindowTest, TheWindowShowsTheEmbeddedPage) {
   ASSERT_NO_FATAL_FAILURE(start());
@@ -317,7 +346,9 @@ TEST_F(WindowTest, ASecondStartWithoutAPresetLinkStillBringsTheWindowBack) {
   ASSERT_NO_FATAL_FAILURE(start());
   XWindows x;
   if (!x.ready()) GTEST_SKIP() << "libX11 is not available";
-  unsigned long main = x.find("Razozuz");
+  pid_t pid = program_pid(env);
+  ASSERT_NE(pid, 0);
+  unsigned long main = x.find(pid);
   ASSERT_NE(main, 0u);
   ASSERT_TRUE(x.viewable(main));
   fs::path program = build_dir() / "src" / "razozuz";

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -133,13 +135,20 @@ TEST(ConfigStorage, AKilledWriteLeavesWholeFilesAndARestorableState) {
     ASSERT_TRUE(backup_key(home.memory, true));
 
     // What one apply writes, learnt from a first run in this process.
+    // How long one cycle takes here sets the range of the kill's moment, so that the kills
+    // land inside the cycles on a slow disk as on a fast one.
     std::vector<Opt> applied;
+    useconds_t cycle_us = 0;
     {
       Handle app(home, home.memory);
+      const auto start = std::chrono::steady_clock::now();
       ASSERT_TRUE(apply_configuration(app.handle, t.id, "razozuz", "sk-crash", std::nullopt, true, std::nullopt));
       for (const auto& file : paths.files) applied.push_back(read(file));
       ASSERT_TRUE(restore_configuration(app.handle, t.id));
+      cycle_us = static_cast<useconds_t>(
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
     }
+    const useconds_t longest_wait = std::max<useconds_t>(15000, 3 * cycle_us);
 
     int killed_mid_way = 0;
     for (int run = 0; run < 40; ++run) {
@@ -163,7 +172,7 @@ TEST(ConfigStorage, AKilledWriteLeavesWholeFilesAndARestorableState) {
       char byte = 0;
       const bool started = ::read(ready[0], &byte, 1) == 1;
       ::close(ready[0]);
-      ::usleep(std::uniform_int_distribution<useconds_t>(0, 15000)(random));
+      ::usleep(std::uniform_int_distribution<useconds_t>(0, longest_wait)(random));
       ::kill(child, SIGKILL);
       int status = 0;
       ::waitpid(child, &status, 0);

@@ -47,6 +47,9 @@ TEST_F(ConfigStatusOf, NothingThereYet) {
 TEST_F(ConfigStatusOf, WhatCountsAsExisting) {
   put(paths(Tool::Codex).files[1], "{}");  // auth.json without config.toml
   EXPECT_TRUE(status("codex")->has_existing);
+  fs::remove(paths(Tool::Codex).files[1]);
+  put(paths(Tool::Codex).files[0], "");  // an empty config.toml
+  EXPECT_TRUE(status("codex-app")->has_existing);
   put(paths(Tool::WorkBuddy).files[0], "");
   EXPECT_TRUE(status("workbuddy")->has_existing);
   // An empty settings.json is no JSON document.
