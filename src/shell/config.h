@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text.h"
+
 namespace rz::shell {
 
 inline constexpr std::string_view PRODUCT_NAME = "Razozuz";
@@ -43,11 +45,12 @@ inline constexpr std::string_view CONTENT_SECURITY_POLICY =
 inline constexpr bool UPDATER_REQUIRE_SIGNED_VERSION = true;
 
 // The release-signing public key (minisign, Base64) this build trusts. Blank: this build has no
-// update channel, so the updater slot stays empty.
+// update channel, so the updater slot stays empty. The key and the test below need nothing but
+// this header and core, so the self-updater can read them without linking the shell.
 inline constexpr std::string_view RELEASE_PUBLIC_KEY = "";
 
 // Whether the updater plugin is registered: the key has something left after trimming Unicode
 // White_Space at both ends.
-bool updater_enabled(std::string_view release_key);
+inline bool updater_enabled(std::string_view release_key) { return !trim_unicode_white_space(release_key).empty(); }
 
 }  // namespace rz::shell
