@@ -14,14 +14,8 @@
 
 namespace rz::account {
 
-// Whether member `name` of the object at `path` must appear at most once. `path` names the
-// containers leading to the object from the root: the member name for a member's value, "[]"
-// for an array element; the root object's path is empty.
-using UniqueMember = std::function<bool(std::span<const std::string> path, std::string_view name)>;
-
-// One JSON value with the same rules as `parse_json` (no byte order mark, UTF-8, finite
-// numbers, bounded nesting), refusing a repeated member that `unique` names.
-Result<Json> parse_json_unique(std::string_view text, const UniqueMember& unique);
+using rz::parse_json_unique;
+using rz::UniqueMember;
 
 // A JSON number that is a non-negative integer fitting in 64 bits (a fraction, a negative
 // number, a number written with a fraction or exponent, or a string gives none).

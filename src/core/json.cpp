@@ -11,7 +11,8 @@ namespace {
 // deeper tree recursively (printing it, for one) could exhaust the stack.
 constexpr std::size_t kMaxDepth = 1000;
 
-// Builds the value through nlohmann's DOM builder while checking names per object.
+// Builds the value through nlohmann's DOM builder while checking names per object. Without a
+// rule every repeated name is allowed (the last one wins) and no names are tracked.
 template <class J>
 class StrictSax {
  public:
@@ -21,7 +22,7 @@ class StrictSax {
   using string_t = typename J::string_t;
   using binary_t = typename J::binary_t;
 
-  StrictSax(J& root, Duplicates duplicates) : dom_(root, false), duplicates_(duplicates) {}
+  StrictSax(J& root, const UniqueMember* unique) : dom_(root, false), unique_(unique) {}
 
   bool null() { return dom_.null(); }
   bool boolean(bool v) { return dom_.boolean(v); }
@@ -32,28 +33,30 @@ class StrictSax {
   bool binary(binary_t& v) { return dom_.binary(v); }
 
   bool start_object(std::size_t n) {
-    if (!enter()) return false;
-    if (duplicates_ == Duplicates::Refuse) names_.emplace_back();
+    if (!enter(true)) return false;
     return dom_.start_object(n);
   }
   bool key(string_t& name) {
-    if (duplicates_ == Duplicates::Refuse && !names_.back().insert(name).second) {
-      error_ = "duplicate object member name \"" + name + "\"";
-      return false;
+    if (unique_) {
+      Frame& frame = frames_.back();
+      if (!frame.names.insert(name).second && (*unique_)(std::span<const std::string>(path_), name)) {
+        error_ = "duplicate object member name \"" + name + "\"";
+        return false;
+      }
+      frame.key = name;
     }
     return dom_.key(name);
   }
   bool end_object() {
-    if (duplicates_ == Duplicates::Refuse) names_.pop_back();
-    --depth_;
+    leave();
     return dom_.end_object();
   }
   bool start_array(std::size_t n) {
-    if (!enter()) return false;
+    if (!enter(false)) return false;
     return dom_.start_array(n);
   }
   bool end_array() {
-    --depth_;
+    leave();
     return dom_.end_array();
   }
 
@@ -65,30 +68,48 @@ class StrictSax {
   const std::string& error() const { return error_; }
 
  private:
-  bool enter() {
+  struct Frame {
+    bool object;
+    std::set<std::string, std::less<>> names;
+    std::string key;
+  };
+
+  bool enter(bool object) {
     if (++depth_ > kMaxDepth) {
       error_ = "nesting deeper than " + std::to_string(kMaxDepth) + " levels";
       return false;
     }
+    if (unique_) {
+      if (!frames_.empty()) path_.push_back(frames_.back().object ? frames_.back().key : "[]");
+      frames_.push_back(Frame{object, {}, {}});
+    }
     return true;
+  }
+  void leave() {
+    --depth_;
+    if (unique_) {
+      frames_.pop_back();
+      if (!frames_.empty()) path_.pop_back();
+    }
   }
 
   nlohmann::detail::json_sax_dom_parser<J> dom_;
-  Duplicates duplicates_;
-  std::vector<std::set<std::string, std::less<>>> names_;
+  const UniqueMember* unique_;
+  std::vector<Frame> frames_;
+  std::vector<std::string> path_;
   std::size_t depth_ = 0;
   std::string error_;
 };
 
 template <class J>
-Result<J> parse_strict(std::string_view text, Duplicates duplicates) {
+Result<J> parse_strict(std::string_view text, const UniqueMember* unique) {
   // RFC 8259 lets a reader skip a byte order mark; ours treats it as the stray bytes it is.
   if (text.starts_with("\xEF\xBB\xBF")) return fail("byte order mark before the JSON text");
   // A NUL byte is never part of JSON text, and the lexer would take it for the end of input.
   if (auto nul = text.find('\0'); nul != std::string_view::npos)
     return fail("NUL byte at offset " + std::to_string(nul));
   J root;
-  StrictSax<J> sax(root, duplicates);
+  StrictSax<J> sax(root, unique);
   bool parsed = false;
   try {
     parsed = J::sax_parse(text, &sax, nlohmann::json::input_format_t::json, true, false);
@@ -99,14 +120,23 @@ Result<J> parse_strict(std::string_view text, Duplicates duplicates) {
   return root;
 }
 
+const UniqueMember* rule_for(Duplicates duplicates) {
+  static const UniqueMember every = [](std::span<const std::string>, std::string_view) { return true; };
+  return duplicates == Duplicates::Refuse ? &every : nullptr;
+}
+
 }  // namespace
 
 Result<Json> parse_json(std::string_view text, Duplicates duplicates) {
-  return parse_strict<Json>(text, duplicates);
+  return parse_strict<Json>(text, rule_for(duplicates));
 }
 
 Result<Value> parse_ordered_json(std::string_view text, Duplicates duplicates) {
-  return parse_strict<Value>(text, duplicates);
+  return parse_strict<Value>(text, rule_for(duplicates));
+}
+
+Result<Json> parse_json_unique(std::string_view text, const UniqueMember& unique) {
+  return parse_strict<Json>(text, &unique);
 }
 
 }  // namespace rz

@@ -3,6 +3,9 @@
 // whose member order is fixed, and command replies, which may hold either).
 #pragma once
 
+#include <functional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -30,5 +33,14 @@ enum class Duplicates {
 // text names what is wrong for logs and callers; callers choose the message the user sees.
 Result<Json> parse_json(std::string_view text, Duplicates duplicates);
 Result<Value> parse_ordered_json(std::string_view text, Duplicates duplicates);
+
+// Whether member `name` of the object at `path` must appear at most once. `path` names the
+// containers leading to the object from the root: the member name for a member's value, "[]"
+// for an array element; the root object's path is empty.
+using UniqueMember = std::function<bool(std::span<const std::string> path, std::string_view name)>;
+
+// `parse_json` where only the members that `unique` names must not repeat (for any other the
+// last one wins).
+Result<Json> parse_json_unique(std::string_view text, const UniqueMember& unique);
 
 }  // namespace rz

@@ -1,14 +1,12 @@
 #include "download/latest.h"
 
 #include <chrono>
-#include <initializer_list>
-#include <map>
 
 #include "catalog/directory.h"
-#include "download/hosts.h"
 #include "core/http.h"
 #include "core/json.h"
 #include "core/semver.h"
+#include "download/hosts.h"
 
 namespace rz::download {
 namespace {
@@ -16,38 +14,6 @@ namespace {
 constexpr auto LOOKUP_TIMEOUT = std::chrono::seconds(12);
 // An npm "latest" document is a few kilobytes; anything far larger is not one.
 constexpr std::uint64_t LATEST_BODY_CAP = 4 * 1024 * 1024;
-
-// Whether each of `keys` appears at most once among the members of the top-level object.
-bool top_level_keys_once(std::string_view text, std::initializer_list<std::string_view> keys) {
-  struct Counter : nlohmann::json_sax<Json> {
-    std::initializer_list<std::string_view> keys;
-    std::map<std::string, int, std::less<>> seen;
-    int depth = 0;
-    bool repeated = false;
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { ++depth; return true; }
-    bool end_object() override { --depth; return true; }
-    bool start_array(std::size_t) override { ++depth; return true; }
-    bool end_array() override { --depth; return true; }
-    bool key(string_t& key) override {
-      if (depth != 1) return true;
-      for (auto k : keys) {
-        if (k == key && ++seen[key] > 1) repeated = true;
-      }
-      return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-  } counter;
-  counter.keys = keys;
-  bool parsed = Json::sax_parse(text, &counter);
-  return parsed && !counter.repeated;
-}
 
 Result<std::string> npm_latest(const catalog::App& app, bool mirror) {
   const std::string& package = *app.package;
@@ -61,25 +27,19 @@ Result<std::string> npm_latest(const catalog::App& app, bool mirror) {
   if (!response) return fail(LATEST_FAILED_MESSAGE);
 
   // Only "name" and "version" are read; either missing or repeated spoils the answer.
-  if (!top_level_keys_once(response->body, {"name", "version"})) return fail(LATEST_FAILED_MESSAGE);
-  auto document = parse_json(response->body, Duplicates::Allow);
+  auto document = parse_json_unique(response->body, [](std::span<const std::string> path, std::string_view key) {
+    return path.empty() && (key == "name" || key == "version");
+  });
   if (!document || !document->is_object()) return fail(LATEST_FAILED_MESSAGE);
-  int names = 0, versions = 0;
-  std::string name, version;
-  for (auto it = document->begin(); it != document->end(); ++it) {
-    if (it.key() == "name") {
-      ++names;
-      if (!it.value().is_string()) return fail(LATEST_FAILED_MESSAGE);
-      name = it.value().get<std::string>();
-    } else if (it.key() == "version") {
-      ++versions;
-      if (!it.value().is_string()) return fail(LATEST_FAILED_MESSAGE);
-      version = it.value().get<std::string>();
-    }
+  auto name = document->find("name");
+  auto version_member = document->find("version");
+  if (name == document->end() || !name->is_string() || version_member == document->end() ||
+      !version_member->is_string()) {
+    return fail(LATEST_FAILED_MESSAGE);
   }
-  if (names != 1 || versions != 1) return fail(LATEST_FAILED_MESSAGE);
+  const std::string version = version_member->get<std::string>();
   auto parsed = parse_semver(version);
-  if (!parsed || name != package || !parsed->prerelease.empty() || !parsed->build.empty()) {
+  if (!parsed || name->get<std::string>() != package || !parsed->prerelease.empty() || !parsed->build.empty()) {
     return fail(LATEST_FAILED_MESSAGE);
   }
   return to_string(*parsed);
