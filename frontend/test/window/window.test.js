@@ -78,6 +78,8 @@ describe.skipIf(!available)("the program's window", () => {
         XDG_CACHE_HOME: join(home, ".cache"),
         XDG_RUNTIME_DIR: runtime,
         NO_PROXY: "*",
+        // The GL shader cache is written while the web process exits, racing the clean-up.
+        MESA_SHADER_CACHE_DISABLE: "true",
       },
       stdio: "ignore",
     });
@@ -95,7 +97,11 @@ describe.skipIf(!available)("the program's window", () => {
 
   afterAll(async () => {
     if (session) await call("DELETE", `/session/${session}`).catch(() => {});
-    if (driver) driver.kill();
+    if (driver && driver.exitCode === null) {
+      const exited = new Promise((resolve) => driver.once("exit", resolve));
+      driver.kill();
+      await Promise.race([exited, new Promise((resolve) => setTimeout(resolve, 5000))]);
+    }
     // The web process may still be writing its caches for a moment after the window closed.
     if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   });
