@@ -26,6 +26,11 @@ std::string_view trim_unicode_white_space(std::string_view utf8);
 // Without leading and trailing ASCII white space (space, \t, \n, \v, \f, \r).
 std::string_view trim_ascii_white_space(std::string_view text);
 
+// A decimal number as written in source text ("-1.5", "+2e3", "0.25"), read the same whatever
+// the process locale (strtod would stop at "." under a locale with a decimal comma). Absent
+// unless the whole text is one number.
+std::optional<double> parse_decimal(std::string_view text);
+
 // ASCII letters lower-cased; other bytes unchanged.
 std::string to_ascii_lower(std::string_view text);
 

@@ -55,23 +55,23 @@ std::expected<http::Head, http::Error> client_get(const DownloadClient& client, 
     request.max_body = 0;
     request.cancel = options.cancel;
 
-    std::optional<std::string> location;
+    // A redirect is followed only when its Location reads as a URL; otherwise the 3xx answer
+    // is the answer, as with any other status.
+    std::optional<url::Url> next;
     auto head = http::stream(
         request,
         [&](const http::Head& h) {
           if (is_redirect(h.status)) {
             if (auto loc = h.header("location")) {
-              location = std::string(trim_ascii_white_space(*loc));
-              return false;
+              next = url::parse(trim_ascii_white_space(*loc), &*current);
+              if (next) return false;
             }
           }
           return on_head ? on_head(h) : true;
         },
         [&](std::string_view chunk) { return on_data ? on_data(chunk) : true; });
-    if (!location) return head;
+    if (!next) return head;
 
-    auto next = url::parse(*location, &*current);
-    if (!next) return error(http::ErrorKind::Redirect, "unusable Location: " + *location);
     if (!redirect_policy(client.id, client.arch, *next, visited))
       return error(http::ErrorKind::Redirect, std::string(NOT_OFFICIAL_SOURCE) + ": " + next->href());
     current = std::move(next);

@@ -1,7 +1,7 @@
 #include "download/progress.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 #include "app/progress.h"
 #include "download/messages.h"
@@ -11,10 +11,13 @@ namespace {
 
 constexpr double MIB = 1048576.0;
 
+// One digit after a "." whatever the process locale (the window toolkit sets it from the
+// user's environment, and printf would then write "1,0" in many of them).
 std::string one_decimal(double value) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.1f", value);
-  return buffer;
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+  if (ec != std::errc()) return "0.0";
+  return std::string(buffer, end);
 }
 
 }  // namespace

@@ -56,8 +56,10 @@ void sweep_installers(const fs::path& installers, const fs::path& folder, const 
 
   fs::directory_iterator entries(folder, ec);
   if (ec) return;
-  for (const auto& entry : entries) {
-    const fs::path path = entry.path();
+  // Stepped with an error code: a listing that fails half-way ends the walk quietly.
+  for (; entries != fs::directory_iterator(); entries.increment(ec)) {
+    if (ec) break;
+    const fs::path path = entries->path();
     const std::string name = path.filename().string();
     if (!is_valid_utf8(name) || !is_swept_installer_name(name)) continue;
     if (named && !same_path(path, *named)) continue;
@@ -82,7 +84,10 @@ void sweep_installers_at_startup(const platform::KnownFolders& folders) {
   std::error_code ec;
   fs::directory_iterator entries(*installers, ec);
   if (ec) return;
-  for (const auto& entry : entries) sweep_installers(*installers, entry.path(), std::nullopt);
+  for (; entries != fs::directory_iterator(); entries.increment(ec)) {
+    if (ec) break;
+    sweep_installers(*installers, entries->path(), std::nullopt);
+  }
 }
 
 void sweep_installers_at_startup(const app::AppHandle& app) { sweep_installers_at_startup(app.ports().folders); }

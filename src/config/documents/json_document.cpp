@@ -536,7 +536,7 @@ Status JsonDocument::set_property(const JsonPath& path, std::string_view name, c
   return append_property(path, name, value);
 }
 
-Status JsonDocument::append_element(const JsonPath& path, const Value& value) {
+Status JsonDocument::append_element(const JsonPath& path, const Value& value, std::optional<bool> layout) {
   const JsonNode* array = at(path);
   if (array == nullptr || !array->is_array()) return fail("no array at the path");
   std::string own = line_indent(array->begin);
@@ -547,10 +547,10 @@ Status JsonDocument::append_element(const JsonPath& path, const Value& value) {
   bool container = (value.is_array() || value.is_object()) && !value.empty();
   bool compact = text_.find('\n') == std::string::npos && text_.find('\r') == std::string::npos;
   if (array->elements.empty()) {
-    if (one_line && (compact || !container)) return apply({{array->begin + 1, 0, render(value, own)}});
+    if (one_line && (compact || !container)) return apply({{array->begin + 1, 0, render(value, own, layout)}});
     std::string inner = own + indent_unit();
     std::size_t from = white_space_before(close);
-    return apply({{from, close - from, eol() + inner + render(value, inner) + eol() + own}});
+    return apply({{from, close - from, eol() + inner + render(value, inner, layout) + eol() + own}});
   }
 
   const JsonNode& last = array->elements.back();
@@ -563,12 +563,12 @@ Status JsonDocument::append_element(const JsonPath& path, const Value& value) {
     std::size_t first_comma = array->commas.front();
     bool spaced = first_comma == kNoComma || (first_comma + 1 < text_.size() && text_[first_comma + 1] == ' ');
     std::string sep = spaced ? " " : "";
-    splices.push_back({anchor, 0, sep + render(value, own) + (trailing ? "," : "")});
+    splices.push_back({anchor, 0, sep + render(value, own, layout) + (trailing ? "," : "")});
     return apply(splices);
   }
   std::string inner = first_on_line(last.begin) ? line_indent(last.begin) : own + indent_unit();
   std::size_t at_end = line_trivia_end(anchor);
-  splices.push_back({at_end, 0, eol() + inner + render(value, inner) + (trailing ? "," : "")});
+  splices.push_back({at_end, 0, eol() + inner + render(value, inner, layout) + (trailing ? "," : "")});
   return apply(splices);
 }
 

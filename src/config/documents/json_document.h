@@ -71,7 +71,9 @@ class JsonDocument {
   Status append_property(const JsonPath& object, std::string_view name, const Value& value);
   // Replaces the value of the first member of that decoded name, or appends the member.
   Status set_property(const JsonPath& object, std::string_view name, const Value& value);
-  Status append_element(const JsonPath& array, const Value& value);
+  // `compact`: the new element's own layout (containers on one line or spread over lines);
+  // absent: on one line only when the whole document is.
+  Status append_element(const JsonPath& array, const Value& value, std::optional<bool> compact = std::nullopt);
   Status remove_element(const JsonPath& array, std::size_t index);
 
  private:

@@ -576,7 +576,7 @@ class Parser {
     }
     if (j != rest.size() || j == 0) return error("bad number");
     node.kind = TomlKind::Float;
-    node.number = std::strtod(strip(tok).c_str(), nullptr);
+    node.number = parse_decimal(strip(tok)).value_or(0.0);
     pos_ = end;
     return ok();
   }

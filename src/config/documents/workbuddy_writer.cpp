@@ -25,8 +25,9 @@ Result<std::vector<std::string>> write_workbuddy(WorkBuddyDocuments& documents, 
     } else if (models->kind == JsonKind::Null) {
       if (!doc.replace_value({std::string("models")}, Value::array())) return workbuddy_failure();
     }
-    // The new entry goes in whole, with its members in their fixed order; "id", "url" and
-    // "apiKey" get their values below, as in an entry that already existed.
+    // The new entry goes in whole, with its members in their fixed order and one member a
+    // line, as any object that gets members is laid out; "id", "url" and "apiKey" get their
+    // values below, as in an entry that already existed.
     Value created = Value::object();
     created["razozuzProviderId"] = "razozuz";
     created["name"] = "Razozuz";
@@ -35,7 +36,7 @@ Result<std::vector<std::string>> write_workbuddy(WorkBuddyDocuments& documents, 
     created["id"] = name;
     created["url"] = std::string(url);
     created["apiKey"] = std::string(key);
-    if (!doc.append_element({std::string("models")}, created)) return workbuddy_failure();
+    if (!doc.append_element({std::string("models")}, created, false)) return workbuddy_failure();
     const JsonNode* array = doc.root().find("models");
     if (array == nullptr || !array->is_array() || array->elements.empty() || !array->elements.back().is_object()) {
       return workbuddy_failure();

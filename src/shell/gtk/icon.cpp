@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text.h"
+
 namespace rz::shell::gtk {
 namespace {
 
@@ -135,7 +137,7 @@ class PathReader {
       }
       if (!digits) return false;
       std::string text(data_.substr(begin, at_ - begin));
-      out[i] = std::strtod(text.c_str(), nullptr);
+      out[i] = parse_decimal(text).value_or(0.0);
     }
     return true;
   }

@@ -90,6 +90,26 @@ TEST_F(Engine, ThreePiecesWithRangeAndIfRange) {
   EXPECT_EQ(notices(), 0);
 }
 
+TEST_F(Engine, EveryPieceFollowsTheRedirectAnew) {
+  const Blob blob = blob_of(16777217, 19);
+  serve([blob](const test::HttpRequest& r) {
+    if (r.target == "/dist/v22.12.0/node-v22.12.0-linux-x64.tar.xz")
+      return test::Reply::redirect(302, "https://cdn.npmmirror.com/binaries/node/v22.12.0/file.tar.xz");
+    return ranged_reply(*blob, r, kStrong);
+  });
+  auto written = download_to_file(request());
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_TRUE(target() == *blob);
+  int asked = 0, redirected = 0;
+  for (const auto& r : server_.requests()) {
+    (r.header("host") == "nodejs.org" ? asked : redirected) += 1;
+    EXPECT_TRUE(r.header("range"));
+  }
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(redirected, 3);
+  EXPECT_EQ(notices(), 0);
+}
+
 TEST_F(Engine, LastModifiedServesWhenTheTagIsWeak) {
   const std::string blob = pattern(16777216, 3);
   const std::vector<http::Header> validators = {{"ETag", "W/\"weak\""}, {"Last-Modified", "Wed, 01 Jan 2025 00:00:00 GMT"}};
@@ -147,6 +167,17 @@ TEST_F(Engine, UnusablePieceAnswersRetryOnceOnOneConnection) {
     std::function<test::Reply(const test::HttpRequest&)> piece;
   };
   const std::vector<Case> cases = {
+      {"one byte more than asked",
+       [blob](const test::HttpRequest& r) {
+         auto range = *requested_range(r);
+         const std::uint64_t end = std::min<std::uint64_t>(range.end, blob->size() - 1);
+         test::Reply reply;
+         reply.raw = "HTTP/1.1 206 Partial Content\r\nETag: \"v1-strong\"\r\nContent-Range: bytes " +
+                     std::to_string(range.start) + "-" + std::to_string(end) + "/" + std::to_string(blob->size()) +
+                     "\r\nConnection: close\r\n\r\n" + blob->substr(range.start, end - range.start + 1) + "x";
+         reply.close = true;
+         return reply;
+       }},
       {"file changed: 200", [blob](const test::HttpRequest&) { return test::Reply::text(200, *blob, {{"ETag", "\"v2\""}}); }},
       {"other validator",
        [blob](const test::HttpRequest& r) { return ranged_reply(*blob, r, {{"ETag", "\"v2\""}}); }},
@@ -222,6 +253,9 @@ TEST_F(Engine, WholeAnswerFailures) {
        },
        ENGINE_BODY_INTERRUPTED},
       {"not found twice", 1000, [](const test::HttpRequest&) { return test::Reply::text(404, "no"); }, ENGINE_REQUEST_FAILED},
+      {"a total one over the limit", 16777216,
+       [big = blob_of(16777217, 17)](const test::HttpRequest& r) { return ranged_reply(*big, r, kStrong); },
+       ENGINE_TOO_LARGE},
       {"too large on the plain GET", 1000,
        [](const test::HttpRequest& r) {
          if (r.header("range")) return test::Reply::text(404, "no");

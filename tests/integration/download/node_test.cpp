@@ -34,6 +34,7 @@ TEST_F(NodeSource, RedirectsArePolicedHopByHop) {
       {"to plain http", 0, "http://nodejs.org/dist/index.json", NOT_OFFICIAL_SOURCE},
       {"outside /dist/", 0, "/download/index.json", NOT_OFFICIAL_SOURCE},
       {"to the mirror's download host", 0, "https://cdn.npmmirror.com/binaries/node/index.json", "ok"},
+      {"a Location that is no URL: the 3xx is the answer", 0, "https://[::1", DOWNLOAD_FAILED},
   };
   auto client = *download_client("node");
   for (const auto& c : cases) {
@@ -129,12 +130,15 @@ TEST_F(NodeSource, LatestSwitchesBaseOnceExceptOnARefusedSource) {
       {"both fail: the second message", false, "", "{}", NODE_INDEX_UNREADABLE,
        {"nodejs.org/dist/index.json", "npmmirror.com/mirrors/node/index.json"}},
       {"refused redirect: no switch", false, "evil", newer, NOT_OFFICIAL_SOURCE, {"nodejs.org/dist/index.json"}},
+      {"unusable redirect: the mirror is asked", false, "badloc", newer, "24.1.0",
+       {"nodejs.org/dist/index.json", "npmmirror.com/mirrors/node/index.json"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     serve([&](const test::HttpRequest& r) {
       if (r.target == "/dist/index.json") {
         if (c.official_index == "evil") return test::Reply::redirect(302, "https://evil.example.com/dist/index.json");
+        if (c.official_index == "badloc") return test::Reply::redirect(302, "https://[::1");
         if (c.official_index.empty()) return test::Reply::text(404, "");
         return test::Reply::text(200, c.official_index);
       }

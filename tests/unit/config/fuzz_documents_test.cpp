@@ -49,11 +49,14 @@ void fuzz_json(std::string_view input) {
   }
   // models.json.
   if (Result<ToolDocuments> docs = parse_documents(Tool::WorkBuddy, {std::string(input)})) {
+    JsonDocument before = std::get<WorkBuddyDocuments>(*docs).models_json;  // as read
     Result<std::vector<std::string>> out = write_documents(std::move(*docs), "razozuz", "https://u/chat/completions", "k", "m");
     if (out) {
       Result<ToolDocuments> again = parse_documents(Tool::WorkBuddy, {out->front()});
       if (!again) finding("WorkBuddy output does not parse: " + out->front(), input);
       if (workbuddy_model(*again) != "m" || current_key(*again) != "k") finding("WorkBuddy output lost the entry", input);
+      auto [want, got] = test::workbuddy_shapes(before, std::get<WorkBuddyDocuments>(*again).models_json);
+      if (want != got) finding("WorkBuddy write changed more:\n" + out->front(), input);
     }
   }
 }
@@ -184,6 +187,9 @@ TEST(FuzzDocumentsTest, JsonEditorSurvivesMutatedInputs) {
   pool.push_back("[{\"razozuzProviderId\": \"razozuz\", \"id\": \"x\"}, {\"id\": \"y\"}]");
   pool.push_back("{\"models\": [], \"availableModels\": [\"a\", \"x\"]}");
   pool.push_back("{a: 1, b: [1, 2,], /* x */ }");
+  pool.push_back("\xEF\xBB\xBF{\r\n\t\"permissions\": {\"allow\": [\"Bash(ls)\"]}, // mine\r\n\t\"apiKeyHelper\": \"k.sh\"\r\n}\r\n");
+  pool.push_back("{\n  \"models\": [\n    {\"id\": \"a\", \"razozuzProviderId\": \"razozuz\", \"url\": \"u\"}\n  ],\n"
+                 "  \"availableModels\": [\"a\", \"m\"]\n}\n");
   ASSERT_GT(pool.size(), 50u);
   run(0, pool, 6000, 20261231);
 }

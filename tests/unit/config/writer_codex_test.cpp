@@ -190,6 +190,15 @@ TEST(WriterCodexTest, TablesInTheWayAreRefused) {
       {"[model_providers.razozuz.base_url]\n", "razozuz", message},
       {"[model_provider]\n", "razozuz", message},
       {"[cli_auth_credentials_store]\n", "razozuz", message},
+      // A dotted table, an implicit table and an array of tables refuse like a header.
+      {"model.x = 1\n", "razozuz", message},
+      {"[model.sub]\n", "razozuz", message},
+      {"[[model]]\n", "razozuz", message},
+      {"cli_auth_credentials_store.x = 1\n", "razozuz", message},
+      {"[[model_providers.razozuz.wire_api]]\n", "razozuz", message},
+      {"model_providers.razozuz.requires_openai_auth.x = 1\n", "razozuz", message},
+      {"[model_providers.razozuz.model_catalog_url]\nx = 1\n", "razozuz", message},
+      {"[[model_providers.razozuz]]\nx = 1\n", "razozuz", message},
   };
   for (const Case& c : cases) {
     Result<Written> out = write(c.config, c.site, c.site == "custom" ? "https://c.example" : kStd, std::string("m"));
@@ -200,6 +209,44 @@ TEST(WriterCodexTest, TablesInTheWayAreRefused) {
       ASSERT_FALSE(out.has_value()) << c.config;
       EXPECT_EQ(out.error(), c.message);
     }
+  }
+}
+
+// Keys that "name" or "model_catalog_url" hold as tables are not set: "name" is kept whatever
+// it holds, and "model_catalog_url" is removed on every site but the standard one.
+TEST(WriterCodexTest, TablesUnderKeysThatAreNotSet) {
+  Result<Written> out = write(
+      "[model_providers.razozuz_ent.model_catalog_url]\nx = 1\n\n[model_providers.razozuz_ent.model_catalog_url.y]\n"
+      "z = 1\n\n[tui]\nbell = true\n",
+      "ent", kEnt);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_EQ(out->config,
+            "model_provider = \"razozuz_ent\"\n\n[model_providers.razozuz_ent]\nname = \"razozuz_ent\"\nbase_url = \"" + kEnt +
+                "\"\nwire_api = \"responses\"\nrequires_openai_auth = true\n\n[tui]\nbell = true\n");
+
+  out = write("[model_providers.razozuz.name]\nx = 1\n", "razozuz", kStd);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  TomlDocument doc = toml(out->config);
+  EXPECT_EQ(doc.find({"model_providers", "razozuz"}, "name")->kind, TomlKind::Table);
+  EXPECT_EQ(doc.find({"model_providers", "razozuz", "name"}, "x")->integer, 1);
+  EXPECT_EQ(doc.find({"model_providers", "razozuz"}, "base_url")->text, kStd);
+}
+
+// Texts with quotes, backslashes, control characters and non-ASCII letters read back as they
+// went in, from config.toml and from auth.json.
+TEST(WriterCodexTest, TextsReadBackUnchanged) {
+  const std::string texts[] = {"a\\b", "q\"uote", "模型-é", "tab\there", "line\nbreak", "\x01\x7f", "'''", "\"\"\""};
+  for (const std::string& text : texts) {
+    Result<ToolDocuments> docs = parse_documents(Tool::Codex, {std::string(), std::nullopt});
+    ASSERT_TRUE(docs.has_value());
+    Result<std::vector<std::string>> out = write_documents(std::move(*docs), "custom", "https://h/" + text, text, text);
+    ASSERT_TRUE(out.has_value()) << text;
+    Result<ToolDocuments> again = parse_documents(Tool::Codex, {(*out)[0], (*out)[1]});
+    ASSERT_TRUE(again.has_value()) << (*out)[0] << (*out)[1];
+    const TomlDocument& config = std::get<CodexDocuments>(*again).config_toml;
+    EXPECT_EQ(config.root().get("model")->text, text);
+    EXPECT_EQ(current_provider_table(config)->get("base_url")->text, "https://h/" + text);
+    EXPECT_EQ(current_key(*again), text);
   }
 }
 

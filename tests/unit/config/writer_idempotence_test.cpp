@@ -26,6 +26,16 @@ TEST(WriterIdempotence, ASecondWriteChangesNothing) {
        "https://example.com/v1", "gpt-x"},
       {Tool::WorkBuddy, {std::nullopt}, "razozuz", "https://api.razozuz.com/v1/chat/completions", "gpt-6.2-sol"},
       {Tool::WorkBuddy, {"[]"}, "razozuz", "https://api.razozuz.com/v1/chat/completions", "gpt-6.2-sol"},
+      {Tool::Claude, {"\xEF\xBB\xBF{ // c\r\n  env: {A: 1,}, /* keep */\r\n}"}, "razozuz", "https://api.razozuz.com",
+       "m"},
+      {Tool::Codex,
+       {"\xEF\xBB\xBF# mine\r\n[model_providers.razozuz]\r\nbase_url = \"https://elsewhere\"\r\n",
+        "{\"tokens\": null}"},
+       "razozuz", "https://api.razozuz.com/openai", std::nullopt},
+      {Tool::Codex, {"model_providers = { other = { name = \"o\" } }\n", std::nullopt}, "ent",
+       "https://ent.razozuz.com/v1", "m"},
+      {Tool::WorkBuddy, {"{\"models\": [{\"id\": \"a\"}], \"availableModels\": [\"a\"]}"}, "razozuz",
+       "https://api.razozuz.com/v1/chat/completions", "m"},
   };
   for (const auto& c : cases) {
     auto first_docs = parse_documents(c.tool, c.files);

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/documents/json_document.h"
 #include "config/documents/toml_document.h"
+#include "config/documents/workbuddy_entries.h"
 
 namespace rz::config::test {
 
@@ -70,6 +73,25 @@ inline std::vector<std::string> json_comments(const std::string& text) {
     }
   }
   return out;
+}
+
+// models.json: the shape of the input as read and of the output with what the writer owns
+// masked: "availableModels", the owned entry's "id", "url" and "apiKey", and the whole entry
+// in the output when the writer created it ("models" itself when it was absent or null).
+// Equal shapes mean nothing else changed.
+inline std::pair<nlohmann::json, nlohmann::json> workbuddy_shapes(const JsonDocument& in, const JsonDocument& out) {
+  std::optional<std::size_t> owned_in = owned_workbuddy_index(in.root());
+  std::optional<std::size_t> owned_out = owned_workbuddy_index(out.root());
+  const JsonNode* models = in.root().find("models");
+  const bool new_models = models == nullptr || models->kind == JsonKind::Null;
+  auto mask = [new_models](std::optional<std::size_t> owned, bool whole) {
+    return [owned, whole, new_models](const std::vector<std::string>& path) {
+      if (path.size() == 1 && (path[0] == "availableModels" || (new_models && path[0] == "models"))) return true;
+      if (path.size() < 2 || path[0] != "models" || !owned || path[1] != std::to_string(*owned)) return false;
+      return path.size() == 2 ? whole : (path[2] == "id" || path[2] == "url" || path[2] == "apiKey");
+    };
+  };
+  return {json_shape(in, mask(owned_in, false)), json_shape(out, mask(owned_out, !owned_in.has_value()))};
 }
 
 // A TOML document's meaning in toml-test's tagged form, owned keys left out.

@@ -41,13 +41,20 @@ TEST(WriterWorkBuddyTest, NewEntry) {
             "      \"vendor\": \"Razozuz\",\n      \"supportsToolCall\": true,\n      \"id\": \"gpt-6.2-sol\",\n"
             "      \"url\": \"https://u/chat/completions\",\n      \"apiKey\": \"sk\"\n    }\n  ]\n}\n");
 
-  // A bare array comes back in the object form, the entries of others unchanged.
+  // A bare array comes back in the object form, the entries of others unchanged; the new
+  // entry, an object that got members, has one member a line also in a one-line file.
   out = write("\xEF\xBB\xBF[{\"id\": \"a\", \"x\": [1]}, {\"id\": \"b\"}]\n", std::string("m"));
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(*out,
-            "{\"models\":[{\"id\": \"a\", \"x\": [1]}, {\"id\": \"b\"}, {\"razozuzProviderId\": \"razozuz\", "
-            "\"name\": \"Razozuz\", \"vendor\": \"Razozuz\", \"supportsToolCall\": true, \"id\": \"m\", "
-            "\"url\": \"https://u/chat/completions\", \"apiKey\": \"sk\"}]}");
+            "{\"models\":[{\"id\": \"a\", \"x\": [1]}, {\"id\": \"b\"}, {\n  \"razozuzProviderId\": \"razozuz\",\n"
+            "  \"name\": \"Razozuz\",\n  \"vendor\": \"Razozuz\",\n  \"supportsToolCall\": true,\n  \"id\": \"m\",\n"
+            "  \"url\": \"https://u/chat/completions\",\n  \"apiKey\": \"sk\"\n}]}");
+  out = write("{\"models\": [], \"availableModels\": [\"x\"]}", std::string("m"));
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(*out,
+            "{\"models\": [{\n  \"razozuzProviderId\": \"razozuz\",\n  \"name\": \"Razozuz\",\n"
+            "  \"vendor\": \"Razozuz\",\n  \"supportsToolCall\": true,\n  \"id\": \"m\",\n"
+            "  \"url\": \"https://u/chat/completions\",\n  \"apiKey\": \"sk\"\n}], \"availableModels\": [\"x\", \"m\"]}");
 
   out = write("{\n  \"models\": null\n}\n", std::nullopt);
   ASSERT_TRUE(out.has_value());

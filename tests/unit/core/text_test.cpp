@@ -1,6 +1,9 @@
 #include "core/text.h"
 
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
+#include <vector>
 
 namespace rz {
 namespace {
@@ -79,6 +82,23 @@ TEST(AsciiHelpers, TrimAndLower) {
   EXPECT_EQ(trim_ascii_white_space(" \t\v\f\r\nab c\n"), "ab c");
   EXPECT_EQ(trim_ascii_white_space("\xC2\xA0x\xC2\xA0"), "\xC2\xA0x\xC2\xA0");
   EXPECT_EQ(to_ascii_lower("HeLLo-ÄÖ_Z"), "hello-ÄÖ_z");
+}
+
+}  // namespace
+}  // namespace rz
+
+namespace rz {
+namespace {
+
+TEST(ParseDecimal, SourceNumbersWhateverTheLocale) {
+  const std::vector<std::pair<const char*, std::optional<double>>> cases = {
+      {"1.5", 1.5}, {"-0.25", -0.25}, {"+2e3", 2000.0}, {"6.02E-1", 0.602}, {"7", 7.0},
+      {"", std::nullopt}, {"1,5", std::nullopt}, {"1.5x", std::nullopt}, {"++1", std::nullopt},
+      {" 1", std::nullopt}, {"inf", std::numeric_limits<double>::infinity()},
+      {"1e400", std::numeric_limits<double>::infinity()}, {"-1e400", -std::numeric_limits<double>::infinity()},
+      {"1e-400", 0.0},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(parse_decimal(text), expected) << text;
 }
 
 }  // namespace
