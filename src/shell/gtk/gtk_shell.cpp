@@ -94,13 +94,14 @@ void serve_analytics(WebKitURISchemeRequest* request, gpointer) {
                  std::move(response.body));
 }
 
-// Navigation of the main view: only the app's own pages; no new windows, no downloads.
-gboolean decide_main_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+// A view may navigate only to the pages `allowed` accepts; it never opens windows, and answers it
+// cannot show (downloads) are refused.
+gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, bool (*allowed)(const char*)) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (uri && is_app_page(uri)) webkit_policy_decision_use(decision);
+      if (uri && allowed(uri)) webkit_policy_decision_use(decision);
       else webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -118,28 +119,15 @@ gboolean decide_main_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebK
   }
 }
 
+// The main view: only the app's own pages.
+gboolean decide_main_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  return decide_policy(decision, type, [](const char* uri) { return is_app_page(uri); });
+}
+
+// The analytics view: only its own origin.
 gboolean decide_analytics_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer) {
-  switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (uri && analytics::is_own_origin(uri)) webkit_policy_decision_use(decision);
-      else webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
-      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (webkit_response_policy_decision_is_mime_type_supported(response)) webkit_policy_decision_use(decision);
-      else webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    default:
-      return FALSE;
-  }
+  return decide_policy(decision, type, [](const char* uri) { return analytics::is_own_origin(uri); });
 }
 
 GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
