@@ -84,5 +84,7 @@ target_include_directories(razozuz_assets PRIVATE "${PROJECT_SOURCE_DIR}/src")
 # The frontend's own tests (vitest), when there is a frontend to test.
 if(RAZOZUZ_TESTS AND RAZOZUZ_FRONTEND AND EXISTS "${RAZOZUZ_FRONTEND_DIR}/package.json")
   add_test(NAME frontend_npm_test COMMAND "${RAZOZUZ_NPM}" test WORKING_DIRECTORY "${RAZOZUZ_FRONTEND_DIR}")
-  set_tests_properties(frontend_npm_test PROPERTIES LABELS frontend TIMEOUT 900)
+  # The real-window test drives the program of this build, wherever the build folder is.
+  set_tests_properties(frontend_npm_test PROPERTIES LABELS frontend TIMEOUT 900
+    ENVIRONMENT "RAZOZUZ_BINARY=$<TARGET_FILE:razozuz>")
 endif()

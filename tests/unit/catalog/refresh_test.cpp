@@ -208,6 +208,16 @@ TEST_F(EnvelopeTest, RefusesWhatDoesNotVerify) {
   }
   // The identity point as key and R, with s = 0, satisfies the equation for every message.
   const std::string identity = std::string("\x01", 1) + std::string(31, '\0');
+  // A key whose signature of the payload holds '+' or '/', so that its URL-safe spelling really
+  // differs; about one key in fifteen signs without either, so draw until one does.
+  SigningKey url_key;
+  std::string url_signature = base64_encode(url_key.sign(payload));
+  for (int i = 0; i < 1000 && url_signature.find_first_of("+/") == std::string::npos; ++i) {
+    url_key = SigningKey();
+    url_signature = base64_encode(url_key.sign(payload));
+  }
+  ASSERT_NE(url_signature.find_first_of("+/"), std::string::npos);
+  ASSERT_TRUE(verify_envelope(envelope(payload, url_signature), url_key.public_base64()));
 
   struct Case {
     std::string name;
@@ -224,11 +234,11 @@ TEST_F(EnvelopeTest, RefusesWhatDoesNotVerify) {
       {"signature of 63 bytes", envelope(payload, base64_encode(raw_signature.substr(0, 63))), key64},
       {"signature in the URL-safe alphabet",
        envelope(payload, [&] {
-         std::string s = signature;
+         std::string s = url_signature;
          for (char& ch : s) ch = ch == '+' ? '-' : ch == '/' ? '_' : ch;
          return s;
        }()),
-       key64},
+       url_key.public_base64()},
       {"s not below the group order", envelope(payload, base64_encode(s_plus_l)), key64},
       {"small-order key", envelope(payload, base64_encode(identity + std::string(32, '\0'))),
        base64_encode(identity)},

@@ -3,9 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "cli/layout.h"
 #include "cli/paths.h"
@@ -15,6 +18,25 @@
 namespace rz::cli::test {
 
 namespace fs = std::filesystem;
+
+// Polls `condition` until it holds or `bound` has passed; true when it held.
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds bound) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// True once a shell's `echo $! > file` has finished: the file holds a whole line. The file
+// exists, empty, a moment before the number is in it.
+inline bool holds_a_pid(const fs::path& file) {
+  std::ifstream in(file);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return !text.empty() && text.back() == '\n';
+}
 
 // An executable file with the given text.
 inline fs::path write_program(const fs::path& file, const std::string& text) {

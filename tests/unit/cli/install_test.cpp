@@ -141,7 +141,7 @@ TEST(InstallCli, NpmFailureAndCancel) {
   setenv("FAKE_NPM_SLEEP", "30", 1);
   std::thread canceller([&] {
     auto pid_file = world.log.string() + ".pid";
-    for (int i = 0; i < 500 && !fs::exists(pid_file); ++i) std::this_thread::sleep_for(10ms);
+    test::eventually([&] { return test::holds_a_pid(pid_file); }, 20s);
     cancel.store(true);
   });
   auto started = std::chrono::steady_clock::now();
@@ -154,7 +154,8 @@ TEST(InstallCli, NpmFailureAndCancel) {
   pid_t child = 0;
   std::ifstream(world.log.string() + ".pid") >> child;
   ASSERT_GT(child, 0);
-  EXPECT_FALSE(running(child));
+  // A killed process may take a moment to be scheduled and die; the fake npm's sleep lasts 30 s.
+  EXPECT_TRUE(test::eventually([&] { return !running(child); }, 5s));
 }
 
 // Fails every rename from the given one (counted from 1) on.

@@ -58,8 +58,7 @@ TEST(RunCommand, CancelKillsTheWholeGroup) {
   auto pid_file = dir.path() / "child.pid";
   std::atomic<bool> cancel{false};
   std::thread canceller([&] {
-    for (int i = 0; i < 200 && !std::filesystem::exists(pid_file); ++i) std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(50ms);
+    test::eventually([&] { return test::holds_a_pid(pid_file); }, 20s);
     cancel.store(true);
   });
   auto started = std::chrono::steady_clock::now();
@@ -71,8 +70,8 @@ TEST(RunCommand, CancelKillsTheWholeGroup) {
   pid_t child = 0;
   std::ifstream(pid_file) >> child;
   ASSERT_GT(child, 0);
-  std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(alive(child)) << "the grandchild outlived the cancel";
+  // A killed process may take a moment to be scheduled and die; `sleep 30` would take 30 s.
+  EXPECT_TRUE(test::eventually([&] { return !alive(child); }, 5s)) << "the grandchild outlived the cancel";
 }
 
 TEST(RunCommand, ALeftoverHolderOfTheOutputIsStopped) {
@@ -85,8 +84,8 @@ TEST(RunCommand, ALeftoverHolderOfTheOutputIsStopped) {
   pid_t child = 0;
   std::ifstream(pid_file) >> child;
   ASSERT_GT(child, 0);
-  std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(alive(child));
+  // A killed process may take a moment to be scheduled and die; `sleep 30` would take 30 s.
+  EXPECT_TRUE(test::eventually([&] { return !alive(child); }, 5s));
 }
 
 // A descendant that left the process group cannot be killed with it, but it must not keep the
@@ -98,8 +97,7 @@ TEST(RunCommand, ADescendantOutsideTheGroupDoesNotHoldTheCallOpen) {
   std::atomic<bool> never{false};
   std::atomic<bool> cancel{false};
   std::thread canceller([&] {
-    for (int i = 0; i < 300 && !std::filesystem::exists(pid_file); ++i) std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(50ms);
+    test::eventually([&] { return test::holds_a_pid(pid_file); }, 20s);
     cancel.store(true);
   });
   auto started = std::chrono::steady_clock::now();
