@@ -6,6 +6,9 @@
 
 namespace rz::test {
 
+// The whole content of a file (empty when it cannot be read).
+std::string read_file(const std::filesystem::path& path);
+
 class TempDir {
  public:
   TempDir();

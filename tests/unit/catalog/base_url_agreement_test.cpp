@@ -1,21 +1,17 @@
 // The page normalises base URLs the same way the program does: both read one table of cases.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "catalog/base_url.h"
 #include "core/json.h"
+#include "support/temp_dir.h"
 
 namespace rz::catalog {
 namespace {
 
 TEST(BaseUrlAgreement, TheProgramAgreesWithThePageTable) {
-  std::ifstream in(std::string(RAZOZUZ_SOURCE_DIR) + "/frontend/test/fixtures/base-urls.json");
-  ASSERT_TRUE(in) << "frontend/test/fixtures/base-urls.json is missing";
-  std::stringstream text;
-  text << in.rdbuf();
-  Json table = Json::parse(text.str());
+  std::string text = test::read_file(std::string(RAZOZUZ_SOURCE_DIR) + "/frontend/test/fixtures/base-urls.json");
+  ASSERT_FALSE(text.empty()) << "frontend/test/fixtures/base-urls.json is missing";
+  Json table = Json::parse(text);
   ASSERT_FALSE(table["cases"].empty());
   for (const auto& c : table["cases"]) {
     auto input = c["input"].get<std::string>();

@@ -10,18 +10,12 @@
 #include "config/documents/json_document.h"
 #include "config/documents/toml_document.h"
 #include "core/json.h"
+#include "support/temp_dir.h"
 
 namespace rz::config {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 const fs::path kTomlTests = fs::path(RAZOZUZ_TESTDATA_DIR) / "toml-test" / "tests";
 
@@ -153,12 +147,12 @@ TEST(DocumentsCorpusTest, TomlValidFilesRoundTripAndKeepTheirMeaning) {
   for (const std::string& name : toml_files()) {
     if (!name.starts_with("valid/")) continue;
     ++valid;
-    std::string text = slurp(kTomlTests / name);
+    std::string text = rz::test::read_file(kTomlTests / name);
     Result<TomlDocument> doc = TomlDocument::parse(text);
     ASSERT_TRUE(doc.has_value()) << name << ": " << doc.error();
     EXPECT_EQ(doc->text(), text) << name;
     std::string json_name = name.substr(0, name.size() - 5) + ".json";
-    nlohmann::json want = nlohmann::json::parse(slurp(kTomlTests / json_name));
+    nlohmann::json want = nlohmann::json::parse(rz::test::read_file(kTomlTests / json_name));
     std::string where;
     EXPECT_TRUE(same_meaning(tagged(doc->root()), want, where)) << name << ": " << where;
   }
@@ -170,7 +164,7 @@ TEST(DocumentsCorpusTest, TomlInvalidFilesAreRefused) {
   for (const std::string& name : toml_files()) {
     if (!name.starts_with("invalid/")) continue;
     ++invalid;
-    EXPECT_FALSE(TomlDocument::parse(slurp(kTomlTests / name)).has_value()) << name;
+    EXPECT_FALSE(TomlDocument::parse(rz::test::read_file(kTomlTests / name)).has_value()) << name;
   }
   EXPECT_GT(invalid, 400u);
 }
@@ -180,7 +174,7 @@ TEST(DocumentsCorpusTest, JsonTestSuiteInStrictMode) {
   std::size_t seen = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     std::string name = entry.path().filename().string();
-    std::string text = slurp(entry.path());
+    std::string text = rz::test::read_file(entry.path());
     Result<JsonDocument> doc = JsonDocument::parse(text, JsonMode::Strict);
     if (name.starts_with("y_")) {
       ++seen;

@@ -9,18 +9,12 @@
 #include "config/documents/site_detection.h"
 #include "config/documents/writers.h"
 #include "writer_support.h"
+#include "support/temp_dir.h"
 
 namespace rz::config {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 TEST(WriterCorpusTest, CodexOverEveryValidTomlFile) {
   const fs::path root = fs::path(RAZOZUZ_TESTDATA_DIR) / "toml-test" / "tests";
@@ -29,7 +23,7 @@ TEST(WriterCorpusTest, CodexOverEveryValidTomlFile) {
   std::size_t written = 0;
   for (std::string name; std::getline(list, name);) {
     if (!name.starts_with("valid/") || !name.ends_with(".toml")) continue;
-    const std::string before = slurp(root / name);
+    const std::string before = rz::test::read_file(root / name);
     Result<ToolDocuments> docs = parse_documents(Tool::Codex, {before, std::nullopt});
     ASSERT_TRUE(docs.has_value()) << name;
     Result<std::vector<std::string>> out = write_documents(std::move(*docs), "razozuz", url, "sk", std::string("m"));
@@ -70,7 +64,7 @@ TEST(WriterCorpusTest, ClaudeOverEveryJsonObjectOfTheSuite) {
   const fs::path dir = fs::path(RAZOZUZ_TESTDATA_DIR) / "json-test-suite" / "test_parsing";
   std::size_t written = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string before = slurp(entry.path());
+    const std::string before = rz::test::read_file(entry.path());
     Result<ToolDocuments> docs = parse_documents(Tool::Claude, {before});
     if (!docs) continue;  // not an object, or a refused name
     JsonDocument in = std::get<ClaudeDocuments>(*docs).settings_json;

@@ -9,18 +9,12 @@
 #include "shell/assets.h"
 #include "shell/bridge.h"
 #include "shell/config.h"
+#include "support/temp_dir.h"
 
 namespace rz::shell {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::string brotli(std::string_view bytes) {
   std::size_t size = BrotliEncoderMaxCompressedSize(bytes.size()) + 16;
@@ -48,7 +42,7 @@ TEST(EmbeddedAssets, EveryBuiltFileRoundTripsByteForByte) {
   AssetServer server(embedded_assets(), "policy");
   for (const auto& asset : embedded_assets()) {
     in_table.insert(std::string(asset.path));
-    std::string expected = read_file(dist / std::string(asset.path.substr(1)));
+    std::string expected = rz::test::read_file(dist / std::string(asset.path.substr(1)));
     auto bytes = decompress(asset);
     ASSERT_TRUE(bytes) << asset.path;
     EXPECT_EQ(*bytes, expected) << asset.path;
