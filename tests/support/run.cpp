@@ -28,6 +28,13 @@ std::filesystem::path source_dir() { return RAZOZUZ_SOURCE_DIR; }
 
 std::filesystem::path invoke_path() { return build_dir() / "tools" / "razozuz-invoke"; }
 
+std::map<std::string, std::string> home_env(const std::filesystem::path& home) {
+  return {{"HOME", home.string()},
+          {"XDG_DATA_HOME", (home / "data").string()},
+          {"XDG_CONFIG_HOME", (home / "config").string()},
+          {"XDG_CACHE_HOME", (home / "cache").string()}};
+}
+
 RunResult run(const std::filesystem::path& program, const std::vector<std::string>& args,
               const std::map<std::string, std::string>& env) {
   std::map<std::string, std::string> vars;

@@ -19,6 +19,10 @@ std::filesystem::path build_dir();
 std::filesystem::path source_dir();
 std::filesystem::path invoke_path();
 
+// An environment that gives a program a home of its own below `home`: HOME, and the XDG data,
+// config and cache folders inside it. Callers add what else they need.
+std::map<std::string, std::string> home_env(const std::filesystem::path& home);
+
 // Runs `program` with `args`, the current environment plus `env` (an empty value unsets), and
 // standard input closed. Standard error is passed through to the test's log.
 RunResult run(const std::filesystem::path& program, const std::vector<std::string>& args,

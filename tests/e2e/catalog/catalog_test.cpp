@@ -8,12 +8,7 @@
 namespace rz::test {
 namespace {
 
-std::map<std::string, std::string> isolated_home(const TempDir& home) {
-  return {{"HOME", home.path().string()},
-          {"XDG_DATA_HOME", (home.path() / "data").string()},
-          {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-          {"XDG_CACHE_HOME", (home.path() / "cache").string()}};
-}
+std::map<std::string, std::string> isolated_home(const TempDir& home) { return home_env(home.path()); }
 
 const std::string kVisibleApps =
     R"([{"id":"codex-app","name":"Codex App","alias":"ChatGPT","icon":"chatgpt","vendor":"OpenAI",)"

@@ -12,11 +12,10 @@ namespace {
 struct Home {
   TempDir dir;
   std::map<std::string, std::string> env() const {
-    return {{"HOME", dir.path().string()},
-            {"XDG_DATA_HOME", (dir.path() / "data").string()},
-            {"XDG_CONFIG_HOME", (dir.path() / "config").string()},
-            {"npm_config_cache", (dir.path() / "npm-cache").string()},
-            {"PATH", "/usr/local/bin:/usr/bin:/bin"}};
+    auto env = home_env(dir.path());
+    env["npm_config_cache"] = (dir.path() / "npm-cache").string();
+    env["PATH"] = "/usr/local/bin:/usr/bin:/bin";
+    return env;
   }
 };
 

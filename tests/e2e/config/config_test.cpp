@@ -54,12 +54,11 @@ class ConfigCommands : public ::testing::Test {
   fs::path backups() const { return home.path() / "data" / "Razozuz" / "config-backups"; }
 
   std::map<std::string, std::string> env() const {
-    return {{"HOME", home.path().string()},
-            {"XDG_DATA_HOME", (home.path() / "data").string()},
-            {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-            {"CLAUDE_CONFIG_DIR", claude_dir().string()},
-            {"CODEX_HOME", codex_dir().string()},
-            {"WORKBUDDY_CONFIG_DIR", workbuddy_dir().string()}};
+    auto env = test::home_env(home.path());
+    env["CLAUDE_CONFIG_DIR"] = claude_dir().string();
+    env["CODEX_HOME"] = codex_dir().string();
+    env["WORKBUDDY_CONFIG_DIR"] = workbuddy_dir().string();
+    return env;
   }
 
   // One command in a process of its own; its answer line as JSON.

@@ -11,11 +11,7 @@
 namespace rz::test {
 namespace {
 
-std::map<std::string, std::string> isolated_home(const TempDir& home) {
-  return {{"HOME", home.path().string()},
-          {"XDG_DATA_HOME", (home.path() / "data").string()},
-          {"XDG_CONFIG_HOME", (home.path() / "config").string()}};
-}
+std::map<std::string, std::string> isolated_home(const TempDir& home) { return home_env(home.path()); }
 
 TEST(Invoke, SingleCallAnswersOneLine) {
   TempDir home;

@@ -21,10 +21,9 @@ class WorkspaceCommands : public ::testing::Test {
   fs::path settings_file() const { return home.path() / "data" / "cc.razozuz.desktop" / "workspace.json"; }
 
   std::map<std::string, std::string> env() const {
-    return {{"HOME", home.path().string()},
-            {"XDG_DATA_HOME", (home.path() / "data").string()},
-            {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-            {"XDG_DOCUMENTS_DIR", docs().string()}};
+    auto env = test::home_env(home.path());
+    env["XDG_DOCUMENTS_DIR"] = docs().string();
+    return env;
   }
 
   // Runs the calls in one process; one answer line per call (and the opener's lines).
