@@ -21,5 +21,8 @@ inline constexpr std::string_view WEBSITE_ORIGIN = "https://www.razozuz.com";
 inline constexpr std::string_view ACCOUNT_API_BASE = "https://www.razozuz.com/api";
 // Where the program's own signed releases are published.
 inline constexpr std::string_view RELEASE_BASE = "https://releases.razozuz.com/desktop/releases";
+// The release-signing public key (minisign, Base64) this build trusts. Blank: this build has no
+// update channel, so the shell registers no updater. Only the release operator can fill it in.
+inline constexpr std::string_view RELEASE_PUBLIC_KEY = "";
 
 }  // namespace rz::app

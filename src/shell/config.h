@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/endpoints.h"
 #include "core/text.h"
 
 namespace rz::shell {
@@ -44,10 +45,9 @@ inline constexpr std::string_view CONTENT_SECURITY_POLICY =
 // The self-updater's settings: the signature must name the version it was signed for.
 inline constexpr bool UPDATER_REQUIRE_SIGNED_VERSION = true;
 
-// The release-signing public key (minisign, Base64) this build trusts. Blank: this build has no
-// update channel, so the updater slot stays empty. The key and the test below need nothing but
-// this header and core, so the self-updater can read them without linking the shell.
-inline constexpr std::string_view RELEASE_PUBLIC_KEY = "";
+// The release-signing key lives with the other built-in network settings, where the
+// self-updater reads it too.
+using app::RELEASE_PUBLIC_KEY;
 
 // Whether the updater plugin is registered: the key has something left after trimming Unicode
 // White_Space at both ends.
