@@ -69,6 +69,30 @@ class SecureFsTest : public testing::Test {
   mode_t old_umask_;
 };
 
+// Lowers the process's file size limit for its lifetime, so that a write beyond it fails (with
+// SIGXFSZ ignored, as EFBIG) instead of succeeding.
+struct FileSizeLimit {
+  explicit FileSizeLimit(rlim_t bytes) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &previous_signal);
+    ::getrlimit(RLIMIT_FSIZE, &previous_limit);
+    rlimit small = previous_limit;
+    small.rlim_cur = bytes;
+    set = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_limit);
+    ::sigaction(SIGXFSZ, &previous_signal, nullptr);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  bool set = false;
+  struct sigaction previous_signal {};
+  rlimit previous_limit{};
+};
+
 TEST_F(SecureFsTest, ReadsRegularFilesAndTellsMissingApart) {
   temp_.write("a.json", std::string("{\0\xff}", 4));
   auto content = fs_.read_file(dir() / "a.json");
@@ -165,17 +189,12 @@ TEST_F(SecureFsTest, ReplacesAReadOnlyFile) {
 TEST_F(SecureFsTest, FailedWriteLeavesTargetAndNoTemporaryFile) {
   temp_.write("keep.txt", "old content");
   // A file size limit makes the write itself fail.
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit old_limit{};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit small = old_limit;
-  small.rlim_cur = 4;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto result = fs_.replace_file(dir() / "keep.txt", "much more than four bytes", FileMode::OwnerOnly);
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  ::sigaction(SIGXFSZ, &previous, nullptr);
+  FsResult<void> result;
+  {
+    FileSizeLimit limit(4);
+    ASSERT_TRUE(limit.set);
+    result = fs_.replace_file(dir() / "keep.txt", "much more than four bytes", FileMode::OwnerOnly);
+  }
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, FsErrorKind::Io);
   EXPECT_EQ(temp_.read("keep.txt"), "old content");
@@ -289,17 +308,12 @@ TEST_F(SecureFsTest, WriteNewFileCreatesExclusivelyWithItsMode) {
 }
 
 TEST_F(SecureFsTest, FailedWriteOfANewFileLeavesNothing) {
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit old_limit{};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit small = old_limit;
-  small.rlim_cur = 4;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto result = fs_.write_new_file(dir() / "big.txt", "much more than four bytes", FileMode::Default);
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  ::sigaction(SIGXFSZ, &previous, nullptr);
+  FsResult<void> result;
+  {
+    FileSizeLimit limit(4);
+    ASSERT_TRUE(limit.set);
+    result = fs_.write_new_file(dir() / "big.txt", "much more than four bytes", FileMode::Default);
+  }
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, FsErrorKind::Io);
   EXPECT_EQ(names_in(dir()), std::vector<std::string>{});
