@@ -17,6 +17,8 @@ inline constexpr std::string_view CODEX_APP_DOWNLOAD_HOST = "persistent.oaistati
 // under the vendor's own domain, so no third party can publish an address that passes.
 inline constexpr std::string_view WORKBUDDY_DOWNLOAD_HOST = "download.workbuddy.tencent.com";
 inline constexpr std::string_view WORKBUDDY_STORAGE_HOST = "cos.workbuddy.tencent.com";
+// The vendor's web host, whose "/v2/update" answers the latest WorkBuddy release.
+inline constexpr std::string_view WORKBUDDY_UPDATE_HOST = "workbuddy.tencent.com";
 
 // The official Node.js releases ("/dist/"), the mirror's copy ("/mirrors/node/") and the
 // mirror's download host, where the mirror redirects release files ("/binaries/node/").

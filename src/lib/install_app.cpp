@@ -6,9 +6,23 @@
 #include "cli/install.h"
 #include "cli/probe.h"
 #include "cli/runner.h"
+#include "desktop/branch.h"
+#include "desktop/runtime.h"
 #include "download/latest.h"
 
 namespace rz::lib {
+namespace {
+
+// Where an unpacked Node.js runtime goes and where its command links are put: the folder that
+// `fix_path` puts on PATH.
+std::optional<desktop::RuntimePlace> runtime_place(const app::AppHandle& app) {
+  auto local = app.ports().folders.local_app_data();
+  auto home = app.ports().folders.profile();
+  if (!local || !home) return std::nullopt;
+  return desktop::RuntimePlace{desktop::runtimes_dir_under(*local), cli::npm_bin_dir(cli::system_of(app), *home)};
+}
+
+}  // namespace
 
 Status install_app(const app::AppHandle& app, const std::string& id, bool mirror,
                    const std::optional<std::string>& version) {
@@ -33,8 +47,11 @@ Status install_app(const app::AppHandle& app, const std::string& id, bool mirror
     cli::CliStatus status = RZ_TRY(cli::detect_cli(cli::system_of(app), "node"));
     if (!status.can_install) return fail("请使用现有版本管理器安装 Node.js。");
   }
-  // The runtime and desktop branch (downloaded installers) is not part of this build.
-  return fail(app::NOT_BUILT_MESSAGE);
+  desktop::BranchContext context{platform::native_desktop_ports(), runtime_place(app)};
+  auto installed = desktop::install_desktop(app, context, record, id, mirror, cancel);
+  if (!installed) return fail(installed.error());
+  permit->last_install() = std::move(*installed);
+  return ok();
 }
 
 }  // namespace rz::lib

@@ -2,6 +2,8 @@
 #include "catalog/directory.h"
 #include "cli/install.h"
 #include "cli/probe.h"
+#include "desktop/lifecycle.h"
+#include "download/messages.h"
 #include "lib/commands/commands.h"
 #include "lib/config_status.h"
 
@@ -11,12 +13,23 @@ Reply detect(const AppHandle& app, const std::string& id) {
   catalog::App record = RZ_TRY(catalog::lookup_app(app, id));
   Json result;
   if (record.kind == "desktop") {
-    // Codex App and WorkBuddy have no installer for this system: not installed and not
-    // installable, so the page offers the vendor's own download instead.
+    const platform::DesktopPorts ports = platform::native_desktop_ports();
+    auto found = app.runtime().run_blocking(
+        [ports, id] { return desktop::run_desktop_script(ports, id, desktop::DesktopAction::Detect); });
+    if (!found) return fail(app::INTERRUPTED_MESSAGE);
+    if (!*found) return fail(found->error());
     result = Json::object();
-    result["canInstall"] = false;
+    if (ports.vendor_installers) {
+      result["canInstall"] = true;
+    } else {
+      // No build of it exists for this system: not installed and not installable, and the
+      // details dialog can tell why.
+      result["canInstall"] = false;
+      result["warning"] = download::NO_INSTALLER_FOR_PLATFORM;
+    }
     result["source"] = "desktop";
-    result["version"] = nullptr;
+    if (**found) result["version"] = ***found;
+    else result["version"] = nullptr;
   } else {
     cli::CliStatus status = RZ_TRY(cli::detect_cli(cli::system_of(app), id));
     result = cli::to_json(status);

@@ -5,22 +5,17 @@
 #include "catalog/directory.h"
 #include "cli/install.h"
 #include "cli/terminal.h"
+#include "desktop/lifecycle.h"
+#include "desktop/messages.h"
+#include "download/sweep.h"
 #include "lib/commands/commands.h"
 #include "workspace/workspace.h"
 
 namespace rz::lib::cmd {
 namespace {
 
-// Codex App and WorkBuddy have no build for this system, so the lifecycle actions find no
-// installation: they answer as for an application that is not installed.
-constexpr const char* DESKTOP_NOT_INSTALLED_MESSAGE = "未找到已安装的应用";
-constexpr const char* DESKTOP_NOT_FOUND_MESSAGE = "未找到已安装的应用，请检查安装位置。";
-
-// Only the two desktop applications have lifecycle actions at all.
-Status known_desktop_app(std::string_view id) {
-  if (id != "codex-app" && id != "workbuddy") return fail("无法识别桌面应用");
-  return ok();
-}
+// A record older than this no longer counts as the install that was just opened.
+constexpr auto LAST_INSTALL_FRESH = std::chrono::seconds(1800);
 
 }  // namespace
 
@@ -48,9 +43,12 @@ Reply install_guide(const AppHandle& app, const std::string& window_label, bool 
   return Value(nullptr);
 }
 
-Reply desktop_running(const AppHandle&, const std::string& id) {
-  RZ_CHECK(known_desktop_app(id));
-  return Value(false);  // not installed, so not running
+Reply desktop_running(const AppHandle& app, const std::string& id) {
+  const platform::DesktopPorts ports = platform::native_desktop_ports();
+  auto result = app.runtime().run_blocking([ports, id] { return desktop::desktop_running_state(ports, id); });
+  if (!result) return fail(app::INTERRUPTED_MESSAGE);
+  bool running = RZ_TRY(*result);
+  return Value(running);
 }
 
 Reply quit_after_install(const AppHandle& app, const std::string& id) {
@@ -60,24 +58,38 @@ Reply quit_after_install(const AppHandle& app, const std::string& id) {
   permit->last_install().reset();
   if (!record || record->app_id != id) return Value(false);
   auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(app.ports().clock.now() - record->opened_at);
-  if (elapsed.count() >= 1800) return Value(false);
-  // Only installers of desktop applications leave a record, and none is opened on this system.
-  return Value(false);
+  if (elapsed >= LAST_INSTALL_FRESH) return Value(false);
+  const platform::DesktopPorts ports = platform::native_desktop_ports();
+  auto result = app.runtime().run_blocking([&app, ports, record = *record] {
+    const std::filesystem::path installer = record.installer_path;
+    return desktop::quit_installed_app(ports, desktop::real_waiting(app.ports().clock), record, [&app, installer] {
+      app.runtime().spawn_blocking([&app, installer] { download::remove_installer(app.ports().folders, installer); });
+    });
+  });
+  if (!result) return fail(app::INTERRUPTED_MESSAGE);
+  bool quit = RZ_TRY(*result);
+  return Value(quit);
 }
 
 Reply restart_desktop(const AppHandle& app, const std::string& id) {
   auto permit = app::take_job_permit(app.jobs());
   if (!permit) return fail(permit.error());
-  RZ_CHECK(known_desktop_app(id));
-  return fail(DESKTOP_NOT_FOUND_MESSAGE);  // its installation is looked for first
+  const platform::DesktopPorts ports = platform::native_desktop_ports();
+  auto result = app.runtime().run_blocking(
+      [&app, ports, id] { return desktop::restart_desktop_app(ports, desktop::real_waiting(app.ports().clock), id); });
+  if (!result) return fail(app::INTERRUPTED_MESSAGE);
+  RZ_CHECK(*result);
+  return Value(nullptr);
 }
 
 Reply launch(const AppHandle& app, const std::string& id, const OptText& directory, bool workspace) {
   catalog::App record = RZ_TRY(catalog::lookup_app(app, id));
   auto result = app.runtime().run_blocking([&app, record, directory, workspace]() -> Status {
     if (record.kind == "desktop") {
-      RZ_CHECK(known_desktop_app(record.id));
-      return fail(DESKTOP_NOT_INSTALLED_MESSAGE);
+      auto launched = RZ_TRY(
+          desktop::run_desktop_script(platform::native_desktop_ports(), record.id, desktop::DesktopAction::Launch));
+      if (!launched) return fail(desktop::NOT_INSTALLED);
+      return ok();
     }
     if (record.kind != "cli") return fail("该应用不支持启动");
     std::filesystem::path folder;

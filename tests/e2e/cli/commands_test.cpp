@@ -174,15 +174,27 @@ TEST_F(InstallFlow, BusyRuntimeAndDesktop) {
     EXPECT_EQ(world.install(nullptr).json, error_text(app::BUSY_MESSAGE));
     EXPECT_TRUE(world.app.handle().jobs().cancel->load()) << "a refused install changes nothing";
   }
-  // Node.js under a version manager is not updated here; the desktop branch is not built.
+  // Node.js under a version manager is not updated here.
   write_program(world.home / ".nvm/versions/node/v20.1.0/bin/node", "#!/bin/sh\necho v20.1.0\n");
   world.set_path({world.home / ".nvm/versions/node/v20.1.0/bin"});
   EXPECT_EQ(world.app.call("install", {{"id", "node"}, {"mirror", false}}).json,
             error_text("请使用现有版本管理器安装 Node.js。"));
   world.set_path({});
-  EXPECT_EQ(world.app.call("install", {{"id", "node"}, {"mirror", false}}).json, error_text(app::NOT_BUILT_MESSAGE));
+  {
+    // Any other Node.js goes to the runtime branch: both distribution bases answer 404 here.
+    HttpsServer dist([](const HttpRequest&) { return Reply::text(404, "no"); },
+                     {.names = {"nodejs.org", "npmmirror.com"}});
+    http::set_settings(dist.settings({"nodejs.org:443", "npmmirror.com:443"}));
+    EXPECT_EQ(world.app.call("install", {{"id", "node"}, {"mirror", false}}).json,
+              error_text("下载失败，请检查网络或使用浏览器从官网下载"));
+    http::set_settings(registry_.settings({"registry.npmjs.org:443"}));
+    EXPECT_EQ(dist.requests().size(), 2u) << "the index of each base, once";
+  }
+  // The desktop applications have no build for this system: refused before any download.
   EXPECT_EQ(world.app.call("install", {{"id", "workbuddy"}, {"mirror", false}}).json,
-            error_text(app::NOT_BUILT_MESSAGE));
+            error_text("当前平台暂不支持此安装包"));
+  EXPECT_EQ(world.app.call("install", {{"id", "codex-app"}, {"mirror", false}}).json,
+            error_text("当前平台暂不支持此安装包"));
   EXPECT_EQ(world.app.call("install", {{"id", "nope"}, {"mirror", false}}).json,
             error_text("未找到应用，请刷新应用中心。"));
 }
@@ -201,8 +213,9 @@ TEST(Detect, EveryKindHasItsShape) {
     EXPECT_EQ(status["canInstall"], false) << id;
     EXPECT_EQ(status["source"], "desktop") << id;
     EXPECT_TRUE(status["version"].is_null()) << id;
+    EXPECT_EQ(status["warning"], "当前平台暂不支持此安装包") << id;
     EXPECT_NE(status.contains("config"), status.contains("configError")) << id;
-    EXPECT_EQ(status.size(), 4u) << status.dump();
+    EXPECT_EQ(status.size(), 5u) << status.dump();
   }
   Json node = Json::parse(world.app.call("detect", {{"id", "node"}}).json);
   EXPECT_EQ(keys(node), cli_keys);

@@ -1,0 +1,154 @@
+#include "desktop/branch.h"
+
+#include <chrono>
+#include <future>
+
+#include "app/progress.h"
+#include "catalog/directory.h"
+#include "core/http.h"
+#include "desktop/messages.h"
+#include "download/hosts.h"
+#include "download/messages.h"
+#include "download/node.h"
+#include "download/sources.h"
+#include "download/workbuddy.h"
+
+namespace rz::desktop {
+namespace {
+
+constexpr auto CANCEL_POLL = std::chrono::milliseconds(80);
+
+// Runs `work` on the blocking pool and waits for it, looking at the cancel flag first every
+// time it wakes: a set flag wins even when the work is done at the same moment, and the work
+// is then left to end on its own.
+template <class T, class F>
+Result<T> race_cancel(const app::AppHandle& app, const std::atomic<bool>& cancel, F work) {
+  auto promise = std::make_shared<std::promise<Result<T>>>();
+  auto future = promise->get_future();
+  app.runtime().spawn_blocking([promise, work = std::move(work)]() mutable {
+    try {
+      promise->set_value(work());
+    } catch (...) {
+      promise->set_value(fail(download::DOWNLOAD_FAILED));
+    }
+  });
+  for (;;) {
+    if (cancel.load()) return fail(download::CANCELLED);
+    if (future.wait_for(CANCEL_POLL) == std::future_status::ready) {
+      if (cancel.load()) return fail(download::CANCELLED);
+      return future.get();
+    }
+  }
+}
+
+Result<download::InstallerSource> node_source(const app::AppHandle& app, const download::DownloadClient& client,
+                                              const std::string& base, const std::atomic<bool>& cancel) {
+  return race_cancel<download::InstallerSource>(app, cancel, [client, base] {
+    return download::node_installer_source(client, base, download::host_os());
+  });
+}
+
+Result<download::StagedInstaller> node_road(const app::AppHandle& app, const std::string& id, bool mirror,
+                                            const download::DownloadClient& client,
+                                            const std::shared_ptr<std::atomic<bool>>& cancel, std::string* source_url) {
+  app::emit_download_progress(app, id, STAGE_NODE_LTS);
+  const std::string first = mirror ? download::node_mirror_base() : download::node_official_base();
+  const std::string alternate = mirror ? download::node_official_base() : download::node_mirror_base();
+  auto source = node_source(app, client, first, *cancel);
+  if (!source && source.error() == download::CANCELLED) return fail(source.error());
+  if (!source && source.error() == download::NOT_OFFICIAL_SOURCE) return fail(source.error());
+  if (source) {
+    if (source_url) *source_url = source->url;
+    auto staged = download::download_installer(app, id, *source, client, cancel);
+    if (staged || staged.error() != download::DOWNLOAD_FAILED) return staged;
+  }
+  app::emit_download_progress(app, id, STAGE_ALTERNATE_SOURCE);
+  auto second = RZ_TRY(node_source(app, client, alternate, *cancel));
+  if (source_url) *source_url = second.url;
+  return download::download_installer(app, id, second, client, cancel);
+}
+
+}  // namespace
+
+std::string workbuddy_update_url() { return "https://" + std::string(download::WORKBUDDY_UPDATE_HOST) + "/v2/update"; }
+
+Result<download::InstallerSource> fetch_workbuddy_release(std::string_view os, std::string_view arch,
+                                                          const std::atomic<bool>* cancel) {
+  RZ_TRY(download::installer_file_name("workbuddy", os, arch));
+  http::Request request;
+  // The platform text is letters, digits and "-" only: nothing to escape.
+  request.url = workbuddy_update_url() + "?platform=workbuddy-" + download::workbuddy_platform(os, arch);
+  request.https_only = true;
+  request.max_redirects = 0;
+  request.total_timeout = WORKBUDDY_UPDATE_TIMEOUT;
+  request.connect_timeout = WORKBUDDY_UPDATE_TIMEOUT;
+  request.max_body = 0;  // counted below, so that exactly the limit is still accepted
+  request.cancel = cancel;
+  std::string body;
+  bool too_large = false;
+  bool bad_status = false;
+  auto ended = http::stream(
+      request,
+      [&](const http::Head& head) {
+        bad_status = head.status != 200;
+        return !bad_status;
+      },
+      [&](std::string_view chunk) {
+        if (body.size() + chunk.size() > WORKBUDDY_UPDATE_LIMIT) {
+          too_large = true;
+          return false;
+        }
+        body.append(chunk);
+        return true;
+      });
+  if (!ended || bad_status || too_large) return fail(download::WORKBUDDY_RELEASE_FAILED);
+  return download::workbuddy_release(body, os, arch);
+}
+
+Result<download::StagedInstaller> fetch_installer(const app::AppHandle& app, const std::optional<catalog::Asset>& asset,
+                                                  const std::string& id, bool mirror,
+                                                  const download::DownloadClient& client,
+                                                  const std::shared_ptr<std::atomic<bool>>& cancel,
+                                                  std::string* source_url) {
+  if (id == "node") return node_road(app, id, mirror, client, cancel, source_url);
+  download::InstallerSource source;
+  if (asset) {
+    source = download::InstallerSource{asset->url, asset->sha256};
+  } else if (id == "workbuddy") {
+    app::emit_download_progress(app, id, STAGE_WORKBUDDY_LATEST);
+    const std::string os(download::host_os());
+    const std::string arch = download::app_arch(id);
+    source = RZ_TRY(race_cancel<download::InstallerSource>(
+        app, *cancel, [os, arch, cancel] { return fetch_workbuddy_release(os, arch, cancel.get()); }));
+  } else if (id == "codex-app") {
+    source = download::InstallerSource{RZ_TRY(download::codex_app_url(download::host_os(), download::app_arch(id))),
+                                       std::nullopt};
+  } else {
+    return fail(download::NO_INSTALLER_FOR_PLATFORM);
+  }
+  if (source_url) *source_url = source.url;
+  return download::download_installer(app, id, source, client, cancel);
+}
+
+Result<std::optional<app::LastInstall>> install_desktop(const app::AppHandle& app, const BranchContext& context,
+                                                        const catalog::App& record, const std::string& id, bool mirror,
+                                                        const std::shared_ptr<std::atomic<bool>>& cancel) {
+  std::optional<catalog::Asset> asset = catalog::platform_asset(record, download::native_arch());
+  RZ_TRY(download::installer_file_name(id, download::host_os(), download::app_arch(id)));
+  download::DownloadClient client = RZ_TRY(download::download_client(id));
+  std::string source_url;
+  download::StagedInstaller staged =
+      RZ_TRY(fetch_installer(app, id == "node" ? std::nullopt : asset, id, mirror, client, cancel, &source_url));
+  if (cancel->load()) return fail(download::CANCELLED);  // dropping `staged` deletes it
+  app::emit_download_progress(app, id, STAGE_VERIFYING);
+
+  FinishContext finish{context.ports, context.runtime, runtime_folder_name(source_url)};
+  auto shared = std::make_shared<download::StagedInstaller>(std::move(staged));
+  auto answer = app.runtime().run_blocking([&app, finish, id, shared, cancel] {
+    return finish_install(app, finish, id, std::move(*shared), *cancel);
+  });
+  if (!answer) return fail(CHECK_INTERRUPTED);
+  return std::move(*answer);
+}
+
+}  // namespace rz::desktop
