@@ -1,0 +1,185 @@
+// Installing the Node.js runtime through the harness and the program's own start-up, from a
+// local stand-in for the Node.js distribution: the pick from the index, the checksum, the
+// safe unpacking, the switch of the runtime in use, and what `detect node` sees afterwards.
+#include <gtest/gtest.h>
+
+#include "core/json.h"
+#include "node_dist.h"
+#include "support/run.h"
+#include "support/tar_xz.h"
+#include "support/temp_dir.h"
+
+namespace rz::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string runtime_archive(const std::string& version, std::vector<TarItem> extra = {}) {
+  const std::string top = "node-v" + version + "-linux-x64";
+  std::vector<TarItem> items = {
+      {TarItem::Dir, top, "", 0755},
+      {TarItem::File, top + "/bin/node", "#!/bin/sh\necho v" + version + "\n", 0755},
+      {TarItem::File, top + "/lib/node_modules/npm/bin/npm-cli.js", "#!/bin/sh\necho 10.9.2\n", 0755},
+      {TarItem::Symlink, top + "/bin/npm", "../lib/node_modules/npm/bin/npm-cli.js"},
+  };
+  items.insert(items.end(), extra.begin(), extra.end());
+  return xz_compress(tar_bytes(items));
+}
+
+struct Invoked {
+  Json value;                        // the "ok" value, or null
+  std::optional<std::string> error;  // the "error" text
+  std::vector<std::string> stages;   // the stages of the progress events, in order
+};
+
+class NodeInstall : public ::testing::Test {
+ protected:
+  NodeInstall() {
+    dist.set_index("/dist", NODE_INDEX);
+    dist.publish("/dist", "22.12.0", runtime_archive("22.12.0"));
+  }
+
+  std::map<std::string, std::string> env() const {
+    auto e = home_env(home.path());
+    for (const auto& [k, v] : dist.environment()) e[k] = v;
+    e["PATH"] = (home.path() / ".local/bin").string();  // no system Node.js in sight
+    return e;
+  }
+  Invoked call(const std::string& cmd, const Json& args) {
+    auto result = run(invoke_path(), {cmd, args.dump()}, env());
+    Invoked out;
+    for (const auto& line : result.lines()) {
+      Json j = Json::parse(line, nullptr, false);
+      if (!j.is_object()) continue;
+      if (j.contains("event") && j["payload"].contains("stage")) out.stages.push_back(j["payload"]["stage"]);
+      if (j.contains("ok")) out.value = j["ok"];
+      if (j.contains("error")) out.error = j["error"].get<std::string>();
+    }
+    EXPECT_TRUE(out.error || !result.out.empty()) << result.out;
+    return out;
+  }
+  Invoked install(bool mirror = false) { return call("install", {{"id", "node"}, {"mirror", mirror}}); }
+  fs::path runtimes() const { return home.path() / "data/cc.razozuz.desktop/runtimes"; }
+  std::vector<std::string> runtime_folders() const {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(runtimes(), ec)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // Nothing is left in the downloads folders after an install, whatever its outcome.
+  void expect_no_downloads_left() const {
+    for (const auto& dir : {home.path() / "Downloads", home.path() / "data/cc.razozuz.desktop/Downloads"}) {
+      std::error_code ec;
+      for (const auto& e : fs::recursive_directory_iterator(dir, ec)) ADD_FAILURE() << "left behind: " << e.path();
+    }
+  }
+
+  TempDir home;
+  NodeDist dist;
+};
+
+TEST_F(NodeInstall, InstallsTheLtsAndDetectsIt) {
+  auto installed = install();
+  ASSERT_FALSE(installed.error) << *installed.error;
+  EXPECT_TRUE(installed.value.is_null());
+  EXPECT_EQ(dist.requests(), (std::vector<std::string>{"nodejs.org /dist/index.json", "nodejs.org /dist/v22.12.0/SHASUMS256.txt",
+                                                      "nodejs.org /dist/v22.12.0/node-v22.12.0-linux-x64.tar.xz"}));
+  const std::vector<std::string> expected_stages = {"正在获取 Node.js LTS 版本", "正在下载安装包",
+                                                    "正在校验安装包 SHA-256", "正在验证安装包和发布者签名",
+                                                    "安装包验证通过，正在打开安装程序"};
+  std::vector<std::string> distinct;
+  for (const auto& s : installed.stages)
+    if (distinct.empty() || distinct.back() != s) distinct.push_back(s);
+  EXPECT_EQ(distinct, expected_stages);
+  EXPECT_EQ(runtime_folders(), (std::vector<std::string>{"current", "node-v22.12.0-linux-x64"}));
+  expect_no_downloads_left();
+
+  auto detected = call("detect", {{"id", "node"}});
+  EXPECT_EQ(detected.value["version"], "22.12.0") << detected.value.dump();
+  EXPECT_EQ(detected.value["npmVersion"], "10.9.2");
+  EXPECT_EQ(detected.value["path"], (home.path() / ".local/bin/node").string());
+  EXPECT_EQ(detected.value["canInstall"], true);
+  EXPECT_EQ(fs::canonical(home.path() / ".local/bin/node"),
+            fs::canonical(runtimes() / "node-v22.12.0-linux-x64/bin/node"));
+
+  // A newer LTS switches the runtime in use and removes the old folder.
+  dist.set_index("/dist", R"([{"version":"v22.13.0","lts":"Jod"},{"version":"v22.12.0","lts":"Jod"}])");
+  dist.publish("/dist", "22.13.0", runtime_archive("22.13.0"));
+  auto again = install();
+  ASSERT_FALSE(again.error) << *again.error;
+  EXPECT_EQ(runtime_folders(), (std::vector<std::string>{"current", "node-v22.13.0-linux-x64"}));
+  EXPECT_EQ(call("detect", {{"id", "node"}}).value["version"], "22.13.0");
+}
+
+TEST_F(NodeInstall, RefusesUnsafeOrWrongArchives) {
+  ASSERT_FALSE(install().error);
+  struct Case {
+    const char* what;
+    std::string archive;
+    std::optional<std::string> sums;  // replaces the SHASUMS text
+    std::string message;
+  };
+  const std::string top = "node-v22.12.0-linux-x64";
+  const std::vector<Case> cases = {
+      {"a ../ entry", runtime_archive("22.12.0", {{TarItem::File, top + "/../../../../../outside", "x"}}), std::nullopt,
+       "安装包内容与数字签名不符，已停止安装"},
+      {"a link to /etc", runtime_archive("22.12.0", {{TarItem::Symlink, top + "/etc", "/etc"}}), std::nullopt,
+       "安装包内容与数字签名不符，已停止安装"},
+      {"a checksum that does not match", runtime_archive("22.12.0"),
+       std::string(64, 'a') + "  node-v22.12.0-linux-x64.tar.xz\n", "安装包 SHA-256 校验失败，已停止安装"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dist.publish("/dist", "22.12.0", c.archive);
+    if (c.sums) dist.set_sums("/dist", "22.12.0", *c.sums);
+    auto refused = install();
+    EXPECT_EQ(refused.error, c.message);
+    EXPECT_EQ(runtime_folders(), (std::vector<std::string>{"current", "node-v22.12.0-linux-x64"}));
+    EXPECT_EQ(run(home.path() / ".local/bin/node", {}).out, "v22.12.0\n");
+    expect_no_downloads_left();
+  }
+  for (auto dir : {home.path(), home.path().parent_path(), runtimes().parent_path()})
+    EXPECT_FALSE(fs::exists(dir / "outside")) << dir;
+}
+
+TEST_F(NodeInstall, SwitchesToTheMirrorOnceAndNeverForAForeignRedirect) {
+  // The official index is missing: one switch to the mirror, which serves the same release.
+  dist.set_index("/dist", "");
+  dist.override_path("/dist/index.json", Reply::text(404, "gone"));
+  dist.set_index("/mirrors/node", NODE_INDEX);
+  dist.publish("/mirrors/node", "22.12.0", runtime_archive("22.12.0"));
+  auto switched = install();
+  ASSERT_FALSE(switched.error) << *switched.error;
+  EXPECT_EQ(std::count(switched.stages.begin(), switched.stages.end(), "正在尝试备用下载源"), 1);
+  EXPECT_EQ(std::count(switched.stages.begin(), switched.stages.end(), "正在获取 Node.js LTS 版本"), 1);
+  EXPECT_EQ(dist.requests().back(), "npmmirror.com /mirrors/node/v22.12.0/node-v22.12.0-linux-x64.tar.xz");
+
+  // With the mirror first and its index sent elsewhere: refused, and the official base is not tried.
+  dist.override_path("/mirrors/node/index.json", Reply::redirect(302, "https://evil.example/index.json"));
+  auto before = dist.requests().size();
+  auto foreign = install(true);
+  EXPECT_EQ(foreign.error, "下载地址不在官方来源范围内");
+  EXPECT_EQ(std::count(foreign.stages.begin(), foreign.stages.end(), "正在尝试备用下载源"), 0);
+  auto requests = dist.requests();
+  EXPECT_EQ(std::vector<std::string>(requests.begin() + static_cast<long>(before), requests.end()),
+            (std::vector<std::string>{"npmmirror.com /mirrors/node/index.json"}));
+}
+
+TEST_F(NodeInstall, DesktopApplicationsAnswerAsMissing) {
+  for (const char* id : {"codex-app", "workbuddy"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(call("install", {{"id", id}, {"mirror", false}}).error, "当前平台暂不支持此安装包");
+    auto detected = call("detect", {{"id", id}});
+    EXPECT_TRUE(detected.value["version"].is_null());
+    EXPECT_EQ(detected.value["warning"], "当前平台暂不支持此安装包");
+    EXPECT_EQ(call("desktop_running", {{"id", id}}).value, false);
+    EXPECT_EQ(call("quit_after_install", {{"id", id}}).value, false);
+    EXPECT_EQ(call("restart_desktop", {{"id", id}}).error, "未找到已安装的应用，请检查安装位置。");
+    EXPECT_EQ(call("launch", {{"id", id}, {"directory", nullptr}, {"workspace", false}}).error, "未找到已安装的应用");
+  }
+  EXPECT_TRUE(dist.requests().empty()) << "nothing was downloaded";
+}
+
+}  // namespace
+}  // namespace rz::test
