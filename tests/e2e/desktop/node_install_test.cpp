@@ -89,8 +89,10 @@ TEST_F(NodeInstall, InstallsTheLtsAndDetectsIt) {
                                                     "正在校验安装包 SHA-256", "正在验证安装包和发布者签名",
                                                     "安装包验证通过，正在打开安装程序"};
   std::vector<std::string> distinct;
-  for (const auto& s : installed.stages)
+  for (const auto& s : installed.stages) {
+    if (s.starts_with("正在下载 · ")) continue;  // the running byte counts of the download
     if (distinct.empty() || distinct.back() != s) distinct.push_back(s);
+  }
   EXPECT_EQ(distinct, expected_stages);
   EXPECT_EQ(runtime_folders(), (std::vector<std::string>{"current", "node-v22.12.0-linux-x64"}));
   expect_no_downloads_left();
