@@ -1,6 +1,7 @@
 // Fakes of the signature and application-query ports.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,7 +52,9 @@ class FakeQueries final : public platform::AppQueries {
     asked.push_back("session");
     return session;
   }
+  std::function<void()> on_processes;  // runs first in every processes()
   platform::ProcessList processes() override {
+    if (on_processes) on_processes();
     asked.push_back("processes");
     return list;
   }
