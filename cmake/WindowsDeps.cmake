@@ -23,16 +23,18 @@ function(razozuz_static_lib target)
     INTERFACE_COMPILE_DEFINITIONS "${ARG_DEFINES}")
 endfunction()
 
-razozuz_static_lib(razozuz_win_system LINKS ws2_32 crypt32 bcrypt advapi32 user32 shell32 ole32 uuid)
+# The Windows system libraries close every link line, after every static library using them.
+set(CMAKE_C_STANDARD_LIBRARIES "-lws2_32 -lcrypt32 -lbcrypt -lwintrust -ladvapi32 -luser32 -lshell32 -lole32 -luuid -lsecur32 -lshlwapi -lversion ${CMAKE_C_STANDARD_LIBRARIES}")
+set(CMAKE_CXX_STANDARD_LIBRARIES "${CMAKE_C_STANDARD_LIBRARIES}")
 razozuz_static_lib(ZLIB::ZLIB LINKS /usr/x86_64-w64-mingw32/lib/libz.a)
-razozuz_static_lib(OpenSSL::Crypto FILES crypto LINKS ZLIB::ZLIB razozuz_win_system)
+razozuz_static_lib(OpenSSL::Crypto FILES crypto LINKS ZLIB::ZLIB)
 razozuz_static_lib(OpenSSL::SSL FILES ssl LINKS OpenSSL::Crypto)
 razozuz_static_lib(PkgConfig::LIBIDN2 FILES idn2)
 razozuz_static_lib(PkgConfig::BROTLI FILES brotlienc brotlidec brotlicommon)
 razozuz_static_lib(CURL::libcurl FILES curl DEFINES CURL_STATICLIB
-  LINKS OpenSSL::SSL PkgConfig::BROTLI PkgConfig::LIBIDN2 ZLIB::ZLIB razozuz_win_system)
+  LINKS OpenSSL::SSL OpenSSL::Crypto PkgConfig::BROTLI PkgConfig::LIBIDN2 ZLIB::ZLIB)
 razozuz_static_lib(nlohmann_json::nlohmann_json)
 razozuz_static_lib(PkgConfig::TOMLPP)
 
-# What src/platform/windows calls beyond the libraries above.
-set(RAZOZUZ_PLATFORM_LIBS razozuz_win_system crypt32 wintrust secur32 shlwapi version)
+# src/platform/windows needs only the system libraries above.
+set(RAZOZUZ_PLATFORM_LIBS)

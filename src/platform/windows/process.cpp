@@ -146,7 +146,7 @@ Captured run_captured(const ChildSpec& spec, const CaptureLimits& limits, const 
   out_write.reset();
   if (!started) return result;
   Handle process(info.hProcess), thread(info.hThread);
-  if (!AssignJobObject(job.h, process.h)) {
+  if (!AssignProcessToJobObject(job.h, process.h)) {
     TerminateProcess(process.h, 1);
     result.end = Captured::End::NoReader;
     return result;

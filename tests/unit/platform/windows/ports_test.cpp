@@ -146,7 +146,9 @@ TEST(WindowsProcess, CapturesOutputAndExitCodes) {
     Captured run = run_captured(spec, {10s, 1024, 2s}, no);
     ASSERT_EQ(run.end, Captured::End::Exited);
     EXPECT_EQ(run.exit_code, c.exit_code);
-    if (c.exit_code == 0) EXPECT_EQ(run.output, c.output);
+    if (c.exit_code == 0) {
+      EXPECT_EQ(run.output, c.output);
+    }
   }
   ChildSpec missing{fs::path("C:\\no\\such\\program.exe"), {}, environment_variables(), std::nullopt};
   EXPECT_EQ(run_captured(missing, {10s, 1024, 2s}, no).end, Captured::End::NotStarted);
