@@ -1,7 +1,5 @@
 #include "cli/layout.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <sstream>
 #include <system_error>

@@ -1,8 +1,8 @@
 #include "cli/paths.h"
 
-#include <unistd.h>
-
 #include <unordered_set>
+
+#include "platform/process.h"
 
 namespace rz::cli {
 
@@ -49,7 +49,7 @@ std::vector<path> find_commands(const System& system, const SearchPaths& paths, 
       path candidate = dir / (std::string(name) + suffix);
       std::error_code ec;
       if (!std::filesystem::is_regular_file(candidate, ec)) continue;  // links followed
-      if (suffix.empty() && access(candidate.c_str(), X_OK) != 0) continue;
+      if (suffix.empty() && !platform::is_executable(candidate)) continue;
       auto canonical = std::filesystem::canonical(candidate, ec);
       std::string key = ec ? candidate.string() : canonical.string();
       if (!seen.insert(key).second) continue;

@@ -1,12 +1,10 @@
 #include "cli/staging.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <vector>
 
 #include "cli/package.h"
 #include "core/crypto.h"
+#include "platform/file_ops.h"
 
 namespace rz::cli {
 namespace fs = std::filesystem;
@@ -14,15 +12,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Whether anything, a dangling link included, stands at the path.
-bool present(const fs::path& p) {
-  struct stat st {};
-  return lstat(p.c_str(), &st) == 0;
-}
+bool present(const fs::path& p) { return platform::entry_exists(p); }
 
-bool is_link(const fs::path& p) {
-  struct stat st {};
-  return lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
+bool is_link(const fs::path& p) { return platform::is_link(p); }
 
 std::string random_name() {
   static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -40,8 +32,7 @@ struct Item {
 }  // namespace
 
 std::error_code SwapFiles::rename(const fs::path& from, const fs::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return std::error_code(errno, std::generic_category());
-  return {};
+  return platform::rename_entry(from, to);
 }
 
 SwapFiles& real_swap_files() {
@@ -72,8 +63,9 @@ Result<Staging> create_staging(const NpmLayout& layout, const fs::path& prefix) 
     } catch (...) {
       return fail(STAGING_WRITE_MESSAGE);
     }
-    if (::mkdir(dir.c_str(), 0755) == 0) return Staging(prefix, dir);
-    if (errno != EEXIST) return fail(STAGING_WRITE_MESSAGE);
+    auto made = platform::make_directory(dir);
+    if (made == platform::MakeDir::Created) return Staging(prefix, dir);
+    if (made == platform::MakeDir::Failed) return fail(STAGING_WRITE_MESSAGE);
   }
   return fail(STAGING_WRITE_MESSAGE);
 }

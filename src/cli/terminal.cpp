@@ -1,20 +1,13 @@
 #include "cli/terminal.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <map>
-#include <thread>
 
 #include "cli/entry.h"
 #include "cli/package.h"
 #include "cli/probe.h"
 #include "core/text.h"
-
-extern char** environ;
+#include "platform/process.h"
 
 namespace rz::cli {
 
@@ -43,13 +36,13 @@ constexpr const char* BLOCK_END = "# <<< Razozuz: npm commands on PATH <<<";
 
 std::optional<std::filesystem::path> on_path(const System& system, const std::string& name) {
   if (name.find('/') != std::string::npos) {
-    if (access(name.c_str(), X_OK) == 0) return std::filesystem::path(name);
+    if (platform::is_executable(name)) return std::filesystem::path(name);
     return std::nullopt;
   }
   for (const auto& dir : path_entries(system.layout, system.env.get("PATH").value_or(""))) {
     auto candidate = dir / name;
     std::error_code ec;
-    if (std::filesystem::is_regular_file(candidate, ec) && access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (std::filesystem::is_regular_file(candidate, ec) && platform::is_executable(candidate)) return candidate;
   }
   return std::nullopt;
 }
@@ -123,48 +116,18 @@ Status open_terminal(const System& system, const SearchPaths& paths, const std::
   auto terminal = find_terminal(system);
   if (!terminal) return fail(NO_TERMINAL_MESSAGE);
 
-  std::map<std::string, std::string> vars;
-  for (char** e = environ; *e; ++e) {
-    std::string text = *e;
-    auto eq = text.find('=');
-    if (eq != std::string::npos) vars[text.substr(0, eq)] = text.substr(eq + 1);
-  }
+  std::map<std::string, std::string> vars = platform::environment_variables();
   vars["PATH"] = *joined;
   vars["RAZOZUZ_DIR"] = folder.string();
   vars["RAZOZUZ_EXE"] = entry.exe.string();
   vars["RAZOZUZ_SCRIPT"] = entry.script ? entry.script->string() : "";
-  std::vector<std::string> env_text;
-  for (const auto& [k, v] : vars) env_text.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
 
-  std::vector<std::string> args{terminal->program.string()};
-  args.insert(args.end(), terminal->run_flag.begin(), terminal->run_flag.end());
+  std::vector<std::string> args(terminal->run_flag.begin(), terminal->run_flag.end());
   args.insert(args.end(), {"sh", "-c", SH_TERMINAL_SCRIPT});
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  // A session of its own, with the signals as a freshly started program has them (nothing
-  // ignored or blocked that this program may have set for itself).
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, args[0].c_str(), nullptr, &attr, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return fail(NO_TERMINAL_MESSAGE);
-  // The terminal lives on its own; reap it whenever it ends.
-  std::thread([pid] {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }).detach();
+  // A session of its own: the terminal lives on after this program.
+  if (!platform::spawn_detached({terminal->program, std::move(args), std::move(vars), std::nullopt})) {
+    return fail(NO_TERMINAL_MESSAGE);
+  }
   return ok();
 }
 

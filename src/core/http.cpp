@@ -1,6 +1,7 @@
 // The HTTP client over libcurl's multi interface: one easy handle per hop, driven in a loop that
 // wakes at least every 80 ms to look at the cancel flag and the stall clock.
 #include "core/http.h"
+#include "core/system_ca.h"
 
 #include <curl/curl.h>
 #include <openssl/err.h>
@@ -72,18 +73,9 @@ std::optional<std::string> read_file(const std::string& path) {
   return std::move(out).str();
 }
 
-// The system's CA bundle, as libcurl would load it, read once.
+// The system's CA certificates as PEM text, read once.
 const std::string& system_ca_bundle() {
-  static const std::string bundle = [] {
-    std::string path;
-    if (CURL* probe = curl_easy_init()) {
-      char* info = nullptr;
-      if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &info) == CURLE_OK && info != nullptr) path = info;
-      curl_easy_cleanup(probe);
-    }
-    if (path.empty()) path = "/etc/ssl/certs/ca-certificates.crt";
-    return read_file(path).value_or(std::string());
-  }();
+  static const std::string bundle = system_ca_certificates();
   return bundle;
 }
 

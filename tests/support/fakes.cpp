@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/linux/secure_fs.h"
+#include "platform/system_ports.h"
 
 namespace rz::test {
 
@@ -73,6 +73,6 @@ std::vector<RecordedEvent> RecordingUi::events() {
   return events_;
 }
 
-FakePorts::FakePorts() : fs(std::make_unique<platform::PosixSecureFs>()) {}
+FakePorts::FakePorts() : fs(std::make_unique<platform::NativeSecureFs>()) {}
 
 }  // namespace rz::test

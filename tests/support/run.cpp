@@ -1,17 +1,9 @@
 #include "support/run.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
+#include "platform/process.h"
 
 namespace rz::test {
 
@@ -37,54 +29,20 @@ std::map<std::string, std::string> home_env(const std::filesystem::path& home) {
 
 RunResult run(const std::filesystem::path& program, const std::vector<std::string>& args,
               const std::map<std::string, std::string>& env) {
-  std::map<std::string, std::string> vars;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    auto eq = entry.find('=');
-    if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
+  platform::ChildSpec spec{program, args, platform::environment_variables(), std::nullopt, true};
   for (const auto& [k, v] : env) {
-    if (v.empty()) vars.erase(k);
-    else vars[k] = v;
+    if (v.empty()) spec.env.erase(k);
+    else spec.env[k] = v;
   }
-  std::vector<std::string> env_text;
-  for (const auto& [k, v] : vars) env_text.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string program_text = program.string();
-  std::vector<std::string> argv_text{program_text};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, program_text.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
+  // No time-out of its own (CTest's applies) and the output read to its end, as a shell would.
+  constexpr auto FOREVER = std::chrono::hours(24);
+  const std::atomic<bool> never{false};
+  platform::Captured ran =
+      platform::run_captured(spec, {FOREVER, static_cast<std::size_t>(-1), FOREVER, true}, never);
+  if (ran.end == platform::Captured::End::NotStarted) throw std::runtime_error("cannot start " + program.string());
   RunResult result;
-  if (rc != 0) {
-    close(pipe_fds[0]);
-    throw std::runtime_error("cannot start " + program_text + ": " + std::strerror(rc));
-  }
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
-    if (n > 0) result.out.append(buffer, static_cast<std::size_t>(n));
-    else if (n == 0 || errno != EINTR) break;
-  }
-  close(pipe_fds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.status = ran.exit_code;
+  result.out = std::move(ran.output);
   return result;
 }
 

@@ -5,12 +5,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/file_ops.h"
+
 namespace rz::test {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "razozuz-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  auto made = platform::make_unique_directory(std::filesystem::temp_directory_path(), "razozuz-test-");
+  if (!made) throw std::runtime_error("cannot make a temporary folder");
+  path_ = *made;
 }
 
 TempDir::~TempDir() {

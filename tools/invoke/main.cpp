@@ -19,7 +19,7 @@
 #include "headless/headless.h"
 #include "lib/application.h"
 #include "lib/dispatch.h"
-#include "platform/linux/system_ports.h"
+#include "platform/system_ports.h"
 
 namespace {
 

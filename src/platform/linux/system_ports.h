@@ -14,6 +14,9 @@ namespace rz::platform {
 
 inline constexpr const char* CREDENTIAL_SERVICE = "cc.razozuz.desktop";
 
+// The system's own guarded file primitives, for tests that want them without the other ports.
+using NativeSecureFs = PosixSecureFs;
+
 class SystemPorts {
  public:
   SystemPorts() : folders_(env_), credentials_(CREDENTIAL_SERVICE) {}

@@ -2,7 +2,6 @@
 
 #include <gtk/gtk.h>
 #include <pthread.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <cstdlib>
@@ -113,8 +112,8 @@ int run_program(int argc, char** argv) {
   // Plugins, in this order: single instance, clipboard, dialog, opener, updater.
   // 1. Single instance: a later start hands its command line over and ends here.
   std::unique_ptr<SingleInstance> single;
-  std::filesystem::path dir = single_instance_dir(ports.env.get("XDG_RUNTIME_DIR"), ::geteuid());
-  if (auto ready = prepare_private_dir(dir, ::geteuid()); !ready) {
+  std::filesystem::path dir = single_instance_dir(ports.env.get("XDG_RUNTIME_DIR"), current_user_id());
+  if (auto ready = prepare_private_dir(dir, current_user_id()); !ready) {
     std::cerr << "razozuz: no single-instance forwarding: " << ready.error() << "\n";
   } else {
     single = std::make_unique<SingleInstance>(dir);

@@ -1,4 +1,4 @@
-#include "shell/single_instance.h"
+#include "platform/single_instance.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstring>
 
-namespace rz::shell {
+namespace rz::platform {
 namespace {
 
 constexpr std::string_view MAGIC = "RZSI";
@@ -84,14 +84,16 @@ std::optional<std::string> read_all(int fd, std::size_t limit) {
 
 }  // namespace
 
-std::filesystem::path single_instance_dir(const std::optional<std::string>& xdg_runtime_dir, uid_t uid) {
+UserId current_user_id() { return ::geteuid(); }
+
+std::filesystem::path single_instance_dir(const std::optional<std::string>& xdg_runtime_dir, UserId uid) {
   if (xdg_runtime_dir && !xdg_runtime_dir->empty() && (*xdg_runtime_dir)[0] == '/') {
     return std::filesystem::path(*xdg_runtime_dir) / "cc.razozuz.desktop";
   }
   return std::filesystem::path("/tmp") / ("cc.razozuz.desktop-" + std::to_string(uid));
 }
 
-Status prepare_private_dir(const std::filesystem::path& dir, uid_t uid) {
+Status prepare_private_dir(const std::filesystem::path& dir, UserId uid) {
   if (::mkdir(dir.c_str(), 0700) == 0) {
     // The umask may have taken bits away; the folder is ours, so set them exactly.
     if (::chmod(dir.c_str(), 0700) != 0) return fail(error_text("chmod " + dir.string()));
@@ -217,4 +219,4 @@ Status SingleInstance::forward(const Forwarded& mine) {
   }
 }
 
-}  // namespace rz::shell
+}  // namespace rz::platform

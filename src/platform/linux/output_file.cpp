@@ -1,4 +1,4 @@
-#include "download/files.h"
+#include "platform/output_file.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <utility>
 
-namespace rz::download {
+namespace rz::platform {
 namespace {
 
 constexpr const char* ZONE_ATTRIBUTE = "user.Zone.Identifier";
@@ -96,8 +96,8 @@ bool is_local_file_system(const std::filesystem::path& folder) {
 
 std::string zone_identifier_path(const std::filesystem::path& path) { return path.string() + ":Zone.Identifier"; }
 
-bool write_zone_mark(const std::filesystem::path& path) {
-  return ::lsetxattr(path.c_str(), ZONE_ATTRIBUTE, ZONE_MARK.data(), ZONE_MARK.size(), 0) == 0;
+bool write_zone_mark(const std::filesystem::path& path, std::string_view mark) {
+  return ::lsetxattr(path.c_str(), ZONE_ATTRIBUTE, mark.data(), mark.size(), 0) == 0;
 }
 
 std::expected<std::string, int> read_zone_mark(const std::filesystem::path& path) {
@@ -117,4 +117,4 @@ bool move_no_replace(const std::filesystem::path& from, const std::filesystem::p
   return true;
 }
 
-}  // namespace rz::download
+}  // namespace rz::platform

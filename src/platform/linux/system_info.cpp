@@ -1,15 +1,14 @@
-// What the download rules ask of the system on Linux.
+#include "platform/system_info.h"
+
 #include <sys/utsname.h>
 
 #include <string>
 
-#include "download/sources.h"
+namespace rz::platform {
 
-namespace rz::download {
+std::string_view os_name() { return "linux"; }
 
-std::string_view host_os() { return "linux"; }
-
-std::string_view native_arch() {
+std::string_view machine_arch() {
   static const std::string arch = [] {
     utsname name{};
     if (::uname(&name) != 0) return std::string("x86_64");
@@ -19,4 +18,4 @@ std::string_view native_arch() {
   return arch;
 }
 
-}  // namespace rz::download
+}  // namespace rz::platform

@@ -1,0 +1,64 @@
+// Child processes: started with arguments (never through a shell), in a group of their own so
+// that everything they start can be ended with them, their standard output read through a
+// pipe with a cap, and the whole group ended on a time-out or a cancel.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rz::platform {
+
+struct ChildSpec {
+  std::filesystem::path program;
+  std::vector<std::string> args;           // after the program's own name
+  std::map<std::string, std::string> env;  // the child's whole environment
+  std::optional<std::filesystem::path> cwd;
+  bool inherit_stderr = false;  // otherwise standard error is discarded; standard input is always empty
+};
+
+struct CaptureLimits {
+  std::chrono::milliseconds timeout;
+  std::size_t output_cap;  // bytes of standard output kept; the rest is read and dropped
+  // How long the output may take to reach its end once the child has ended (a descendant may
+  // hold the pipe); after that the group is ended.
+  std::chrono::milliseconds output_grace;
+  // Whether the output of a child that failed is still read to its end (within the grace)
+  // instead of ending the group at once.
+  bool keep_output_on_failure = false;
+};
+
+struct Captured {
+  enum class End {
+    Exited,      // the child ended by itself; see `exit_code`
+    NotStarted,  // no pipe or no process could be made
+    NoReader,    // the child started but its output could not be read; it was ended
+    Cancelled,   // the cancel flag was set; the group was ended
+    TimedOut,    // the time-out passed; the group was ended
+    Lost,        // the child could no longer be watched; the group was ended
+  };
+  End end = End::NotStarted;
+  int exit_code = -1;            // the exit code, or -1 when it was ended by a signal
+  bool output_complete = false;  // the output reached its end within the grace
+  std::string output;
+};
+
+// Runs the child to its end, polling the cancel flag; never throws.
+Captured run_captured(const ChildSpec& spec, const CaptureLimits& limits, const std::atomic<bool>& cancel);
+
+// Starts a program that lives on its own (a session of its own, its output where this
+// program's goes) and is never waited for; false when it could not be started.
+bool spawn_detached(const ChildSpec& spec);
+
+// Every variable of this process's environment.
+std::map<std::string, std::string> environment_variables();
+
+// Whether the file may be run as a program by this user.
+bool is_executable(const std::filesystem::path& file);
+
+}  // namespace rz::platform

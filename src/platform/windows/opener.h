@@ -1,0 +1,14 @@
+// Opens addresses and folders with the user's default programs (ShellExecuteExW).
+#pragma once
+
+#include "platform/opener.h"
+
+namespace rz::platform {
+
+class ShellOpener final : public Opener {
+ public:
+  std::expected<void, std::string> open_url(std::string_view url) override;
+  std::expected<void, std::string> open_path(const std::filesystem::path& path) override;
+};
+
+}  // namespace rz::platform

@@ -1,0 +1,299 @@
+#include "platform/windows/secure_fs.h"
+
+#include <windows.h>
+#include <sddl.h>
+
+#include <memory>
+
+#include "core/crypto.h"
+#include "core/text.h"
+#include "platform/windows/wide.h"
+
+namespace rz::platform {
+namespace fs = std::filesystem;
+namespace {
+
+std::unexpected<FsError> error(FsErrorKind kind, std::string detail) {
+  return std::unexpected(FsError{kind, std::move(detail)});
+}
+std::unexpected<FsError> sys_error(std::string_view what, const fs::path& path, DWORD code = GetLastError()) {
+  return error(FsErrorKind::Io, std::string(what) + " " + path.string() + ": " + win::error_text(code));
+}
+
+bool is_missing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+EntryKind kind_of(DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::Link;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::Directory;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return EntryKind::Special;
+  return EntryKind::Regular;
+}
+
+const char* describe(EntryKind kind) {
+  switch (kind) {
+    case EntryKind::Link: return "a link";
+    case EntryKind::Directory: return "a folder";
+    case EntryKind::Special: return "a special file";
+    case EntryKind::Regular: break;
+  }
+  return "a file";
+}
+
+std::unexpected<FsError> not_regular(const fs::path& path, EntryKind kind) {
+  return error(FsErrorKind::NotRegular, path.string() + " is " + describe(kind));
+}
+
+struct Handle {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  ~Handle() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  bool close() {
+    bool ok = CloseHandle(h) != 0;
+    h = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+};
+
+// Security attributes holding the owner-only descriptor, alive as long as the object.
+class OwnerOnly {
+ public:
+  OwnerOnly() {
+    std::wstring sddl = win::widen(owner_only_sddl());
+    if (!sddl.empty() &&
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_, nullptr)) {
+      attributes_.nLength = sizeof attributes_;
+      attributes_.lpSecurityDescriptor = descriptor_;
+      attributes_.bInheritHandle = FALSE;
+    }
+  }
+  ~OwnerOnly() {
+    if (descriptor_) LocalFree(descriptor_);
+  }
+  OwnerOnly(const OwnerOnly&) = delete;
+  OwnerOnly& operator=(const OwnerOnly&) = delete;
+  bool ok() const { return descriptor_ != nullptr; }
+  SECURITY_ATTRIBUTES* get() { return &attributes_; }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  SECURITY_ATTRIBUTES attributes_{};
+};
+
+FsResult<std::optional<DWORD>> attributes_of(const fs::path& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    DWORD code = GetLastError();
+    if (is_missing(code)) return std::optional<DWORD>();
+    return sys_error("stat", path, code);
+  }
+  return std::optional<DWORD>(data.dwFileAttributes);
+}
+
+// Writes and flushes the bytes into a file created new (never opened when anything stands at
+// the path); removes the file again when a later step fails.
+FsResult<void> create_written(const fs::path& path, std::string_view bytes, FileMode mode, bool& existed) {
+  existed = false;
+  std::unique_ptr<OwnerOnly> owner;
+  if (mode == FileMode::OwnerOnly) {
+    owner = std::make_unique<OwnerOnly>();
+    if (!owner->ok()) return sys_error("owner-only descriptor for", path);
+  }
+  Handle file;
+  file.h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, owner ? owner->get() : nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file.h == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    existed = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+    return sys_error("create", path, code);
+  }
+  auto abandon = [&](std::unexpected<FsError> failure) {
+    file.close();
+    DeleteFileW(path.c_str());
+    return failure;
+  };
+  while (!bytes.empty()) {
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file.h, bytes.data(), chunk, &written, nullptr) || written == 0) {
+      return abandon(sys_error("write", path));
+    }
+    bytes.remove_prefix(written);
+  }
+  if (!FlushFileBuffers(file.h)) return abandon(sys_error("flush", path));
+  if (!file.close()) {
+    DWORD code = GetLastError();
+    DeleteFileW(path.c_str());
+    return sys_error("close", path, code);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string owner_only_sddl() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::string buffer(size, '\0');
+  std::string sddl;
+  if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+    auto* user = reinterpret_cast<TOKEN_USER*>(buffer.data());
+    LPWSTR sid = nullptr;
+    if (ConvertSidToStringSidW(user->User.Sid, &sid)) {
+      sddl = "D:P(A;OICI;FA;;;" + win::narrow(sid) + ")(A;OICI;FA;;;SY)";
+      LocalFree(sid);
+    }
+  }
+  CloseHandle(token);
+  return sddl;
+}
+
+FsResult<std::optional<FileInfo>> WindowsSecureFs::stat(const fs::path& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    DWORD code = GetLastError();
+    if (is_missing(code)) return std::optional<FileInfo>();
+    return sys_error("stat", path, code);
+  }
+  FileInfo info;
+  info.kind = kind_of(data.dwFileAttributes);
+  // Windows has no permission bits; read-only files read as such.
+  info.mode = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  info.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return std::optional<FileInfo>(info);
+}
+
+FsResult<std::optional<std::string>> WindowsSecureFs::read_file(const fs::path& path) {
+  Handle file;
+  file.h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file.h == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    if (is_missing(code)) return std::optional<std::string>();
+    return sys_error("open", path, code);
+  }
+  // Checked on the open handle, so nothing can be swapped in between.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.h, &info)) return sys_error("stat", path);
+  EntryKind kind = kind_of(info.dwFileAttributes);
+  if (GetFileType(file.h) != FILE_TYPE_DISK) kind = EntryKind::Special;
+  if (kind != EntryKind::Regular) return not_regular(path, kind);
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.h, buffer, sizeof buffer, &got, nullptr)) return sys_error("read", path);
+    if (got == 0) break;
+    content.append(buffer, got);
+  }
+  return std::optional<std::string>(std::move(content));
+}
+
+FsResult<void> WindowsSecureFs::create_directories(const fs::path& path, FileMode mode) {
+  auto existing = attributes_of(path);
+  if (!existing) return std::unexpected(existing.error());
+  if (*existing) {
+    if (kind_of(**existing) == EntryKind::Directory) return {};
+    return not_regular(path, kind_of(**existing));
+  }
+  if (path.has_parent_path() && path.parent_path() != path) {
+    if (auto parent = create_directories(path.parent_path(), mode); !parent) return parent;
+  }
+  std::unique_ptr<OwnerOnly> owner;
+  if (mode == FileMode::OwnerOnly) {
+    owner = std::make_unique<OwnerOnly>();
+    if (!owner->ok()) return sys_error("owner-only descriptor for", path);
+  }
+  if (!CreateDirectoryW(path.c_str(), owner ? owner->get() : nullptr)) {
+    DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS) {
+      auto again = attributes_of(path);
+      if (again && *again && kind_of(**again) == EntryKind::Directory) return {};
+    }
+    return sys_error("create folder", path, code);
+  }
+  return {};
+}
+
+FsResult<void> WindowsSecureFs::replace_file(const fs::path& path, std::string_view bytes, FileMode mode) {
+  if (!path.has_filename()) return error(FsErrorKind::Io, "no file name in " + path.string());
+  auto existing = attributes_of(path);
+  if (!existing) return std::unexpected(existing.error());
+  if (*existing && kind_of(**existing) != EntryKind::Regular) return not_regular(path, kind_of(**existing));
+
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  if (auto made = create_directories(folder, mode); !made) return made;
+
+  fs::path temp;
+  for (int attempt = 0;; ++attempt) {
+    std::string suffix;
+    try {
+      suffix = to_hex(random_bytes(8));
+    } catch (const std::exception& ex) {
+      return error(FsErrorKind::Io, ex.what());
+    }
+    temp = folder / ("." + path.filename().string().substr(0, 200) + "." + suffix + ".tmp");
+    bool existed = false;
+    auto written = create_written(temp, bytes, mode, existed);
+    if (written) break;
+    if (!existed || attempt >= 15) return written;
+  }
+  if (!MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DWORD code = GetLastError();
+    DeleteFileW(temp.c_str());
+    return sys_error("rename onto", path, code);
+  }
+  return {};
+}
+
+FsResult<void> WindowsSecureFs::remove_file(const fs::path& path) {
+  auto existing = attributes_of(path);
+  if (!existing) return std::unexpected(existing.error());
+  if (!*existing) return {};
+  EntryKind kind = kind_of(**existing);
+  if (kind == EntryKind::Directory) return not_regular(path, kind);
+  // A link to a folder is itself a folder entry; removing it never touches its target.
+  bool removed = (**existing & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
+  if (!removed) {
+    DWORD code = GetLastError();
+    if (is_missing(code)) return {};
+    return sys_error("remove", path, code);
+  }
+  return {};
+}
+
+FsResult<void> WindowsSecureFs::move_no_replace(const fs::path& from, const fs::path& to) {
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
+      return error(FsErrorKind::Exists, to.string() + " already exists");
+    }
+    return sys_error("move " + from.string() + " to", to, code);
+  }
+  return {};
+}
+
+FsResult<void> WindowsSecureFs::move_replace(const fs::path& from, const fs::path& to) {
+  auto source = attributes_of(from);
+  if (!source) return std::unexpected(source.error());
+  if (!*source) return sys_error("move", from, ERROR_FILE_NOT_FOUND);
+  if (kind_of(**source) != EntryKind::Regular) return not_regular(from, kind_of(**source));
+  auto target = attributes_of(to);
+  if (!target) return std::unexpected(target.error());
+  if (*target && kind_of(**target) != EntryKind::Regular) return not_regular(to, kind_of(**target));
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return sys_error("move " + from.string() + " onto", to);
+  }
+  return {};
+}
+
+FsResult<void> WindowsSecureFs::write_new_file(const fs::path& path, std::string_view bytes, FileMode mode) {
+  bool existed = false;
+  auto written = create_written(path, bytes, mode, existed);
+  if (!written && existed) return error(FsErrorKind::Exists, path.string() + " already exists");
+  return written;
+}
+
+}  // namespace rz::platform

@@ -1,0 +1,28 @@
+// SecureFs on Windows: reparse points (links, junctions) are never followed and count as
+// links, owner-only files and folders get a protected DACL granting the user (and the
+// system) alone, temporary files are created new with it, flushed, and moved into place with
+// MoveFileExW (replace, write-through) as the commit point.
+#pragma once
+
+#include "platform/secure_fs.h"
+
+namespace rz::platform {
+
+class WindowsSecureFs final : public SecureFs {
+ public:
+  FsResult<std::optional<FileInfo>> stat(const std::filesystem::path& path) override;
+  FsResult<std::optional<std::string>> read_file(const std::filesystem::path& path) override;
+  FsResult<void> create_directories(const std::filesystem::path& path, FileMode mode) override;
+  FsResult<void> replace_file(const std::filesystem::path& path, std::string_view bytes,
+                              FileMode mode) override;
+  FsResult<void> remove_file(const std::filesystem::path& path) override;
+  FsResult<void> move_no_replace(const std::filesystem::path& from,
+                                 const std::filesystem::path& to) override;
+  FsResult<void> move_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  FsResult<void> write_new_file(const std::filesystem::path& path, std::string_view bytes, FileMode mode) override;
+};
+
+// The SDDL of the owner-only DACL for the current user ("D:P(A;OICI;FA;;;<sid>)(A;OICI;FA;;;SY)").
+std::string owner_only_sddl();
+
+}  // namespace rz::platform

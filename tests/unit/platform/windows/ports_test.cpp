@@ -1,0 +1,197 @@
+// The Windows ports against the real system (run under wine on the build machines).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/file_ops.h"
+#include "platform/output_file.h"
+#include "platform/process.h"
+#include "platform/system_info.h"
+#include "platform/windows/credential_manager.h"
+#include "platform/windows/environment.h"
+#include "platform/windows/known_folders.h"
+#include "platform/windows/secure_fs.h"
+#include "support/temp_dir.h"
+
+namespace rz::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(WindowsSystem, NamesItself) { EXPECT_EQ(os_name(), "windows"); }
+
+TEST(WindowsKnownFolders, AreAbsoluteFolders) {
+  WindowsKnownFolders folders;
+  for (auto folder : {folders.profile(), folders.local_app_data(), folders.documents(), folders.downloads()}) {
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_TRUE(folder->is_absolute()) << folder->string();
+  }
+}
+
+TEST(WindowsEnvironment, ReadsWhatWasSetAndToldApartFromEmpty) {
+  ProcessEnvironment env;
+  SetEnvironmentVariableW(L"RAZOZUZ_TEST_VALUE", L"\u4e2d\u6587");
+  EXPECT_EQ(env.get("RAZOZUZ_TEST_VALUE"), std::optional<std::string>("\xe4\xb8\xad\xe6\x96\x87"));
+  EXPECT_EQ(environment_variables().at("RAZOZUZ_TEST_VALUE"), "\xe4\xb8\xad\xe6\x96\x87");
+  SetEnvironmentVariableW(L"RAZOZUZ_TEST_VALUE", nullptr);
+  EXPECT_EQ(env.get("RAZOZUZ_TEST_VALUE"), std::nullopt);
+}
+
+TEST(WindowsCredentialManager, RoundTripOfTheAccountEntries) {
+  CredentialManagerStore store("cc.razozuz.desktop.test");
+  EXPECT_EQ(store.target_name("device-id"), "cc.razozuz.desktop.test/device-id");
+  for (const std::string entry : {"account", "device-id", "issued-42-Claude Code", "config-backup-key-v1"}) {
+    SCOPED_TRACE(entry);
+    (void)store.remove(entry);
+    auto missing = store.read(entry);
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_FALSE(missing->has_value());
+    ASSERT_TRUE(store.write_text(entry, "token \xe4\xb8\xad"));
+    EXPECT_EQ(store.read(entry).value(), std::optional<std::string>("token \xe4\xb8\xad"));
+    std::string raw(32, '\0');
+    raw[5] = '\xff';
+    ASSERT_TRUE(store.write_bytes(entry, raw));
+    EXPECT_EQ(store.read(entry).value(), std::optional<std::string>(raw));
+    EXPECT_EQ(store.remove(entry).value(), true);
+    EXPECT_EQ(store.remove(entry).value(), false);
+  }
+}
+
+TEST(WindowsSecureFs, ReplaceCreatesReplacesAndLeavesNoTemporaryFile) {
+  test::TempDir dir;
+  WindowsSecureFs files;
+  fs::path target = dir.path() / "nested" / "config.json";
+  ASSERT_TRUE(files.replace_file(target, "one", FileMode::OwnerOnly));
+  ASSERT_TRUE(files.replace_file(target, "two", FileMode::OwnerOnly));
+  EXPECT_EQ(files.read_file(target).value(), std::optional<std::string>("two"));
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(target.parent_path())) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+  auto info = files.stat(target).value();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->kind, EntryKind::Regular);
+  EXPECT_EQ(info->size, 3u);
+}
+
+TEST(WindowsSecureFs, RefusesFoldersAndAnswersMissing) {
+  test::TempDir dir;
+  WindowsSecureFs files;
+  EXPECT_FALSE(files.read_file(dir.path() / "none").value().has_value());
+  EXPECT_FALSE(files.stat(dir.path() / "none" / "deeper").value().has_value());
+  fs::create_directory(dir.path() / "folder");
+  auto read = files.read_file(dir.path() / "folder");
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().kind, FsErrorKind::NotRegular);
+  auto replaced = files.replace_file(dir.path() / "folder", "x", FileMode::Default);
+  ASSERT_FALSE(replaced.has_value());
+  EXPECT_EQ(replaced.error().kind, FsErrorKind::NotRegular);
+  EXPECT_TRUE(files.remove_file(dir.path() / "none"));
+}
+
+TEST(WindowsSecureFs, MovesWithAndWithoutReplacing) {
+  test::TempDir dir;
+  WindowsSecureFs files;
+  ASSERT_TRUE(files.write_new_file(dir.path() / "a", "A", FileMode::Default));
+  ASSERT_TRUE(files.write_new_file(dir.path() / "b", "B", FileMode::Default));
+  auto again = files.write_new_file(dir.path() / "a", "again", FileMode::Default);
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error().kind, FsErrorKind::Exists);
+  auto refused = files.move_no_replace(dir.path() / "a", dir.path() / "b");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().kind, FsErrorKind::Exists);
+  ASSERT_TRUE(files.move_replace(dir.path() / "a", dir.path() / "b"));
+  EXPECT_EQ(files.read_file(dir.path() / "b").value(), std::optional<std::string>("A"));
+  EXPECT_FALSE(platform::entry_exists(dir.path() / "a"));
+}
+
+TEST(WindowsSecureFs, OwnerOnlyDescriptorNamesTheUser) {
+  std::string sddl = owner_only_sddl();
+  EXPECT_TRUE(sddl.starts_with("D:P(A;OICI;FA;;;S-1-")) << sddl;
+  EXPECT_TRUE(sddl.ends_with(")(A;OICI;FA;;;SY)")) << sddl;
+}
+
+TEST(WindowsZoneMark, WrittenAndReadBack) {
+  test::TempDir dir;
+  fs::path file = dir.path() / "Node-abc.msi";
+  std::ofstream(file) << "installer";
+  const std::string mark = "[ZoneTransfer]\r\nZoneId=3\r\n";
+  ASSERT_TRUE(write_zone_mark(file, mark));
+  EXPECT_EQ(read_zone_mark(file).value(), mark);
+  EXPECT_FALSE(read_zone_mark(dir.path() / "missing.msi").has_value());
+}
+
+TEST(WindowsProcess, CapturesOutputAndExitCodes) {
+  fs::path cmd = fs::path(environment_variables().at("SystemRoot")) / "system32" / "cmd.exe";
+  const std::atomic<bool> no{false};
+  struct Case {
+    std::string script;
+    int exit_code;
+    std::string output;
+  } cases[] = {
+      {"echo hello", 0, "hello\r\n"},
+      {"exit 3", 3, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    ChildSpec spec{cmd, {"/c", c.script}, environment_variables(), std::nullopt};
+    Captured run = run_captured(spec, {10s, 1024, 2s}, no);
+    ASSERT_EQ(run.end, Captured::End::Exited);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    if (c.exit_code == 0) {
+      EXPECT_EQ(run.output, c.output);
+    }
+  }
+  ChildSpec missing{fs::path("C:\\no\\such\\program.exe"), {}, environment_variables(), std::nullopt};
+  EXPECT_EQ(run_captured(missing, {10s, 1024, 2s}, no).end, Captured::End::NotStarted);
+}
+
+// A child that starts a grandchild holding its output open and then waits for it: the time-out
+// and the cancel flag both end the whole tree at once.
+TEST(WindowsProcess, EndsTheTreeOnTimeoutAndCancel) {
+  fs::path cmd = fs::path(environment_variables().at("SystemRoot")) / "system32" / "cmd.exe";
+  ChildSpec spec{cmd, {"/c", "ping -n 60 127.0.0.1"}, environment_variables(), std::nullopt};
+  {
+    const std::atomic<bool> no{false};
+    auto start = std::chrono::steady_clock::now();
+    Captured run = run_captured(spec, {1s, 1024, 2s}, no);
+    EXPECT_EQ(run.end, Captured::End::TimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+  }
+  {
+    std::atomic<bool> cancel{false};
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(500ms);
+      cancel = true;
+    });
+    Captured run = run_captured(spec, {60s, 1024, 2s}, cancel);
+    stopper.join();
+    EXPECT_EQ(run.end, Captured::End::Cancelled);
+  }
+}
+
+TEST(WindowsFileOps, PresenceRenameAndFolders) {
+  test::TempDir dir;
+  fs::path folder = dir.path() / "staging";
+  EXPECT_EQ(make_directory(folder), MakeDir::Created);
+  EXPECT_EQ(make_directory(folder), MakeDir::Exists);
+  EXPECT_EQ(make_directory(dir.path() / "no" / "parent"), MakeDir::Failed);
+  std::ofstream(folder / "a") << "a";
+  std::ofstream(folder / "b") << "b";
+  EXPECT_FALSE(rename_entry(folder / "a", folder / "b"));
+  EXPECT_FALSE(entry_exists(folder / "a"));
+  EXPECT_TRUE(entry_exists(folder / "b"));
+  EXPECT_FALSE(is_link(folder / "b"));
+  EXPECT_TRUE(rename_entry(folder / "a", folder / "c"));
+}
+
+}  // namespace
+}  // namespace rz::platform
