@@ -120,16 +120,17 @@ int configure_child(const std::string& tool, const fs::path& dir) {
 
 // ---- fixtures ------------------------------------------------------------------------------------
 
-// A settings.json of about `size` bytes: comments, an "env" to be replaced, and a long list of
-// permission rules, the way a well-used settings file grows.
-std::string settings_json(std::size_t size) {
-  std::string out =
-      "{\n  // written by hand\n  \"model\": \"opus\",\n  \"env\": {\n    \"ANTHROPIC_BASE_URL\": \"https://old.example.com\",\n"
+// A settings.json of about `size` bytes: comments (unless `strict`, for jq), an "env" to be
+// replaced, and a long list of permission rules, the way a well-used settings file grows.
+std::string settings_json(std::size_t size, bool strict = false) {
+  std::string out = strict ? "{\n" : "{\n  // written by hand\n";
+  out +=
+      "  \"model\": \"opus\",\n  \"env\": {\n    \"ANTHROPIC_BASE_URL\": \"https://old.example.com\",\n"
       "    \"ANTHROPIC_AUTH_TOKEN\": \"sk-old\",\n    \"DISABLE_TELEMETRY\": \"1\"\n  },\n  \"permissions\": {\n"
       "    \"allow\": [\n";
   for (int i = 0; out.size() < size; ++i) {
     out += "      \"Bash(npm run test -- --project p" + std::to_string(i) + ")\",\n";
-    if (i % 50 == 0) out += "      /* group " + std::to_string(i / 50) + " */\n";
+    if (i % 50 == 0 && !strict) out += "      /* group " + std::to_string(i / 50) + " */\n";
   }
   out += "      \"Read(~/notes.md)\"\n    ],\n    \"deny\": []\n  },\n  \"hooks\": {}\n}\n";
   return out;
@@ -240,7 +241,8 @@ int main(int argc, char** argv) {
                   r.rss_mib, goal);
     }
     if (have_jq) {
-      const fs::path json = dir / ("claude-" + std::to_string(kib)) / "fixture";
+      const fs::path json = dir / ("floor-" + std::to_string(kib) + ".json");
+      write(json, settings_json(size, true));
       const std::string copy = (dir / "floor.json").string();
       const std::string script = "cp '" + json.string() + "' '" + copy + "' && jq '.env = {\"ANTHROPIC_BASE_URL\": \"x\"}' '" +
                                  copy + "' > '" + copy + ".out'";
