@@ -1,7 +1,8 @@
 // Download throughput and memory: a 256 MiB file from a local HTTPS server that supports
 // ranges, sends a strong ETag and limits every connection to a fixed rate. The same file is
 // fetched with this program's engine, with curl (one connection) and, when installed, with
-// aria2c -x3 and -x4; each throughput and the ratios are printed, and the engine's peak RSS.
+// aria2c -x3 and -x4; each throughput and the ratios are printed, the engine's peak RSS, and
+// how many connections and TLS handshakes the server saw for the engine's download.
 //
 //   bench_download [--rate MIB_PER_S] [--size MIB]
 //
@@ -147,6 +148,8 @@ class Server {
     ::close(fd_);
   }
   int port() const { return port_; }
+  // Connections accepted and TLS sessions resumed since the last call.
+  std::pair<int, int> take_counts() { return {accepted_.exchange(0), resumed_.exchange(0)}; }
 
  private:
   void accept_loop() {
@@ -157,6 +160,7 @@ class Server {
       if (c < 0) continue;
       int one = 1;
       ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      ++accepted_;
       workers_.emplace_back([this, c] { serve(c); });
     }
   }
@@ -165,6 +169,7 @@ class Server {
     SSL* ssl = SSL_new(ctx_);
     SSL_set_fd(ssl, fd);
     if (SSL_accept(ssl) == 1) {
+      if (SSL_session_reused(ssl)) ++resumed_;
       std::string buffer;
       while (!stopping_) {
         std::size_t end;
@@ -227,6 +232,7 @@ class Server {
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
+  std::atomic<int> accepted_{0}, resumed_{0};
   std::thread acceptor_;
   std::vector<std::thread> workers_;
 };
@@ -332,8 +338,10 @@ int main(int argc, char** argv) {
   const double engine_process_seconds = engine.seconds;
   std::ifstream(engine_timing) >> engine.seconds;
   const double engine_mibs = report("engine", engine, engine_out);
+  const auto [connections, resumed] = server.take_counts();
+  std::printf("  (%d connections, %d of them resumed a TLS session)\n", connections, resumed);
   std::printf("  (whole child process, start included: %.2f s)\n", engine_process_seconds);
-  std::printf("engine peak RSS    %7.1f MiB (goal: under 64)\n", static_cast<double>(engine.max_rss_kib) / 1024.0);
+  std::printf("engine peak RSS    %7.1f MiB (goal: under 32)\n", static_cast<double>(engine.max_rss_kib) / 1024.0);
 
   const fs::path curl_out = dir / "curl.bin";
   Run curl = run({"curl", "-s", "-f", "-o", curl_out.string(), "--cacert", tls.ca_path, "--connect-to",
@@ -354,8 +362,8 @@ int main(int argc, char** argv) {
   }
 
   if (engine_mibs > 0 && curl_mibs > 0)
-    std::printf("engine / curl      %7.2fx (goal: at least 2.7x; ceiling about 2.9x)\n", engine_mibs / curl_mibs);
-  if (engine_mibs > 0 && aria3 > 0) std::printf("engine / aria2c -x3 %6.2fx (goal: at least 0.95x)\n", engine_mibs / aria3);
+    std::printf("engine / curl      %7.2fx (goal at 64 MiB: at least 2.7x; ceiling 4x)\n", engine_mibs / curl_mibs);
+  if (engine_mibs > 0 && aria3 > 0) std::printf("engine / aria2c -x3 %6.2fx (goal at 64 MiB: at least 1.0x)\n", engine_mibs / aria3);
   if (engine_mibs > 0 && aria4 > 0) std::printf("engine / aria2c -x4 %6.2fx\n", engine_mibs / aria4);
   fs::remove_all(dir);
   SSL_CTX_free(tls.ctx);

@@ -1,5 +1,6 @@
 // The HTTP client over libcurl's multi interface: one easy handle per hop, driven in a loop that
-// wakes at least every 80 ms to look at the cancel flag and the stall clock.
+// wakes at least every 80 ms to look at the cancel flag and the stall clock. A `Connection` is a
+// multi handle kept between requests, whose connection cache holds the open connection.
 #include "core/http.h"
 #include "core/system_ca.h"
 
@@ -116,6 +117,56 @@ CURLcode install_trust_store(CURL*, void* ssl_ctx, void* store) {
   SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
   return CURLE_OK;
 }
+
+struct MultiDeleter {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
+}  // namespace
+
+// ---- kept connections and shared TLS sessions --------------------------------------------------
+
+struct TlsSessions::Impl {
+  CURLSH* share = nullptr;
+  std::mutex locks[CURL_LOCK_DATA_LAST];
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Impl*>(user)->locks[data].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) { static_cast<Impl*>(user)->locks[data].unlock(); }
+};
+
+TlsSessions::TlsSessions() : impl_(std::make_unique<Impl>()) {
+  global_init();
+  impl_->share = curl_share_init();
+  if (impl_->share == nullptr) return;
+  curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC, &Impl::lock);
+  curl_share_setopt(impl_->share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock);
+  curl_share_setopt(impl_->share, CURLSHOPT_USERDATA, impl_.get());
+  curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+}
+
+TlsSessions::~TlsSessions() {
+  if (impl_->share != nullptr) curl_share_cleanup(impl_->share);
+}
+
+std::shared_ptr<TlsSessions> TlsSessions::create() { return std::shared_ptr<TlsSessions>(new TlsSessions()); }
+
+struct Connection::Impl {
+  std::shared_ptr<TlsSessions> sessions;  // outlives the multi handle, whose connections use it
+  std::unique_ptr<CURLM, MultiDeleter> multi;
+};
+
+Connection::Connection(std::shared_ptr<TlsSessions> sessions) : impl_(std::make_unique<Impl>()) {
+  global_init();
+  impl_->sessions = std::move(sessions);
+  impl_->multi.reset(curl_multi_init());
+}
+
+Connection::~Connection() { impl_->multi.reset(); }
+
+namespace {
 
 // ---- URLs -------------------------------------------------------------------------------------
 
@@ -414,9 +465,6 @@ std::expected<void, Error> configure(CURL* e, const Request& r, const std::strin
 struct EasyDeleter {
   void operator()(CURL* e) const { curl_easy_cleanup(e); }
 };
-struct MultiDeleter {
-  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-};
 
 // Runs one request to `s.url`. On return `s` tells how it ended; the error is set for failures
 // other than a redirect to follow.
@@ -424,12 +472,24 @@ std::expected<void, Error> run_hop(HopState& s, const std::string& method, const
                                    const std::vector<Header>& headers, Clock::time_point deadline) {
   const Request& r = *s.request;
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!easy || !multi) return failure(ErrorKind::Network, "cannot create a libcurl handle");
+  // A request on a kept connection uses that connection's multi handle, whose cache keeps the
+  // connection open for the next request.
+  std::unique_ptr<CURLM, MultiDeleter> own_multi;
+  CURLM* multi_handle = nullptr;
+  CURLSH* share = nullptr;
+  if (r.connection != nullptr) {
+    multi_handle = r.connection->impl().multi.get();
+    if (r.connection->impl().sessions) share = r.connection->impl().sessions->impl().share;
+  } else {
+    own_multi.reset(curl_multi_init());
+    multi_handle = own_multi.get();
+  }
+  if (!easy || multi_handle == nullptr) return failure(ErrorKind::Network, "cannot create a libcurl handle");
   CURL* e = easy.get();
   s.easy = e;
   Prepared prepared;
   if (auto ok = configure(e, r, method, body, headers, deadline, prepared); !ok) return ok;
+  if (share != nullptr) curl_easy_setopt(e, CURLOPT_SHARE, share);
   curl_easy_setopt(e, CURLOPT_URL, s.url.c_str());
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &on_header_line);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &s);
@@ -437,12 +497,12 @@ std::expected<void, Error> run_hop(HopState& s, const std::string& method, const
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);
 
   s.last_byte = Clock::now();
-  if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) return failure(ErrorKind::Network, "cannot start the transfer");
+  if (curl_multi_add_handle(multi_handle, e) != CURLM_OK) return failure(ErrorKind::Network, "cannot start the transfer");
   struct Detach {
     CURLM* m;
     CURL* e;
     ~Detach() { curl_multi_remove_handle(m, e); }
-  } detach{multi.get(), e};
+  } detach{multi_handle, e};
 
   std::optional<CURLcode> result;
   while (!result) {
@@ -451,10 +511,10 @@ std::expected<void, Error> run_hop(HopState& s, const std::string& method, const
       break;
     }
     int running = 0;
-    CURLMcode mc = curl_multi_perform(multi.get(), &running);
+    CURLMcode mc = curl_multi_perform(multi_handle, &running);
     if (mc != CURLM_OK) return failure(ErrorKind::Network, std::string("libcurl: ") + curl_multi_strerror(mc));
     int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &queued))
+    while (CURLMsg* msg = curl_multi_info_read(multi_handle, &queued))
       if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) result = msg->data.result;
     if (result || s.stop != Stop::None) break;
     auto wait = kPollInterval;
@@ -466,7 +526,7 @@ std::expected<void, Error> run_hop(HopState& s, const std::string& method, const
       }
       wait = std::min(wait, r.stall_timeout - idle + std::chrono::milliseconds(1));
     }
-    mc = curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr);
+    mc = curl_multi_poll(multi_handle, nullptr, 0, static_cast<int>(wait.count()), nullptr);
     if (mc != CURLM_OK) return failure(ErrorKind::Network, std::string("libcurl: ") + curl_multi_strerror(mc));
   }
 

@@ -2,7 +2,8 @@
 //
 // Every request is one call: `fetch` keeps the whole body in memory, `stream` hands the head and
 // then the body in chunks to the caller. Each call uses its own libcurl handles, so calls may run
-// on any number of threads at once.
+// on any number of threads at once. A request that names a `Connection` runs on that
+// connection's handles instead and reuses the open connection of the request before it.
 //
 // What the client never does on its own:
 //  - follow a redirect: with `max_redirects` > 0 it follows 3xx answers itself, one hop at a time,
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +70,8 @@ struct Error {
   std::optional<long> status;
 };
 
+class Connection;
+
 struct Request {
   std::string method = "GET";
   std::string url;
@@ -101,6 +105,45 @@ struct Request {
 
   // Polled at least every 80 ms while the exchange runs; seen set -> Cancelled.
   const std::atomic<bool>* cancel = nullptr;
+
+  // When set, the exchange runs on this connection (see Connection); every check above applies
+  // to it as to any other request.
+  Connection* connection = nullptr;
+};
+
+// TLS sessions shared by a group of connections: a connection of the group that opens a new
+// TLS connection to a server resumes the session another one has with it. Thread-safe.
+class TlsSessions {
+ public:
+  static std::shared_ptr<TlsSessions> create();
+  ~TlsSessions();
+  TlsSessions(const TlsSessions&) = delete;
+  TlsSessions& operator=(const TlsSessions&) = delete;
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  TlsSessions();
+  std::unique_ptr<Impl> impl_;
+};
+
+// A connection kept open from one exchange to the next: requests that name it, made one after
+// another (one at a time, from any thread), reuse the connection the one before left open to
+// the same server instead of connecting and shaking hands again. An exchange that ends early
+// (aborted, cancelled, failed) closes its connection; the next one opens a new one.
+class Connection {
+ public:
+  explicit Connection(std::shared_ptr<TlsSessions> sessions = nullptr);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
 };
 
 struct Response {

@@ -54,6 +54,7 @@ std::expected<http::Head, http::Error> client_get(const DownloadClient& client, 
     request.max_redirects = 0;
     request.max_body = 0;
     request.cancel = options.cancel;
+    request.connection = options.connection;
 
     // A redirect is followed only when its Location reads as a URL; otherwise the 3xx answer
     // is the answer, as with any other status.

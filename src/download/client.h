@@ -31,6 +31,8 @@ Result<DownloadClient> download_client(std::string_view id);
 struct GetOptions {
   std::vector<http::Header> headers;
   const std::atomic<bool>* cancel = nullptr;
+  // Every hop runs on this kept connection when set (the pieces of one download reuse theirs).
+  http::Connection* connection = nullptr;
 };
 
 // One GET of `url` (already allow-listed and serialised by the caller). A refused redirect

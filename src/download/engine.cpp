@@ -163,9 +163,10 @@ class WholeBody {
 // The shared state of a download in pieces.
 class Segments {
  public:
-  Segments(const DownloadRequest& request, const SegmentedProbe& probe, OutputFile file, StopSignal& stop)
+  Segments(const DownloadRequest& request, const SegmentedProbe& probe, OutputFile file, StopSignal& stop,
+           std::shared_ptr<http::TlsSessions> sessions)
       : request_(request), probe_(probe), file_(std::move(file)), stop_(stop), reporter_(request.sink),
-        next_start_(probe.first_end + 1) {
+        sessions_(std::move(sessions)), next_start_(probe.first_end + 1) {
     for (std::uint64_t s = probe.first_end + 1; s < probe.total; s += PIECE_SIZE) ++pieces_;
   }
   ~Segments() { join(); }
@@ -177,7 +178,10 @@ class Segments {
   void start_workers() {
     const std::size_t count = std::min<std::size_t>(PIECE_CONNECTIONS, pieces_);
     try {
-      for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
+      for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] {
+        http::Connection connection(sessions_);
+        work(connection);
+      });
     } catch (const std::exception& e) {  // no thread to be had: this runs inside the client's callback
       settle(SegmentResult::failed(std::string(ENGINE_SEGMENT_DIED) + e.what()));
     }
@@ -206,8 +210,8 @@ class Segments {
     return stop_.cancelled() ? SegmentResult::failed(CANCELLED) : SegmentResult::fallback();
   }
 
- private:
-  void work() {
+   // Fetches pieces on `connection` until none is left or the download stops.
+  void work(http::Connection& connection) {
     try {
       while (true) {
         if (stop_.raised()) {
@@ -217,7 +221,7 @@ class Segments {
         const std::uint64_t start = next_start_.fetch_add(PIECE_SIZE);
         if (start >= probe_.total) return;
         const std::uint64_t end = std::min(start + PIECE_SIZE - 1, probe_.total - 1);
-        SegmentResult result = fetch_segment(start, end);
+        SegmentResult result = fetch_segment(start, end, connection);
         if (result.kind != SegmentResult::Done) {
           settle(std::move(result));
           return;
@@ -231,8 +235,10 @@ class Segments {
     }
   }
 
-  SegmentResult fetch_segment(std::uint64_t start, std::uint64_t end) {
+ private:
+  SegmentResult fetch_segment(std::uint64_t start, std::uint64_t end, http::Connection& connection) {
     GetOptions options;
+    options.connection = &connection;
     options.headers = identity();
     options.headers.push_back({"range", "bytes=" + std::to_string(start) + "-" + std::to_string(end)});
     options.headers.push_back({"if-range", probe_.validator.value});
@@ -270,6 +276,7 @@ class Segments {
   OutputFile file_;
   StopSignal& stop_;
   ProgressReporter reporter_;
+  std::shared_ptr<http::TlsSessions> sessions_;
   std::atomic<std::uint64_t> next_start_;
   std::uint64_t pieces_ = 0;
   std::atomic<std::uint64_t> completed_{0};
@@ -279,7 +286,7 @@ class Segments {
 };
 
 // The one plain GET after the ranged road was left (at most once per download).
-Result<std::uint64_t> single_connection(DownloadRequest& request) {
+Result<std::uint64_t> single_connection(DownloadRequest& request, http::Connection& connection) {
   const std::atomic<bool>& cancel = *request.cancel;
   if (cancel.load()) return fail(CANCELLED);
   std::optional<WholeBody> body;
@@ -287,6 +294,7 @@ Result<std::uint64_t> single_connection(DownloadRequest& request) {
   GetOptions options;
   options.headers = identity();
   options.cancel = &cancel;
+  options.connection = &connection;
   auto ended = client_get(
       request.client, request.url, options,
       [&](const http::Head& head) {
@@ -377,6 +385,8 @@ Result<std::uint64_t> download_to_file(DownloadRequest request) {
   std::optional<WholeBody> whole;
   std::optional<SegmentedProbe> probe;
   bool fall_back = false;
+  std::shared_ptr<http::TlsSessions> sessions = http::TlsSessions::create();
+  http::Connection first_connection(sessions);
   {
     StopSignal stop(request.cancel);
     std::unique_ptr<Segments> segments;     // uses `stop` and `probe`
@@ -391,6 +401,7 @@ Result<std::uint64_t> download_to_file(DownloadRequest request) {
     options.headers = identity();
     options.headers.push_back({"range", "bytes=0-" + std::to_string(PIECE_SIZE - 1)});
     options.cancel = stop.flag();
+    options.connection = &first_connection;
     auto ended = client_get(
         request.client, request.url, options,
         [&](const http::Head& head) {
@@ -427,7 +438,7 @@ Result<std::uint64_t> download_to_file(DownloadRequest request) {
             return false;
           }
           mode = Mode::Segmented;
-          segments = std::make_unique<Segments>(request, *probe, std::move(*file), stop);
+          segments = std::make_unique<Segments>(request, *probe, std::move(*file), stop, sessions);
           first_piece.emplace(segments->file(), segments->reporter(), 0, probe->first_end + 1, probe->total);
           segments->start_workers();
           return true;
@@ -451,6 +462,8 @@ Result<std::uint64_t> download_to_file(DownloadRequest request) {
         SegmentResult first = first_piece->finish(ended, stop);
         const bool first_done = first.kind == SegmentResult::Done;
         segments->settle(std::move(first));
+        // The first answer's connection is free now: it takes pieces like the workers.
+        if (first_done) segments->work(first_connection);
         segments->join();
         SegmentResult outcome = segments->outcome(first_done);
         OutputFile file = segments->take_file();
@@ -470,7 +483,7 @@ Result<std::uint64_t> download_to_file(DownloadRequest request) {
     }
   }
   if (fall_back && request.sink) request.sink(0, false, 0);
-  return single_connection(request);
+  return single_connection(request, first_connection);
 }
 
 }  // namespace rz::download

@@ -1,8 +1,12 @@
 // The download engine: one installer from an allow-listed address into a file the caller has
 // created. It asks for the first 8 MiB; when the server answers with a usable partial answer
 // for a file of at least 16 MiB that carries a strong validator, the rest comes in 8 MiB pieces
-// over up to three more connections, each written straight to its offset. Otherwise one whole
-// answer is streamed. An unusable piece answer restarts the download once on one connection.
+// over up to three more connections, each written straight to its offset; once the first
+// answer's body is done, its connection takes pieces too, so at most four bodies stream at once.
+// Every connection is kept open from one piece to the next, and the connections of a download
+// resume one another's TLS sessions; each piece is still its own checked request. Otherwise one
+// whole answer is streamed. An unusable piece answer restarts the download once on one
+// connection.
 //
 // The engine's messages are its interface: callers map them by substring.
 #pragma once

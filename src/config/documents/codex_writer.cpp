@@ -94,12 +94,11 @@ Result<std::vector<std::string>> write_codex(CodexDocuments& documents, std::str
     return fail(std::string(kJsonMessage));
   }
 
-  // Read the result back: it must be TOML that names our table with the values just written.
-  Result<TomlDocument> check = TomlDocument::parse(config.text());
-  if (!check) return codex_failure();
-  const TomlNode* in_use = current_provider_table(*check);
+  // Read the result back (every edit has re-read what it changed): it must name our table with
+  // the values just written.
+  const TomlNode* in_use = current_provider_table(config);
   const TomlNode* written_url = in_use == nullptr ? nullptr : in_use->get("base_url");
-  const TomlNode* written_id = check->root().get("model_provider");
+  const TomlNode* written_id = config.root().get("model_provider");
   if (written_url == nullptr || written_url->kind != TomlKind::String || written_url->text != url ||
       written_id == nullptr || written_id->text != id) {
     return codex_failure();

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <toml++/toml.h>
-
 #include "config/documents/toml_parse.h"
 
 namespace rz::config {
@@ -70,19 +68,72 @@ std::string toml_render(const TomlScalar& value) {
   return std::to_string(std::get<std::int64_t>(value));
 }
 
+namespace {
+
+constexpr std::size_t kLinearLookup = 8;  // tables with more entries get a hash index
+
+std::size_t hash_key(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+}  // namespace
+
 const TomlNode* TomlNode::get(std::string_view key) const {
-  auto it = index.find(key);
-  return it == index.end() ? nullptr : children[it->second].get();
+  if (extra && !extra->slots.empty()) {
+    const std::vector<std::uint32_t>& slots = extra->slots;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = hash_key(key) & mask;; i = (i + 1) & mask) {
+      if (slots[i] == 0) return nullptr;
+      if (keys[slots[i] - 1] == key) return children[slots[i] - 1].get();
+    }
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == key) return children[i].get();
+  }
+  return nullptr;
 }
 
 TomlNode* TomlNode::get(std::string_view key) {
   return const_cast<TomlNode*>(static_cast<const TomlNode*>(this)->get(key));
 }
 
+TomlNode* TomlNode::add(std::string key, std::unique_ptr<TomlNode> node) {
+  node->parent = this;
+  keys.push_back(std::move(key));
+  children.push_back(std::move(node));
+  if (keys.size() > kLinearLookup) {
+    std::vector<std::uint32_t>* slots = extra ? &extra->slots : nullptr;
+    if (slots == nullptr || slots->empty() || keys.size() * 2 > slots->size()) {
+      rebuild_index();
+    } else {
+      const std::size_t mask = slots->size() - 1;
+      std::size_t i = hash_key(keys.back()) & mask;
+      while ((*slots)[i] != 0) i = (i + 1) & mask;
+      (*slots)[i] = static_cast<std::uint32_t>(keys.size());
+    }
+  }
+  return children.back().get();
+}
+
+void TomlNode::rebuild_index() {
+  if (keys.size() <= kLinearLookup) {
+    if (extra) extra->slots.clear();
+    return;
+  }
+  std::size_t size = 32;
+  while (size < keys.size() * 4) size *= 2;
+  std::vector<std::uint32_t>& slots = more().slots;
+  slots.assign(size, 0);
+  const std::size_t mask = size - 1;
+  for (std::size_t pos = 0; pos < keys.size(); ++pos) {
+    std::size_t i = hash_key(keys[pos]) & mask;
+    while (slots[i] != 0) i = (i + 1) & mask;
+    slots[i] = static_cast<std::uint32_t>(pos + 1);
+  }
+}
+
 TomlDocument::TomlDocument() : root_(std::make_unique<TomlNode>()) {
   root_->kind = TomlKind::Table;
-  sections_.push_back(TomlSection{0, 0, 0, root_.get(), {}});
-  root_->section = 0;
+  sections_.push_back(std::make_unique<TomlSection>(TomlSection{0, 0, 0, root_.get(), {}}));
+  root_->section = sections_.front().get();
 }
 TomlDocument::TomlDocument(TomlDocument&&) noexcept = default;
 TomlDocument& TomlDocument::operator=(TomlDocument&&) noexcept = default;
@@ -90,16 +141,28 @@ TomlDocument::~TomlDocument() = default;
 
 Result<TomlDocument> TomlDocument::parse(std::string text) {
   TomlDocument doc;
-  doc.root_ = std::make_unique<TomlNode>();
-  doc.sections_.clear();
-  RZ_CHECK(parse_toml_text(text, *doc.root_, doc.sections_));
-  try {
-    (void)toml::parse(std::string_view(text));
-  } catch (const toml::parse_error& e) {
-    return fail(std::string("toml++: ") + std::string(e.description()));
-  }
   doc.text_ = std::move(text);
+  RZ_CHECK(doc.parse_whole());
   return doc;
+}
+
+Status TomlDocument::parse_whole() {
+  // The old tree goes first, so that two trees of a large text are never held at once.
+  root_.reset();
+  sections_.clear();
+  auto root = std::make_unique<TomlNode>();
+  std::vector<std::unique_ptr<TomlSection>> sections;
+  ++full_parses_;
+  Status parsed = parse_toml_text(text_, *root, sections);
+  if (!parsed) {
+    TomlDocument empty;
+    root_ = std::move(empty.root_);
+    sections_ = std::move(empty.sections_);
+    return parsed;
+  }
+  root_ = std::move(root);
+  sections_ = std::move(sections);
+  return ok();
 }
 
 const TomlNode* TomlDocument::table(const TomlPath& path) const {
@@ -123,12 +186,84 @@ std::string TomlDocument::eol() const {
 }
 
 Status TomlDocument::apply(const std::vector<Splice>& splices) {
-  std::string text = text_;
-  for (auto it = splices.rbegin(); it != splices.rend(); ++it) text.replace(it->offset, it->length, it->content);
-  Result<TomlDocument> again = parse(std::move(text));
-  if (!again) return fail("edit produced invalid TOML: " + again.error());
-  *this = std::move(*again);
-  return ok();
+  // What each splice replaced, to put the text back when the edit turns out to be no TOML.
+  std::vector<std::string> replaced;
+  replaced.reserve(splices.size());
+  for (const Splice& splice : splices) replaced.push_back(text_.substr(splice.offset, splice.length));
+  for (auto it = splices.rbegin(); it != splices.rend(); ++it) text_.replace(it->offset, it->length, it->content);
+  if (apply_in_section(splices)) return ok();
+
+  Status whole = parse_whole();
+  if (whole) return ok();
+  // Undo: the splices' new places are their old offsets moved by the splices before them.
+  std::ptrdiff_t moved = 0;
+  std::vector<std::size_t> places;
+  for (const Splice& splice : splices) {
+    places.push_back(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(splice.offset) + moved));
+    moved += static_cast<std::ptrdiff_t>(splice.content.size()) - static_cast<std::ptrdiff_t>(splice.length);
+  }
+  for (std::size_t i = splices.size(); i-- > 0;) text_.replace(places[i], splices[i].content.size(), replaced[i]);
+  (void)parse_whole();  // the text it was before, which parsed
+  return fail("edit produced invalid TOML: " + whole.error());
+}
+
+namespace {
+
+// Whether a table made by dotted keys of a section holds tables that headers elsewhere made.
+bool holds_header_tables(const TomlNode& node) {
+  for (const auto& child : node.children) {
+    if (child->kind == TomlKind::ArrayOfTables && !child->static_array) return true;
+    if (child->kind == TomlKind::Table && child->form != TableForm::Dotted) return true;
+    if (child->kind == TomlKind::Table && holds_header_tables(*child)) return true;
+  }
+  return false;
+}
+
+// An entry of a section's table that the section's own lines wrote.
+bool written_by(const TomlNode& child, const TomlSection* section) {
+  return (child.home == section && child.line) || child.dotted_section() == section;
+}
+
+}  // namespace
+
+bool TomlDocument::apply_in_section(const std::vector<Splice>& splices) {
+  if (splices.empty()) return true;
+  const std::size_t first = splices.front().offset;
+  const std::size_t last = splices.back().offset + splices.back().length;
+  // The section whose body holds the splices; an insertion right at a header belongs to the
+  // body above it.
+  auto after = std::upper_bound(sections_.begin(), sections_.end(), first,
+                                [](std::size_t offset, const auto& s) { return offset < s->header_begin; });
+  std::size_t index = static_cast<std::size_t>(after - sections_.begin()) - 1;
+  if (first < sections_[index]->header_end) {
+    if (!(first == sections_[index]->header_begin && last == first && index > 0)) return false;
+    --index;
+  }
+  TomlSection& section = *sections_[index];
+  if (first < section.header_end || last > section.end) return false;
+  // A header line without its line break (the last line of the text) would take a break
+  // inserted after it into itself.
+  if (index > 0 && text_[section.header_end - 1] != '\n') return false;
+  TomlNode& table = *section.table;
+  for (const auto& child : table.children) {
+    if (written_by(*child, &section) && child->form == TableForm::Dotted && holds_header_tables(*child)) return false;
+  }
+
+  std::ptrdiff_t delta = 0;
+  for (const Splice& splice : splices)
+    delta += static_cast<std::ptrdiff_t>(splice.content.size()) - static_cast<std::ptrdiff_t>(splice.length);
+  auto move = [delta](std::size_t& offset) {
+    offset = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) + delta);
+  };
+  for (std::size_t i = index + 1; i < sections_.size(); ++i) {
+    move(sections_[i]->header_begin);
+    move(sections_[i]->header_end);
+    move(sections_[i]->end);
+  }
+  move(section.end);
+  table.drop_children([&](const TomlNode& child) { return written_by(child, &section); });
+  section.key_values.clear();
+  return parse_toml_section(text_, sections_, index).has_value();
 }
 
 // After the last "key = value" line of the section whose keys begin with `prefix`; npos when
@@ -137,8 +272,8 @@ std::size_t TomlDocument::after_last_key_value(const TomlSection& section,
                                                const std::vector<std::string>& prefix) const {
   std::size_t found = std::string::npos;
   for (const TomlSection::KeyValue& kv : section.key_values) {
-    if (kv.keys.size() > prefix.size() && std::equal(prefix.begin(), prefix.end(), kv.keys.begin())) {
-      found = kv.line.end;
+    if (kv.depth() > prefix.size() && std::equal(prefix.begin(), prefix.end(), kv.keys.begin())) {
+      found = section.header_begin + kv.line.end;
     }
   }
   return found;
@@ -169,10 +304,11 @@ Status TomlDocument::insert(const TomlPath& path, std::string_view key, const st
   // A member of an inline table.
   auto member_of = [&](TomlNode* owner, const std::vector<std::string>& keys) -> Status {
     std::string member = dotted(keys) + " = " + value;
-    if (owner->members.empty()) {
-      return apply({{owner->value.begin + 1, owner->value.end - owner->value.begin - 2, " " + member + " "}});
+    const std::size_t base = toml_base(*owner);
+    if (!owner->extra || owner->extra->members.empty()) {
+      return apply({{base + owner->value.begin + 1, owner->value.end - owner->value.begin - 2, " " + member + " "}});
     }
-    return apply({{owner->members.back().value_end, 0, ", " + member}});
+    return apply({{base + owner->extra->members.back().value_end, 0, ", " + member}});
   };
   // A new [header] section holding the key, at `pos`.
   auto section_at = [&](std::size_t pos, bool before_header) -> Status {
@@ -190,11 +326,11 @@ Status TomlDocument::insert(const TomlPath& path, std::string_view key, const st
   };
 
   bool inline_place = table->kind == TomlKind::InlineTable ||
-                      (table->form == TableForm::Dotted && table->dotted_inline != nullptr);
+                      (table->form == TableForm::Dotted && table->dotted_inline() != nullptr);
   if (inline_place) {
-    TomlNode* owner = table->kind == TomlKind::InlineTable ? table : table->dotted_inline;
+    TomlNode* owner = table->kind == TomlKind::InlineTable ? table : table->dotted_inline();
     std::vector<std::string> keys = table->kind == TomlKind::InlineTable ? std::vector<std::string>{}
-                                                                          : table->dotted_prefix;
+                                                                          : table->extra->dotted_prefix;
     keys.insert(keys.end(), rest.begin(), rest.end());
     return member_of(owner, keys);
   }
@@ -202,17 +338,17 @@ Status TomlDocument::insert(const TomlPath& path, std::string_view key, const st
   if (depth < path.size() || table->form == TableForm::Implicit) {
     if (depth == path.size()) {
       // An implicit table gets its header before the first section below it.
-      for (const TomlSection& s : sections_) {
-        if (s.table != table && within(s.table, table)) return section_at(s.header_begin, true);
+      for (const auto& s : sections_) {
+        if (s->table != table && within(s->table, table)) return section_at(s->header_begin, true);
       }
     }
     // After the last section below the deepest existing table, or at the end of the text.
     std::size_t pos = text_.size();
     if (table != root_.get()) {
-      for (const TomlSection& s : sections_) {
-        if (s.table != root_.get() && within(s.table, table)) {
-          std::size_t after = after_last_key_value(s, {});
-          pos = after == std::string::npos ? s.header_end : after;
+      for (const auto& s : sections_) {
+        if (s->table != root_.get() && within(s->table, table)) {
+          std::size_t after = after_last_key_value(*s, {});
+          pos = after == std::string::npos ? s->header_end : after;
         }
       }
     }
@@ -220,23 +356,23 @@ Status TomlDocument::insert(const TomlPath& path, std::string_view key, const st
   }
 
   if (table->form == TableForm::Dotted) {
-    const TomlSection& s = sections_[static_cast<std::size_t>(table->dotted_section)];
-    std::size_t pos = after_last_key_value(s, table->dotted_prefix);
+    const TomlSection& s = *table->dotted_section();
+    std::size_t pos = after_last_key_value(s, table->extra->dotted_prefix);
     if (pos == std::string::npos) pos = s.header_end;
-    std::vector<std::string> keys = table->dotted_prefix;
+    std::vector<std::string> keys = table->extra->dotted_prefix;
     keys.emplace_back(key);
     return line_at(pos, dotted(keys) + " = " + value, false);
   }
 
   // Root, header tables and elements of arrays of tables.
-  const TomlSection& s = sections_[static_cast<std::size_t>(table->section)];
+  const TomlSection& s = *table->section;
   std::size_t pos = after_last_key_value(s, {});
   std::string line = toml_key(key) + " = " + value;
   if (pos != std::string::npos) return line_at(pos, line, false);
   if (table != root_.get()) return line_at(s.header_end, line, false);
   // A root without keys: ahead of the first header and the comment lines right above it.
   if (sections_.size() < 2) return line_at(text_.size(), line, false);
-  pos = sections_[1].header_begin;
+  pos = sections_[1]->header_begin;
   while (pos > s.header_end) {
     std::size_t prev = pos - 1;  // the line break ending the line above
     std::size_t start = prev;
@@ -259,7 +395,7 @@ Status TomlDocument::set(const TomlPath& path, std::string_view key, const TomlS
   const TomlNode* item = node == nullptr ? nullptr : node->get(key);
   if (item == nullptr) return insert(path, key, toml_render(value));
   if (item->kind == TomlKind::Table || item->kind == TomlKind::ArrayOfTables) return fail("key holds a table");
-  return apply({{item->value.begin, item->value.end - item->value.begin, toml_render(value)}});
+  return apply({{toml_base(*item) + item->value.begin, item->value.end - item->value.begin, toml_render(value)}});
 }
 
 Status TomlDocument::remove(const TomlPath& path, std::string_view key) {
@@ -280,24 +416,27 @@ Status TomlDocument::remove(const TomlPath& path, std::string_view key) {
     };
     auto visit = [&](auto&& self, const TomlNode* n) -> void {
       if (n->line) {
-        consider(n->line->begin, {{n->line->begin, n->line->end - n->line->begin, ""}});
+        const std::size_t begin = toml_base(*n) + n->line->begin;
+        consider(begin, {{begin, n->line->end - n->line->begin, ""}});
         return;
       }
       if (n->inline_owner != nullptr) {
         const TomlNode* owner = n->inline_owner;
-        const auto& m = owner->members;
+        const auto& m = owner->extra->members;
+        const std::size_t base = toml_base(*owner);
         std::size_t i = n->member_index;
+        const std::size_t at = base + m[i].key_begin;
         if (m.size() == 1) {
-          consider(m[0].key_begin, {{owner->value.begin + 1, owner->value.end - owner->value.begin - 2, ""}});
+          consider(at, {{base + owner->value.begin + 1, owner->value.end - owner->value.begin - 2, ""}});
         } else if (i + 1 < m.size()) {
-          consider(m[i].key_begin, {{m[i].key_begin, m[i + 1].key_begin - m[i].key_begin, ""}});
+          consider(at, {{at, m[i + 1].key_begin - m[i].key_begin, ""}});
         } else {
-          consider(m[i].key_begin, {{m[i - 1].value_end, m[i].value_end - m[i - 1].value_end, ""}});
+          consider(at, {{base + m[i - 1].value_end, m[i].value_end - m[i - 1].value_end, ""}});
         }
         return;
       }
-      if (n->kind == TomlKind::Table && n->section > 0) {
-        const TomlSection& s = sections_[static_cast<std::size_t>(n->section)];
+      if (n->kind == TomlKind::Table && n->section != nullptr && n->section != sections_.front().get()) {
+        const TomlSection& s = *n->section;
         std::size_t end = after_last_key_value(s, {});
         if (end == std::string::npos) end = s.header_end;
         // The blank lines right above the header go with it.
@@ -333,7 +472,7 @@ Status TomlDocument::ensure_table(const TomlPath& parent, std::string_view key) 
   const TomlNode* item = node->get(key);
   if (item != nullptr) return item->is_table_like() ? ok() : fail("entry is not a table");
   bool inline_place = node->kind == TomlKind::InlineTable ||
-                      (node->form == TableForm::Dotted && node->dotted_inline != nullptr);
+                      (node->form == TableForm::Dotted && node->dotted_inline() != nullptr);
   if (!inline_place) return ok();
   return insert(parent, key, "{}");
 }

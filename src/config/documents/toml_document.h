@@ -1,13 +1,16 @@
 // A TOML 1.0 document that keeps its text. The parse builds the document's tables with the
 // byte spans of every key/value line, header section and inline-table member; every edit is a
-// splice of the text followed by a fresh parse, so untouched bytes are printed as they were
-// read and every value keeps the form it was written in. A text counts as TOML only when
-// toml++ accepts it as well.
+// splice of the text, so untouched bytes are printed as they were read and every value keeps
+// the form it was written in.
+//
+// The text is read once as a whole. An edit re-reads only the section it changed (the lines
+// from one header to the next): the spans of a node count from the start of the section that
+// holds it, so the sections after an edit just move. An edit the section cannot take on its
+// own (one that touches a header line or an array of tables) re-reads the whole text.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,11 +50,18 @@ struct TomlSpan {
   std::size_t end = 0;
 };
 
+struct TomlSection;
+
 struct TomlNode {
   TomlKind kind = TomlKind::String;
+  TableForm form = TableForm::Root;
+  bool static_array = false;  // an array value, not [[...]]
   TomlNode* parent = nullptr;
+  // The section whose text holds this node's spans (none for tables made by headers).
+  TomlSection* home = nullptr;
 
-  // Values: the value as written (an inline table or array as a whole).
+  // Values: the value as written (an inline table or array as a whole), counted from the start
+  // of `home` (so for the root section's values, from the start of the text).
   TomlSpan value;
   // Decoded value: String text; Integer; Float; Boolean; date-times as written.
   std::string text;
@@ -60,34 +70,45 @@ struct TomlNode {
   bool boolean = false;
 
   // Where the node was written, when by a "key = value": the line holding it (comment and line
-  // break included; several lines for a multi-line value), or the member of an inline table.
+  // break included; several lines for a multi-line value), counted from the start of `home`.
+  // Members of inline tables have none: `inline_owner` tells where they are.
   std::optional<TomlSpan> line;
   TomlNode* inline_owner = nullptr;  // the inline table whose member defined this node
-  std::size_t member_index = 0;
+  std::uint32_t member_index = 0;
 
   // Tables and inline tables: entries in the order they were defined.
-  TableForm form = TableForm::Root;
   std::vector<std::string> keys;
   std::vector<std::unique_ptr<TomlNode>> children;
-  std::map<std::string, std::size_t, std::less<>> index;  // key -> position in `keys`
-  int section = -1;  // Root and Header tables: their section
-  // Dotted tables: where their keys are written (a section or an inline table) and the keys
-  // from that place to this table.
-  int dotted_section = -1;
-  TomlNode* dotted_inline = nullptr;
-  std::vector<std::string> dotted_prefix;
-
-  // Inline tables: the members in text order (a dotted member counts once).
-  struct Member {
-    std::vector<std::string> keys;
-    std::size_t key_begin = 0;
-    std::size_t value_end = 0;
-  };
-  std::vector<Member> members;
+  TomlSection* section = nullptr;  // Root and Header tables: their section
 
   // Arrays and arrays of tables: the elements.
   std::vector<std::unique_ptr<TomlNode>> elements;
-  bool static_array = false;  // an array value, not [[...]]
+
+  // What only some tables need.
+  struct Extra {
+    // Key lookup of a table with many entries: positions in `keys`, open addressing.
+    std::vector<std::uint32_t> slots;
+    // Dotted tables: where their keys are written (a section or an inline table) and the keys
+    // from that place to this table.
+    TomlSection* dotted_section = nullptr;
+    TomlNode* dotted_inline = nullptr;
+    std::vector<std::string> dotted_prefix;
+    // Inline tables: the members in text order (a dotted member counts once), counted from the
+    // start of `home`.
+    struct Member {
+      std::vector<std::string> keys;
+      std::size_t key_begin = 0;
+      std::size_t value_end = 0;
+    };
+    std::vector<Member> members;
+  };
+  std::unique_ptr<Extra> extra;
+  Extra& more() {
+    if (!extra) extra = std::make_unique<Extra>();
+    return *extra;
+  }
+  TomlSection* dotted_section() const { return extra ? extra->dotted_section : nullptr; }
+  TomlNode* dotted_inline() const { return extra ? extra->dotted_inline : nullptr; }
 
   bool is_table() const { return kind == TomlKind::Table; }
   bool is_table_like() const { return kind == TomlKind::Table || kind == TomlKind::InlineTable; }
@@ -95,6 +116,13 @@ struct TomlNode {
   TomlNode* get(std::string_view key);
   bool contains(std::string_view key) const { return get(key) != nullptr; }
   bool empty() const { return children.empty(); }
+
+  // Adds an entry (the caller has made sure the key is new); answers the node.
+  TomlNode* add(std::string key, std::unique_ptr<TomlNode> node);
+  // Drops the entries for which `drop` holds.
+  template <class Pred>
+  void drop_children(Pred drop);
+  void rebuild_index();
 };
 
 struct TomlSection {
@@ -103,11 +131,28 @@ struct TomlSection {
   std::size_t end = 0;           // start of the next header line, or the end of the text
   TomlNode* table = nullptr;
   struct KeyValue {
-    std::vector<std::string> keys;  // relative to the section's table
-    TomlSpan line;
+    std::vector<std::string> keys;  // relative to the section's table; empty for a plain key
+    TomlSpan line;                  // counted from header_begin
+    std::size_t depth() const { return keys.empty() ? 1 : keys.size(); }
   };
   std::vector<KeyValue> key_values;
 };
+
+template <class Pred>
+void TomlNode::drop_children(Pred drop) {
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (drop(*children[i])) continue;
+    if (out != i) {
+      keys[out] = std::move(keys[i]);
+      children[out] = std::move(children[i]);
+    }
+    ++out;
+  }
+  keys.resize(out);
+  children.resize(out);
+  rebuild_index();
+}
 
 // A table by its keys from the root; the last keys may name tables not written yet.
 using TomlPath = std::vector<std::string>;
@@ -127,7 +172,9 @@ class TomlDocument {
 
   const std::string& text() const { return text_; }
   const TomlNode& root() const { return *root_; }
-  const std::vector<TomlSection>& sections() const { return sections_; }
+  const std::vector<std::unique_ptr<TomlSection>>& sections() const { return sections_; }
+  // How many times the whole text was read (the first parse included).
+  std::size_t full_parses() const { return full_parses_; }
   // The table or inline table at the path; none when missing or not a table.
   const TomlNode* table(const TomlPath& path) const;
   const TomlNode* find(const TomlPath& path, std::string_view key) const;
@@ -150,14 +197,21 @@ class TomlDocument {
     std::string content;
   };
   Status apply(const std::vector<Splice>& splices);
+  // The splices re-read within one section; false (nothing changed) when they can't be.
+  bool apply_in_section(const std::vector<Splice>& splices);
+  Status parse_whole();
   Status insert(const TomlPath& path, std::string_view key, const std::string& value);
   std::string eol() const;
   std::size_t after_last_key_value(const TomlSection& section, const std::vector<std::string>& prefix) const;
 
   std::string text_;
   std::unique_ptr<TomlNode> root_;
-  std::vector<TomlSection> sections_;
+  std::vector<std::unique_ptr<TomlSection>> sections_;
+  std::size_t full_parses_ = 0;
 };
+
+// Where a node's spans start in the text.
+inline std::size_t toml_base(const TomlNode& node) { return node.home ? node.home->header_begin : 0; }
 
 // A key as TOML writes it: bare when it can be, else a basic string.
 std::string toml_key(std::string_view key);

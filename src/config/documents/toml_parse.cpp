@@ -11,6 +11,7 @@ namespace rz::config {
 namespace {
 
 constexpr int kMaxDepth = 128;
+constexpr std::size_t kMaxNumberLength = 126;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -26,38 +27,65 @@ int days_in_month(int year, int month) {
 
 class Parser {
  public:
-  Parser(std::string_view text, TomlNode& root, std::vector<TomlSection>& sections)
-      : s_(text), root_(root), sections_(sections) {}
+  Parser(std::string_view text, std::vector<std::unique_ptr<TomlSection>>& sections)
+      : s_(text), sections_(sections) {}
 
-  Status run() {
+  Status run(TomlNode& root) {
     if (!is_valid_utf8(s_)) return fail("text is not UTF-8");
     if (s_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
-    root_.kind = TomlKind::Table;
-    root_.form = TableForm::Root;
-    root_.section = 0;
-    sections_.push_back(TomlSection{0, pos_, s_.size(), &root_, {}});
-    while (pos_ < s_.size()) {
+    root.kind = TomlKind::Table;
+    root.form = TableForm::Root;
+    sections_.push_back(std::make_unique<TomlSection>(TomlSection{0, pos_, s_.size(), &root, {}}));
+    root.section = sections_.back().get();
+    current_ = &root;
+    at_section(0);
+    limit_ = s_.size();
+    return lines();
+  }
+
+  Status run_section(std::size_t index) {
+    TomlSection& section = *sections_[index];
+    std::string_view body = s_.substr(section.header_end, section.end - section.header_end);
+    if (!is_valid_utf8(body)) return fail("text is not UTF-8");
+    region_ = true;
+    current_ = section.table;
+    at_section(index);
+    pos_ = section.header_end;
+    limit_ = section.end;
+    return lines();
+  }
+
+ private:
+  void at_section(std::size_t index) {
+    index_ = index;
+    section_ = sections_[index].get();
+    base_ = section_->header_begin;
+  }
+
+  Status lines() {
+    while (pos_ < limit_) {
       std::size_t line_begin = pos_;
       skip_ws();
-      if (pos_ >= s_.size()) break;
+      if (pos_ >= limit_) break;
       char c = s_[pos_];
       if (c == '\n' || c == '\r' || c == '#') {
         RZ_CHECK(end_of_line());
-        continue;
-      }
-      if (c == '[') {
+      } else if (c == '[') {
         RZ_CHECK(header(line_begin));
       } else {
-        TomlNode* leaf = RZ_TRY(key_value(current_, sections_.size() - 1, nullptr, 0));
+        TomlNode* leaf = RZ_TRY(key_value(current_, nullptr, 0));
         RZ_CHECK(end_of_line());
-        leaf->line = TomlSpan{line_begin, pos_};
-        sections_.back().key_values.push_back({last_keys_, TomlSpan{line_begin, pos_}});
+        leaf->line = TomlSpan{line_begin - base_, pos_ - base_};
+        TomlSection::KeyValue kv;
+        if (last_keys_.size() > 1) kv.keys = last_keys_;
+        kv.line = TomlSpan{line_begin - base_, pos_ - base_};
+        section_->key_values.push_back(std::move(kv));
       }
+      if (pos_ > limit_) return error("a value runs past the section");
     }
     return ok();
   }
 
- private:
   std::unexpected<std::string> error(std::string what) const {
     return fail(what + " at offset " + std::to_string(pos_));
   }
@@ -155,15 +183,13 @@ class Parser {
   }
 
   static TomlNode* add(TomlNode* table, const std::string& key, std::unique_ptr<TomlNode> node) {
-    node->parent = table;
-    table->index.emplace(key, table->keys.size());
-    table->keys.push_back(key);
-    table->children.push_back(std::move(node));
-    return table->children.back().get();
+    return table->add(key, std::move(node));
   }
 
   Status header(std::size_t line_begin) {
     bool array = at("[[");
+    // A section alone can't tell which element of an array of tables comes last.
+    if (region_ && array) return error("an array of tables in a section read on its own");
     pos_ += array ? 2 : 1;
     skip_ws();
     std::vector<std::string> keys = RZ_TRY(key());
@@ -172,12 +198,13 @@ class Parser {
     pos_ += array ? 2 : 1;
     RZ_CHECK(end_of_line());
 
-    TomlNode* table = &root_;
+    TomlNode* table = sections_.front()->table;
     for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
       TomlNode* child = table->get(keys[i]);
       if (child == nullptr) {
         child = add(table, keys[i], table_node(table, TableForm::Implicit));
       } else if (child->kind == TomlKind::ArrayOfTables && !child->static_array) {
+        if (region_) return error("an array of tables in a section read on its own");
         child = child->elements.back().get();
       } else if (child->kind != TomlKind::Table) {
         return error("header through a value");
@@ -206,16 +233,18 @@ class Parser {
         return error("table defined twice");
       }
     }
-    sections_.back().end = line_begin;
-    target->section = static_cast<int>(sections_.size());
-    sections_.push_back(TomlSection{line_begin, pos_, s_.size(), target, {}});
+    section_->end = line_begin;
+    auto section = std::make_unique<TomlSection>(TomlSection{line_begin, pos_, limit_, target, {}});
+    target->section = section.get();
+    sections_.insert(sections_.begin() + static_cast<std::ptrdiff_t>(index_) + 1, std::move(section));
+    at_section(index_ + 1);
     current_ = target;
     return ok();
   }
 
-  // "keys = value" into `table`; the dotted tables it opens are written in the section
-  // `section` or, inside an inline table, in `owner`. Answers the leaf.
-  Result<TomlNode*> key_value(TomlNode* table, std::size_t section, TomlNode* owner, int depth) {
+  // "keys = value" into `table`; the dotted tables it opens are written in the current section
+  // or, inside an inline table, in `owner`. Answers the leaf.
+  Result<TomlNode*> key_value(TomlNode* table, TomlNode* owner, int depth) {
     std::vector<std::string> keys = RZ_TRY(key());
     skip_ws();
     if (pos_ >= s_.size() || s_[pos_] != '=') return error("expected '='");
@@ -225,13 +254,14 @@ class Parser {
       TomlNode* child = table->get(keys[i]);
       if (child == nullptr) {
         auto dotted = table_node(table, TableForm::Dotted);
+        TomlNode::Extra& extra = dotted->more();
         if (owner != nullptr) {
-          dotted->dotted_inline = owner;
+          extra.dotted_inline = owner;
         } else {
-          dotted->dotted_section = static_cast<int>(section);
+          extra.dotted_section = section_;
         }
         // Keys from the section's table (or the inline table) down to this one.
-        dotted->dotted_prefix.assign(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        extra.dotted_prefix.assign(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(i) + 1);
         child = add(table, keys[i], std::move(dotted));
       } else if (child->kind != TomlKind::Table || child->form != TableForm::Dotted) {
         return error("dotted key extends a defined value or table");
@@ -243,7 +273,7 @@ class Parser {
     TomlNode* leaf = add(table, keys.back(), std::move(node));
     if (owner != nullptr) {
       leaf->inline_owner = owner;
-      leaf->member_index = owner->members.size();
+      leaf->member_index = static_cast<std::uint32_t>(owner->extra ? owner->extra->members.size() : 0);
       // Dotted tables inside the owner are relative to it; the member keeps the written keys.
     }
     last_keys_ = keys;
@@ -254,7 +284,8 @@ class Parser {
     if (depth > kMaxDepth) return error("nesting too deep");
     if (pos_ >= s_.size()) return error("missing value");
     auto node = std::make_unique<TomlNode>();
-    node->value.begin = pos_;
+    node->home = section_;
+    node->value.begin = pos_ - base_;
     char c = s_[pos_];
     if (c == '"') {
       node->kind = TomlKind::String;
@@ -276,7 +307,7 @@ class Parser {
     } else {
       RZ_CHECK(scalar(*node));
     }
-    node->value.end = pos_;
+    node->value.end = pos_ - base_;
     if (pos_ < s_.size() && is_bare(s_[pos_])) return error("unexpected text after a value");
     return node;
   }
@@ -315,8 +346,8 @@ class Parser {
     }
     while (true) {
       std::size_t key_begin = pos_;
-      RZ_TRY(key_value(&node, 0, &node, depth + 1));
-      node.members.push_back({last_keys_, key_begin, pos_});
+      RZ_TRY(key_value(&node, &node, depth + 1));
+      node.more().members.push_back({last_keys_, key_begin - base_, pos_ - base_});
       skip_ws();
       if (pos_ < s_.size() && s_[pos_] == ',') {
         ++pos_;
@@ -491,6 +522,8 @@ class Parser {
     while (end < s_.size() && (is_bare(s_[end]) || s_[end] == '+' || s_[end] == '.')) ++end;
     std::string_view tok = s_.substr(start, end - start);
     if (tok.empty()) return error("missing value");
+    // Tools that read config.toml refuse longer numbers; so does this reader.
+    if (tok.size() > kMaxNumberLength) return error("number too long");
     std::string_view body = tok;
     bool negative = false;
     bool signed_ = false;
@@ -576,7 +609,10 @@ class Parser {
     }
     if (j != rest.size() || j == 0) return error("bad number");
     node.kind = TomlKind::Float;
-    node.number = parse_decimal(strip(tok)).value_or(0.0);
+    std::optional<double> number = parse_decimal(strip(tok));
+    // A finite number beyond the range of a double is no value a reader can hold.
+    if (!number || std::isinf(*number)) return error("float out of range");
+    node.number = *number;
     pos_ = end;
     return ok();
   }
@@ -655,17 +691,26 @@ class Parser {
   }
 
   std::string_view s_;
-  TomlNode& root_;
-  std::vector<TomlSection>& sections_;
-  TomlNode* current_ = &root_;
+  std::vector<std::unique_ptr<TomlSection>>& sections_;
+  TomlNode* current_ = nullptr;
+  TomlSection* section_ = nullptr;  // the section being read, at sections_[index_]
+  std::size_t index_ = 0;
+  std::size_t base_ = 0;            // its start: spans count from here
+  std::size_t limit_ = 0;           // where reading stops
+  bool region_ = false;             // one section's body, not the whole text
   std::size_t pos_ = 0;
   std::vector<std::string> last_keys_;
 };
 
 }  // namespace
 
-Status parse_toml_text(std::string_view text, TomlNode& root, std::vector<TomlSection>& sections) {
-  return Parser(text, root, sections).run();
+Status parse_toml_text(std::string_view text, TomlNode& root, std::vector<std::unique_ptr<TomlSection>>& sections) {
+  return Parser(text, sections).run(root);
+}
+
+Status parse_toml_section(std::string_view text, std::vector<std::unique_ptr<TomlSection>>& sections,
+                          std::size_t index) {
+  return Parser(text, sections).run_section(index);
 }
 
 }  // namespace rz::config

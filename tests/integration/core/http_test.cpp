@@ -218,6 +218,50 @@ TEST_F(HttpClient, CallsRunSideBySide) {
   EXPECT_EQ(good, 40);
 }
 
+TEST_F(HttpClient, AKeptConnectionServesTheNextRequestAndIsDroppedAfterAnAbort) {
+  handler_ = [](const HttpRequest& r) {
+    if (r.target == "/big") return Reply::text(200, std::string(1 << 20, 'x'));
+    return Reply::text(200, "ok " + r.target);
+  };
+  auto sessions = http::TlsSessions::create();
+  http::Connection connection(sessions);
+  auto on = [&](std::string url) {
+    http::Request r = get(std::move(url));
+    r.connection = &connection;
+    return r;
+  };
+  for (const char* target : {"/a", "/b", "/c"}) {
+    auto res = http::fetch(on(std::string("https://api.razozuz.com") + target));
+    ASSERT_TRUE(res) << res.error().detail;
+    EXPECT_EQ(res->body, std::string("ok ") + target);
+  }
+  EXPECT_EQ(server_.connections(), 1u);
+
+  // A body the caller stops reading leaves the connection unusable: the next request opens one.
+  auto stopped = http::stream(on("https://api.razozuz.com/big"), nullptr, [](std::string_view) { return false; });
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind, ErrorKind::Aborted);
+  auto after = http::fetch(on("https://api.razozuz.com/d"));
+  ASSERT_TRUE(after) << after.error().detail;
+  EXPECT_EQ(after->body, "ok /d");
+  EXPECT_EQ(server_.connections(), 2u);
+
+  // Another server name gets a connection of its own, and the rules still hold on the kept one.
+  ASSERT_TRUE(http::fetch(on("https://www.razozuz.com/e")));
+  EXPECT_EQ(server_.connections(), 3u);
+  http::Request plain = on("http://api.razozuz.com/f");
+  EXPECT_EQ(http::fetch(plain).error().kind, ErrorKind::NotHttps);
+
+  // Connections of one group each have their own connection; requests without one never share.
+  http::Connection other(sessions);
+  http::Request r = get("https://api.razozuz.com/g");
+  r.connection = &other;
+  ASSERT_TRUE(http::fetch(r));
+  ASSERT_TRUE(http::fetch(get("https://api.razozuz.com/h")));
+  ASSERT_TRUE(http::fetch(get("https://api.razozuz.com/i")));
+  EXPECT_EQ(server_.connections(), 6u);
+}
+
 TEST(HttpUrls, HttpsOnlyRefusesOtherUrlsBeforeConnecting) {
   HttpsServer plain([](const HttpRequest&) { return Reply::text(200, "plain"); }, {.tls = false});
   http::Request req;

@@ -310,6 +310,24 @@ TEST_F(Engine, AtMostThreePieceRequestsBesideTheFirstBody) {
   EXPECT_TRUE(target() == blob);
 }
 
+TEST_F(Engine, PiecesReuseTheirConnectionsAndTheFirstOneJoinsIn) {
+  // The first answer plus five pieces: three piece connections and the first one, kept open
+  // from piece to piece, carry all of them.
+  const Blob blob = blob_of(6 * PIECE_SIZE, 23);
+  serve([blob](const test::HttpRequest& r) { return ranged_reply(*blob, r, kStrong); });
+  auto written = download_to_file(request());
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_TRUE(target() == *blob);
+  auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 6u);
+  for (std::size_t i = 1; i < requests.size(); ++i) {
+    EXPECT_EQ(requests[i].header("if-range"), "\"v1-strong\"");
+    EXPECT_EQ(requests[i].header("accept-encoding"), "identity");
+  }
+  EXPECT_EQ(server_.connections(), 4u);
+  EXPECT_EQ(notices(), 0);
+}
+
 TEST_F(Engine, CancelWhileBodiesStream) {
   const Blob blob = blob_of(16777217, 13);
   struct Case {

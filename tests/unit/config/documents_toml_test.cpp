@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "config/documents/toml_document.h"
+#include "writer_support.h"
 
 namespace rz::config {
 namespace {
@@ -37,6 +38,11 @@ TEST(DocumentsTomlTest, RepeatedKeysAndTablesAreRefused) {
                            "a = 1\r", "a = \"\x01\"\n", "[a]\nb.c = 1\n[a.b]\n"}) {
     EXPECT_FALSE(TomlDocument::parse(text).has_value()) << text;
   }
+  // Numbers the tools themselves would not read: beyond a double, or over 126 characters.
+  for (std::string text : {std::string("a = 1e400\n"), std::string("a = -1.5e309\n"), "a = 1." + std::string(125, '0') + "\n"}) {
+    EXPECT_FALSE(TomlDocument::parse(text).has_value()) << text;
+  }
+  EXPECT_TRUE(TomlDocument::parse("a = 1e-400\nb = 1." + std::string(123, '0') + "\n").has_value());
 }
 
 struct SetCase {
@@ -141,6 +147,47 @@ TEST(DocumentsTomlTest, EnsureTableWritesOnlyInsideInlineTables) {
   ASSERT_TRUE(doc.has_value());
   ASSERT_TRUE(doc->ensure_table({"p"}, "q"));
   EXPECT_EQ(doc->text(), "p = { x = 1, q = {} }\n");
+}
+
+TEST(DocumentsTomlTest, EditsRereadOnlyTheSectionTheyChange) {
+  std::string text = "\xEF\xBB\xBF# top\nmodel = \"m\"  # note\nplain = { a = 1, b.c = 2 }\n\n";
+  for (int i = 0; i < 40; ++i) {
+    text += "[projects.\"p" + std::to_string(i) + "\"]\ntrust = \"yes\"\nlist = [\n  1,\n  2,\n]\n\n";
+  }
+  text += "[other]\nx.y = 1\n# tail\n";
+  auto doc = TomlDocument::parse(text);
+  ASSERT_TRUE(doc.has_value()) << doc.error();
+  struct Edit {
+    const char* name;
+    std::function<Status(TomlDocument&)> run;
+    std::size_t whole_parses;  // after the edit, counting the first
+  };
+  const Edit edits[] = {
+      {"replace a root value", [](TomlDocument& d) { return d.set({}, "model", std::string("n")); }, 1},
+      {"add a root key", [](TomlDocument& d) { return d.set({}, "model_provider", std::string("razozuz")); }, 1},
+      {"add a member to an inline table", [](TomlDocument& d) { return d.set({"plain"}, "k", true); }, 1},
+      {"replace a value in the middle", [](TomlDocument& d) { return d.set({"projects", "p7"}, "list", true); }, 1},
+      {"add a key in the middle", [](TomlDocument& d) { return d.set({"projects", "p7"}, "k", std::string("v")); }, 1},
+      {"add a dotted key", [](TomlDocument& d) { return d.set({"other", "x"}, "z", std::int64_t{2}); }, 1},
+      {"add a table in the middle", [](TomlDocument& d) { return d.set({"projects", "new"}, "k", true); }, 1},
+      {"add a table at the end", [](TomlDocument& d) { return d.set({"model_providers", "razozuz"}, "name", std::string("r")); }, 1},
+      {"fill the new table", [](TomlDocument& d) { return d.set({"model_providers", "razozuz"}, "base_url", std::string("u")); }, 1},
+      {"remove a line", [](TomlDocument& d) { return d.remove({"projects", "p7"}, "trust"); }, 1},
+      {"remove a member", [](TomlDocument& d) { return d.remove({"plain"}, "a"); }, 1},
+      {"remove a whole table, header and all", [](TomlDocument& d) { return d.remove({"projects"}, "p3"); }, 2},
+  };
+  for (const Edit& e : edits) {
+    ASSERT_TRUE(e.run(*doc).has_value()) << e.name;
+    auto whole = TomlDocument::parse(doc->text());
+    ASSERT_TRUE(whole.has_value()) << e.name << ": " << whole.error();
+    EXPECT_EQ(test::toml_layout(*doc), test::toml_layout(*whole)) << e.name;
+    EXPECT_EQ(doc->full_parses(), e.whole_parses) << e.name;
+  }
+  EXPECT_EQ(doc->find({"model_providers", "razozuz"}, "base_url")->text, "u");
+  EXPECT_EQ(doc->find({"projects", "p7"}, "k")->text, "v");
+  EXPECT_EQ(doc->find({"projects", "p7"}, "trust"), nullptr);
+  EXPECT_EQ(doc->table({"projects", "p3"}), nullptr);
+  EXPECT_EQ(doc->find({"projects", "p8"}, "trust")->text, "yes");
 }
 
 TEST(DocumentsTomlTest, ValuesDecode) {

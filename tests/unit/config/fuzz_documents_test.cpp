@@ -13,6 +13,8 @@
 #include <random>
 #include <sstream>
 
+#include <toml++/toml.h>
+
 #include "config/documents/site_detection.h"
 #include "config/documents/workbuddy_entries.h"
 #include "config/documents/writers.h"
@@ -61,10 +63,39 @@ void fuzz_json(std::string_view input) {
   }
 }
 
+// toml++ reads the same texts as TOML (a second opinion, here only).
+bool tomlpp_accepts(std::string_view input) {
+  try {
+    (void)toml::parse(input);
+    return true;
+  } catch (const toml::parse_error&) {
+    return false;
+  }
+}
+
 void fuzz_toml(std::string_view input) {
   Result<TomlDocument> doc = TomlDocument::parse(std::string(input));
+  if (doc.has_value() != tomlpp_accepts(input)) {
+    finding(doc ? "accepted TOML that toml++ refuses" : "refused TOML that toml++ accepts: " + doc.error(), input);
+  }
   if (!doc) return;
   if (doc->text() != input) finding("TOML parse/print is not the identity", input);
+  // The writer's edits re-read only what they change; the tree must be the one a whole parse
+  // of the new text gives.
+  {
+    Result<ToolDocuments> edited = parse_documents(Tool::Codex, {std::string(input), std::nullopt});
+    if (!edited) finding("parse_documents refused a valid config.toml", input);
+    CodexDocuments& codex = std::get<CodexDocuments>(*edited);
+    if (write_codex(codex, "custom", "https://custom.example/v1", "k", std::nullopt)) {
+      Result<TomlDocument> whole = TomlDocument::parse(codex.config_toml.text());
+      if (!whole) finding("Codex output does not parse: " + codex.config_toml.text(), input);
+      if (test::toml_layout(codex.config_toml) != test::toml_layout(*whole)) {
+        finding("edits left another tree than a whole parse:\n" + codex.config_toml.text() + "\n" +
+                    test::toml_layout(codex.config_toml) + "---\n" + test::toml_layout(*whole),
+                input);
+      }
+    }
+  }
   Result<ToolDocuments> docs = parse_documents(Tool::Codex, {std::string(input), std::nullopt});
   if (!docs) finding("parse_documents refused a valid config.toml", input);
   const TomlDocument& before = std::get<CodexDocuments>(*docs).config_toml;

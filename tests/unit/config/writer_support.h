@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <set>
@@ -126,6 +127,43 @@ inline nlohmann::json toml_meaning(const TomlNode& node, const TomlMask& masked,
 inline nlohmann::json toml_meaning(const TomlDocument& doc, const TomlMask& masked) {
   std::vector<std::string> path;
   return toml_meaning(doc.root(), masked, path);
+}
+
+// Where a TOML document's parse put everything: each section's place and key/value lines, and
+// each node's kind, form and spans in text offsets, keys in byte order. A document that edits
+// re-read in part must give exactly what a whole parse of its text gives.
+inline void toml_layout(const TomlNode& node, const std::string& path, std::ostringstream& out) {
+  const std::size_t base = toml_base(node);
+  out << path << " kind " << static_cast<int>(node.kind) << " form " << static_cast<int>(node.form);
+  if (node.home != nullptr) out << " value " << base + node.value.begin << "-" << base + node.value.end;
+  if (node.line) out << " line " << base + node.line->begin << "-" << base + node.line->end;
+  if (node.section != nullptr) out << " section " << node.section->header_begin;
+  if (node.inline_owner != nullptr) out << " member " << node.member_index;
+  if (node.extra) {
+    for (const auto& m : node.extra->members) out << " [" << base + m.key_begin << "-" << base + m.value_end << "]";
+    if (node.extra->dotted_section != nullptr) out << " dotted in " << node.extra->dotted_section->header_begin;
+  }
+  out << "\n";
+  std::vector<std::size_t> order(node.keys.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return node.keys[a] < node.keys[b]; });
+  for (std::size_t i : order) {
+    EXPECT_EQ(node.get(node.keys[i]), node.children[i].get()) << path << "." << node.keys[i];
+    toml_layout(*node.children[i], path + "." + node.keys[i], out);
+  }
+  for (std::size_t i = 0; i < node.elements.size(); ++i) toml_layout(*node.elements[i], path + "[" + std::to_string(i) + "]", out);
+}
+
+inline std::string toml_layout(const TomlDocument& doc) {
+  std::ostringstream out;
+  for (const auto& s : doc.sections()) {
+    out << "section " << s->header_begin << "-" << s->header_end << "-" << s->end << ":";
+    for (const auto& kv : s->key_values)
+      out << " " << s->header_begin + kv.line.begin << "-" << s->header_begin + kv.line.end << "/" << kv.depth();
+    out << "\n";
+  }
+  toml_layout(doc.root(), "", out);
+  return out.str();
 }
 
 // The lines of `text` (line breaks kept out), trailing commas dropped so that a comma added
