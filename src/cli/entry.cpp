@@ -25,7 +25,13 @@ Result<path> install_dir_of(const path& command) {
   if (!command.has_parent_path() || command.parent_path() == command) {
     return fail("无法确认原有 npm 安装位置");
   }
-  return command.parent_path();
+  // The folder as it really is: a command found through a linked folder (~/bin -> ~/.local/bin)
+  // belongs to the prefix around the folder the link names, not around the link. When that
+  // cannot be told, nothing may be guessed from the spelling.
+  std::error_code ec;
+  path real = std::filesystem::canonical(command.parent_path(), ec);
+  if (ec || !real.has_parent_path() || real.parent_path() == real) return fail("无法确认原有 npm 安装位置");
+  return real;
 }
 
 std::optional<std::string> package_bin(const Json& document, std::string_view command_name) {

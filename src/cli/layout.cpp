@@ -4,6 +4,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "cli/managers.h"
 #include "core/text.h"
 
 namespace rz::cli {
@@ -113,9 +114,13 @@ void LinuxLayout::append_known_dirs(const platform::Environment& env, const path
   }
   dirs.push_back(home / "n" / "bin");
   dirs.push_back(home / ".nvm" / "current" / "bin");
+  if (auto nvm = nvm_default_bin(env, home)) dirs.push_back(*nvm);
   dirs.push_back(home / ".volta" / "bin");
-  dirs.push_back(home / ".local" / "share" / "fnm" / "aliases" / "default" / "bin");
-  dirs.push_back(home / ".fnm" / "aliases" / "default" / "bin");
+  for (const auto& fnm : fnm_dirs(env, home)) {
+    const path alias = fnm / "aliases" / "default" / "bin";
+    dirs.push_back(alias);
+    if (auto found = fnm_default_bin(fnm); found && *found != alias) dirs.push_back(*found);
+  }
   dirs.push_back(home / ".asdf" / "shims");
   dirs.push_back(home / ".local" / "share" / "mise" / "shims");
 }

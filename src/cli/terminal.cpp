@@ -6,6 +6,7 @@
 #include "cli/entry.h"
 #include "cli/package.h"
 #include "cli/probe.h"
+#include "cli/startup_files.h"
 #include "core/text.h"
 #include "platform/process.h"
 
@@ -153,14 +154,18 @@ Status fix_user_path(const System& system, platform::SecureFs& fs) {
   auto home = system.folders.profile();
   if (!home) return fail(NO_PROFILE_MESSAGE);
   const std::filesystem::path bin = npm_bin_dir(system, *home);
-  const std::filesystem::path profile = *home / ".profile";
-  auto current = fs.read_file(profile);
-  if (!current) return fail(fix_path_failed_message(bin));
-  std::string before = current->value_or("");
-  std::string after = profile_with_path_block(before, bin);
-  if (after != before) {
-    auto mode = platform::FileMode::Default;
-    if (!fs.replace_file(profile, after, mode)) return fail(fix_path_failed_message(bin));
+  // Every file a later terminal's shell reads gets the block; only then is the repair true.
+  for (const auto& file : shell_startup_files(system.env, *home)) {
+    auto target = startup_file_target(file);
+    if (!target) return fail(fix_path_failed_message(bin));
+    auto current = fs.read_file(*target);
+    if (!current) return fail(fix_path_failed_message(bin));
+    std::string before = current->value_or("");
+    std::string after = profile_with_path_block(before, bin);
+    if (after != before) {
+      auto mode = platform::FileMode::Default;
+      if (!fs.replace_file(*target, after, mode)) return fail(fix_path_failed_message(bin));
+    }
   }
   path_fixed().store(true);
   return ok();

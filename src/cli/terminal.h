@@ -44,7 +44,8 @@ bool unsafe_for_terminal(std::string_view text);
 // ~/.profile with the marked block that puts `bin` on PATH (unchanged when it is there).
 std::string profile_with_path_block(std::string_view profile, const std::filesystem::path& bin);
 
-// Adds the npm command folder to PATH for new login shells; sets `path_fixed` on success.
+// Adds the npm command folder to PATH for terminals opened later (the block goes into every
+// start-up file their shells read); sets `path_fixed` only once all of them hold it.
 Status fix_user_path(const System& system, platform::SecureFs& fs);
 std::string fix_path_failed_message(const std::filesystem::path& bin);
 

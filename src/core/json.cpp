@@ -139,4 +139,92 @@ Result<Json> parse_json_unique(std::string_view text, const UniqueMember& unique
   return parse_strict<Json>(text, &unique);
 }
 
+namespace {
+
+// nlohmann's DOM builder behind a depth count: past the limit it stops building and only
+// records where that happened.
+class CappedSax {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  CappedSax(Json& root, std::size_t limit, CappedJson& out) : dom_(root, false), limit_(limit), out_(out) {}
+
+  bool null() { return scalar([&] { return dom_.null(); }); }
+  bool boolean(bool v) { return scalar([&] { return dom_.boolean(v); }); }
+  bool number_integer(number_integer_t v) { return scalar([&] { return dom_.number_integer(v); }); }
+  bool number_unsigned(number_unsigned_t v) { return scalar([&] { return dom_.number_unsigned(v); }); }
+  bool number_float(number_float_t v, const string_t& s) { return scalar([&] { return dom_.number_float(v, s); }); }
+  bool string(string_t& v) { return scalar([&] { return dom_.string(v); }); }
+  bool binary(binary_t& v) { return scalar([&] { return dom_.binary(v); }); }
+
+  bool start_object(std::size_t n) { return open(true, [&] { return dom_.start_object(n); }); }
+  bool key(string_t& name) {
+    if (out_.too_deep) return true;
+    if (!path_.empty()) path_.back() = name;
+    return dom_.key(name);
+  }
+  bool end_object() { return close([&] { return dom_.end_object(); }); }
+  bool start_array(std::size_t n) { return open(false, [&] { return dom_.start_array(n); }); }
+  bool end_array() { return close([&] { return dom_.end_array(); }); }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  template <class F>
+  bool scalar(F&& build) {
+    return out_.too_deep ? true : build();
+  }
+  template <class F>
+  bool open(bool object, F&& build) {
+    ++depth_;
+    if (out_.too_deep) return true;
+    if (depth_ > limit_) {
+      out_.too_deep = true;
+      for (std::size_t i = 0; i < path_.size() && i < kCappedPathLength; ++i) out_.too_deep_at.push_back(path_[i]);
+      return true;
+    }
+    path_.push_back(object ? std::string() : std::string("[]"));
+    return build();
+  }
+  template <class F>
+  bool close(F&& build) {
+    --depth_;
+    if (out_.too_deep) return true;
+    path_.pop_back();
+    return build();
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  std::size_t limit_;
+  CappedJson& out_;
+  std::size_t depth_ = 0;
+  // One entry per open container: the member being read ("[]" inside an array).
+  std::vector<std::string> path_;
+};
+
+}  // namespace
+
+CappedJson parse_json_capped(std::string_view text, std::size_t limit) {
+  CappedJson out;
+  Json root;
+  CappedSax sax(root, limit, out);
+  bool parsed = false;
+  try {
+    parsed = Json::sax_parse(text, &sax, nlohmann::json::input_format_t::json, true, false);
+  } catch (const std::exception&) {
+    parsed = false;
+  }
+  if (!parsed) {
+    // Text that is no JSON is answered as such, however deep it went.
+    out.too_deep = false;
+    out.too_deep_at.clear();
+  }
+  out.value = parsed ? std::move(root) : Json(Json::value_t::discarded);
+  return out;
+}
+
 }  // namespace rz

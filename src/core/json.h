@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -42,5 +43,25 @@ using UniqueMember = std::function<bool(std::span<const std::string> path, std::
 // `parse_json` where only the members that `unique` names must not repeat (for any other the
 // last one wins).
 Result<Json> parse_json_unique(std::string_view text, const UniqueMember& unique);
+
+// The deepest nesting of arrays and objects accepted in a command's arguments from outside the
+// program (the window's bridge, razozuz-invoke). Copying or printing a value walks it
+// recursively, so a deeper one is refused before it is ever built.
+inline constexpr std::size_t kMaxArgumentDepth = 512;
+
+// JSON read as nlohmann's lenient reader does (the last of repeated names wins), except that
+// nothing nested deeper than `limit` levels is built: the reader itself does not recurse, and
+// once a container goes past the limit the rest of the text is only checked for grammar.
+struct CappedJson {
+  // Discarded when the text is no JSON. Past the limit it holds what was built up to there (all
+  // of the shallower members read before that point), so a caller can still name the request.
+  Json value;
+  bool too_deep = false;
+  // Where the limit was passed: the member names leading there from the root ("[]" for an array
+  // element), at most the first `kCappedPathLength` of them.
+  std::vector<std::string> too_deep_at;
+};
+inline constexpr std::size_t kCappedPathLength = 4;
+CappedJson parse_json_capped(std::string_view text, std::size_t limit);
 
 }  // namespace rz

@@ -154,6 +154,11 @@ std::string Args::invalid(std::string_view key, std::string_view description) co
          std::string(description);
 }
 
+std::string arguments_too_deep_message(std::string_view command, std::string_view key) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+         "`: recursion limit exceeded";
+}
+
 std::string Args::missing(std::string_view key) const {
   return invalid(key, "command " + command_ + " missing required key " + std::string(key));
 }

@@ -9,6 +9,7 @@
 
 namespace rz::lib {
 
-Result<Json> detect_config_status(const app::AppHandle& app, const std::string& id);
+// In the member order the configuration status fixes.
+Result<Value> detect_config_status(const app::AppHandle& app, const std::string& id);
 
 }  // namespace rz::lib

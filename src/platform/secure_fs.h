@@ -3,9 +3,11 @@
 // that is moved into place. Callers choose the user's messages; `FsError::detail` is for logs.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,7 @@ enum class FsErrorKind {
   NotRegular,  // a link, a directory or a special file stands where a regular file was wanted
   Exists,      // the target of a move that must not replace already exists
   Io,          // any other failure of the system
+  Busy,        // a lock stayed held by another holder for the whole wait
 };
 
 struct FsError {
@@ -36,6 +39,12 @@ using FsResult = std::expected<T, FsError>;
 
 // Owner-only: files 0600 and folders 0700. Default: what the process umask gives.
 enum class FileMode { OwnerOnly, Default };
+
+// An advisory lock taken with `SecureFs::lock_file`; dropping the handle lets go of it.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
 
 class SecureFs {
  public:
@@ -85,6 +94,23 @@ class SecureFs {
   virtual FsResult<void> write_new_file(const std::filesystem::path& path, std::string_view /*bytes*/,
                                         FileMode /*mode*/) {
     return std::unexpected(FsError{FsErrorKind::Io, "not supported: write new file " + path.string()});
+  }
+
+  // Removes a folder that is empty; a folder that is missing counts as removed. Anything else
+  // (a folder with entries, a file, a link) stays and is an error. Ports that cannot do this
+  // answer Io.
+  virtual FsResult<void> remove_empty_folder(const std::filesystem::path& path) {
+    return std::unexpected(FsError{FsErrorKind::Io, "not supported: remove folder " + path.string()});
+  }
+
+  // Takes the exclusive advisory lock of the lock file at `path`, which is created owner-only
+  // (with its folders) when missing and never followed when it is a link. It excludes every
+  // other holder of the same file, in this process or another, and ends with the holder's
+  // process. While another holds it, waits up to `wait`, then answers Busy. Ports that cannot
+  // do this answer Io.
+  virtual FsResult<std::unique_ptr<FileLock>> lock_file(const std::filesystem::path& path,
+                                                        std::chrono::milliseconds /*wait*/) {
+    return std::unexpected(FsError{FsErrorKind::Io, "not supported: lock " + path.string()});
   }
 };
 

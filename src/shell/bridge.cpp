@@ -1,6 +1,7 @@
 #include "shell/bridge.h"
 
 #include "core/crypto.h"
+#include "lib/args.h"
 #include "lib/dispatch.h"
 #include "shell/config.h"
 #include "shell/permissions.h"
@@ -147,7 +148,9 @@ bool is_app_page(std::string_view uri) {
 
 void Bridge::handle(std::string_view message, std::string_view page_uri, std::string_view window,
                     lib::Responder reply) {
-  Json parsed = Json::parse(message, nullptr, false);
+  // The arguments sit one level below the message's own object.
+  CappedJson read = parse_json_capped(message, kMaxArgumentDepth + 1);
+  const Json& parsed = read.value;
   auto key = string_member(parsed, "key");
   auto cmd = string_member(parsed, "cmd");
   if (parsed.is_discarded() || !key || !cmd) {
@@ -161,6 +164,13 @@ void Bridge::handle(std::string_view message, std::string_view page_uri, std::st
   }
   if (!is_app_page(page_uri)) {
     reply(fail("origin not allowed"));
+    return;
+  }
+  if (read.too_deep) {
+    // Refused before anything copies or walks the value.
+    const auto& at = read.too_deep_at;
+    if (at.size() >= 2 && at[0] == "args") reply(fail(lib::arguments_too_deep_message(*cmd, at[1])));
+    else reply(fail("invalid IPC message"));
     return;
   }
   Json args = Json::object();

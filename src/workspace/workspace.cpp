@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app_handle.h"
+#include "app/data_lock.h"
 #include "workspace/apply.h"
 #include "workspace/messages.h"
 #include "workspace/paths.h"
@@ -11,6 +12,14 @@
 #include "core/text.h"
 
 namespace rz::workspace {
+namespace {
+
+// Another of our processes applying the workspace at the same time waits for this one.
+Result<std::unique_ptr<platform::FileLock>> lock_workspace_writes(const platform::Ports& ports) {
+  return app::lock_data(ports.fs, ports.folders, "workspace.lock", SAVE_FAILED_MESSAGE);
+}
+
+}  // namespace
 
 Result<std::filesystem::path> apply_workspace_for_launch(const app::AppHandle& app, std::string_view file) {
   return apply_workspace_for_launch(app.ports(), WORKSPACE_LOCK, file);
@@ -24,6 +33,7 @@ Result<std::filesystem::path> apply_workspace_for_launch(const platform::Ports& 
   }
   auto held = RZ_TRY(lock.take());
   auto paths = RZ_TRY(workspace_paths(ports.folders));
+  auto writing = RZ_TRY(lock_workspace_writes(ports));
   RZ_CHECK(apply_workspace(ports.fs, paths, {WorkspaceRequest::Launch{std::string(file)}}));
   return paths.folder;
 }
@@ -39,6 +49,7 @@ Result<WorkspaceInfo> workspace_info(const platform::Ports& ports, WorkspaceLock
 Status set_workspace_enabled(const platform::Ports& ports, WorkspaceLock& lock, bool enabled) {
   auto held = RZ_TRY(lock.take());
   auto paths = RZ_TRY(workspace_paths(ports.folders));
+  auto writing = RZ_TRY(lock_workspace_writes(ports));
   return apply_workspace(ports.fs, paths, {WorkspaceRequest::SetEnabled{enabled}});
 }
 

@@ -18,6 +18,7 @@
 
 #include "headless/headless.h"
 #include "lib/application.h"
+#include "lib/args.h"
 #include "lib/dispatch.h"
 #include "platform/system_ports.h"
 
@@ -35,18 +36,29 @@ struct Call {
   std::string name;
   std::optional<std::string> args_text;  // absent: {}
   std::optional<Json> args;              // set when read from a script line
+  std::optional<std::string> refusal;    // the answer, when the arguments cannot be taken
 };
+
+// Arguments nested too deep are refused before anything walks them.
+std::string too_deep_refusal(const std::string& command, const std::vector<std::string>& at) {
+  return rz::lib::arguments_too_deep_message(command, at.empty() ? std::string() : at.front());
+}
 
 std::string answer_line(const rz::lib::ReplyText& text) {
   return std::string(text.ok ? "{\"ok\":" : "{\"error\":") + text.json + "}";
 }
 
 std::string run_call(const rz::app::AppHandle& app, const Call& call) {
+  if (call.refusal) return answer_line(rz::lib::reply_text(rz::fail(*call.refusal)));
   Json args = Json::object();
   if (call.args) {
     args = *call.args;
   } else if (call.args_text) {
-    args = Json::parse(*call.args_text, nullptr, false);
+    auto read = rz::parse_json_capped(*call.args_text, rz::kMaxArgumentDepth);
+    if (read.too_deep) {
+      return answer_line(rz::lib::reply_text(rz::fail(too_deep_refusal(call.name, read.too_deep_at))));
+    }
+    args = std::move(read.value);
     if (args.is_discarded()) {
       return answer_line(rz::lib::reply_text(rz::fail("invalid JSON arguments")));
     }
@@ -94,18 +106,28 @@ int main(int argc, char** argv) {
     std::string line;
     while (std::getline(in, line)) {
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-      Json item = Json::parse(line, nullptr, false);
-      if (item.is_discarded() || !item.is_object() || !item.contains("cmd") || !item["cmd"].is_string()) {
-        std::cerr << "razozuz-invoke: bad script line: " << line << "\n";
+      // Arguments may nest one level less deep here: they sit inside the line's object.
+      auto read = rz::parse_json_capped(line, rz::kMaxArgumentDepth + 1);
+      Json& item = read.value;
+      const bool deep_args = read.too_deep && read.too_deep_at.size() >= 2 && read.too_deep_at[0] == "args";
+      if (item.is_discarded() || !item.is_object() || !item.contains("cmd") || !item["cmd"].is_string() ||
+          (read.too_deep && !deep_args)) {
+        std::cerr << "razozuz-invoke: bad script line: " << line.substr(0, 200) << "\n";
         return 2;
       }
-      Call call{item["cmd"].get<std::string>(), std::nullopt, std::nullopt};
-      call.args = item.contains("args") ? item["args"] : Json::object();
+      Call call{item["cmd"].get<std::string>(), std::nullopt, std::nullopt, std::nullopt};
+      if (deep_args) {
+        const std::vector<std::string> at(read.too_deep_at.begin() + 1, read.too_deep_at.end());
+        call.refusal = too_deep_refusal(call.name, at);
+      } else {
+        call.args = item.contains("args") ? std::move(item["args"]) : Json::object();
+      }
       calls.push_back(std::move(call));
     }
   } else {
     if (rest.empty() || rest.size() > 2) return usage();
-    calls.push_back(Call{rest[0], rest.size() == 2 ? std::optional(rest[1]) : std::nullopt, std::nullopt});
+    calls.push_back(
+        Call{rest[0], rest.size() == 2 ? std::optional(rest[1]) : std::nullopt, std::nullopt, std::nullopt});
   }
 
   rz::headless::Output out(std::cout);

@@ -3,6 +3,8 @@
 #include "core/crypto.h"
 #include "core/text.h"
 
+#include <exception>
+
 namespace rz::config {
 
 Result<std::optional<std::string>> read_config_file(platform::SecureFs& fs, const std::filesystem::path& path) {
@@ -24,30 +26,116 @@ Result<Contents> read_tool_files(platform::SecureFs& fs, const std::vector<std::
   return contents;
 }
 
+namespace {
+
+// ".tmp" and six random letters or digits.
+Result<std::string> temporary_name() {
+  static constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string bytes;
+  try {
+    bytes = random_bytes(6);
+  } catch (const std::exception&) {
+    return fail(std::string(kWriteMessage));
+  }
+  std::string name = ".tmp";
+  for (unsigned char b : bytes) name += alphabet[b % alphabet.size()];
+  return name;
+}
+
+// The new content in a fresh owner-only file beside the target, flushed to the disk.
+Result<std::filesystem::path> write_temporary(platform::SecureFs& fs, const std::filesystem::path& folder,
+                                              const std::string& bytes) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    auto candidate = folder / RZ_TRY(temporary_name());
+    auto written = fs.write_new_file(candidate, bytes, platform::FileMode::OwnerOnly);
+    if (written) return candidate;
+    if (written.error().kind != platform::FsErrorKind::Exists) return fail(std::string(kWriteMessage));
+  }
+  return fail(std::string(kWriteMessage));
+}
+
+// The user took the owner's write permission away on purpose: such a file is not replaced
+// (root could, and a rename would, so the mode is what is asked).
+bool is_read_only(platform::SecureFs& fs, const std::filesystem::path& path) {
+  auto info = fs.stat(path);
+  return info && *info && (**info).kind == platform::EntryKind::Regular && ((**info).mode & 0200) == 0;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> missing_folders(platform::SecureFs& fs, const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> missing;
+  for (auto dir = folder; !dir.empty() && dir.has_relative_path(); dir = dir.parent_path()) {
+    auto info = fs.stat(dir);
+    if (!info || *info) break;
+    missing.push_back(dir);
+  }
+  return missing;
+}
+
+void remove_made_folders(platform::SecureFs& fs, const std::vector<std::filesystem::path>& made) {
+  for (const auto& dir : made) {
+    if (!fs.remove_empty_folder(dir)) return;
+  }
+}
+
 Status replace_file_checked(platform::SecureFs& fs, const std::filesystem::path& path,
                             const std::optional<std::string>& expected,
                             const std::optional<std::string>& new_content) {
   auto current = RZ_TRY(read_config_file(fs, path));
   if (current != expected) return fail(std::string(kChangedMessage));
   if (new_content == current) return ok();
+  if (current && is_read_only(fs, path)) return fail(std::string(kWriteMessage));
   if (!new_content) {
     if (!fs.remove_file(path)) return fail(std::string(kWriteMessage));
     return ok();
   }
   if (!path.has_parent_path() || !path.has_filename()) return fail(std::string(kWriteMessage));
-  if (!fs.replace_file(path, *new_content, platform::FileMode::OwnerOnly)) return fail(std::string(kWriteMessage));
+
+  // The folders this write makes go again when it fails.
+  const auto folder = path.parent_path();
+  const auto made = missing_folders(fs, folder);
+  if (!fs.create_directories(folder, platform::FileMode::OwnerOnly)) {
+    remove_made_folders(fs, made);
+    return fail(std::string(kWriteMessage));
+  }
+  auto temporary = write_temporary(fs, folder, *new_content);
+  if (!temporary) {
+    remove_made_folders(fs, made);
+    return fail(std::move(temporary).error());
+  }
+  auto abandon = [&](std::string message) {
+    (void)fs.remove_file(*temporary);
+    remove_made_folders(fs, made);
+    return fail(std::move(message));
+  };
+
+  // Written and flushed before the second look, so only the rename follows it: a change that
+  // another program made meanwhile is caught instead of overwritten.
+  auto again = read_config_file(fs, path);
+  if (!again) return abandon(std::move(again).error());
+  if (*again != expected) return abandon(std::string(kChangedMessage));
+  auto committed = expected ? fs.move_replace(*temporary, path) : fs.move_no_replace(*temporary, path);
+  if (!committed) {
+    const bool appeared = committed.error().kind == platform::FsErrorKind::Exists;
+    return abandon(std::string(appeared ? kChangedMessage : kWriteMessage));
+  }
   return ok();
 }
 
 Status apply_write_plan(platform::SecureFs& fs, const std::vector<WritePlanEntry>& entries) {
+  // Per step, the folders it had to make, so that undoing a new file takes them away too.
+  std::vector<std::vector<std::filesystem::path>> made(entries.size());
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const auto& entry = entries[k];
+    if (!entry.expected && entry.path.has_parent_path()) made[k] = missing_folders(fs, entry.path.parent_path());
     auto done = replace_file_checked(fs, entry.path, entry.expected, entry.new_content);
     if (done) continue;
     for (std::size_t i = k; i-- > 0;) {
       const auto& undo = entries[i];
       if (!replace_file_checked(fs, undo.path, undo.new_content, undo.expected))
         return fail(std::string(kRollbackMessage));
+      if (!undo.expected) remove_made_folders(fs, made[i]);
     }
     return done;
   }

@@ -37,8 +37,10 @@ Result<std::optional<std::string>> read_config_file(platform::SecureFs& fs, cons
 // One entry per path, in order; the first failure ends the reading.
 Result<Contents> read_tool_files(platform::SecureFs& fs, const std::vector<std::filesystem::path>& files);
 
-// Writes `new_content` (or removes the file) only while the file holds exactly `expected`.
-// New content equal to the current one leaves the file untouched.
+// Writes `new_content` (or removes the file) only while the file holds exactly `expected`,
+// looking again after the new content is on the disk and just before it is renamed into place.
+// New content equal to the current one leaves the file untouched; a file whose owner may not
+// write it is refused. Folders the write made are removed again when it fails.
 Status replace_file_checked(platform::SecureFs& fs, const std::filesystem::path& path,
                             const std::optional<std::string>& expected,
                             const std::optional<std::string>& new_content);
@@ -46,6 +48,11 @@ Status replace_file_checked(platform::SecureFs& fs, const std::filesystem::path&
 // Runs the steps in order; when one fails, the finished ones are undone in reverse order, each
 // only while its file still holds what the plan wrote.
 Status apply_write_plan(platform::SecureFs& fs, const std::vector<WritePlanEntry>& entries);
+
+// The folders from `folder` up that do not exist yet, the deepest first; and their removal
+// again, in that order, each only while it is empty (stopping at the first that stays).
+std::vector<std::filesystem::path> missing_folders(platform::SecureFs& fs, const std::filesystem::path& folder);
+void remove_made_folders(platform::SecureFs& fs, const std::vector<std::filesystem::path>& made);
 
 // SHA-256 as 64 lowercase hex digits; none for none.
 std::optional<std::string> sha256_hex(const std::optional<std::string>& bytes);

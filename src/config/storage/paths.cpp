@@ -22,7 +22,11 @@ Result<ConfigPaths> config_paths(Tool tool, const platform::Environment& env,
 
   ConfigPaths paths;
   paths.tool = tool;
-  for (std::string_view name : tool_files(tool)) paths.files.push_back(std::filesystem::path(folder) / name);
+  // The files go where the folder's text names, read lexically as Windows reads a path: in
+  // "a/missing/../b" the ".." takes away "missing" whether or not it exists. The stem keeps the
+  // text as it was given.
+  const std::filesystem::path where = std::filesystem::path(folder).lexically_normal();
+  for (std::string_view name : tool_files(tool)) paths.files.push_back(where / name);
   paths.stem = "v1-" + std::string(tool_display_name(tool)) + "-" + rz::sha256_hex(folder);
   paths.backup = *local / "Razozuz" / "config-backups" / (paths.stem + ".enc");
   return paths;

@@ -22,8 +22,10 @@ struct ConfigPaths {
   Tool tool;
 };
 
-// The folder variable when set and not empty (it must be absolute; used verbatim, trailing
-// separator and all), else the default folder in the profile folder. Recomputed on every call.
+// The folder variable when set and not empty (it must be absolute; its text names the backup
+// verbatim, trailing separator and all, while the files go into the folder it names with "."
+// and ".." resolved lexically), else the default folder in the profile folder. Recomputed on
+// every call.
 Result<ConfigPaths> config_paths(Tool tool, const platform::Environment& env,
                                  const platform::KnownFolders& folders);
 

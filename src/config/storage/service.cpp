@@ -1,5 +1,6 @@
 #include "config/service.h"
 
+#include "app/data_lock.h"
 #include "catalog/base_url.h"
 #include "config/documents/overwrite_warning.h"
 #include "config/documents/site_detection.h"
@@ -20,6 +21,12 @@ namespace rz::config {
 namespace {
 
 constexpr std::string_view kChatCompletions = "/chat/completions";
+
+// Held from the read to the last write of a configure or restore, so that another of our
+// processes writing the same tool waits for it instead of overwriting it.
+Result<std::unique_ptr<platform::FileLock>> lock_config_writes(const app::AppHandle& app) {
+  return app::lock_data(app.ports().fs, app.ports().folders, "config.lock", kWriteMessage);
+}
 
 Result<ConfigPaths> paths_for(const app::AppHandle& app, std::string_view id) {
   Tool tool = RZ_TRY(tool_for_app(id));
@@ -104,6 +111,7 @@ Status apply_locked(const app::AppHandle& app, std::string_view id, std::string_
   const std::optional<std::string> chosen_model = trimmed_model(model);
   if (!key_is_acceptable(key) || !model_is_acceptable(chosen_model)) return fail("请检查 API Key 和模型名称。");
 
+  const auto writing = RZ_TRY(lock_config_writes(app));
   Contents previous = RZ_TRY(read_tool_files(fs, paths.files));
   ToolDocuments documents = RZ_TRY(parse_documents(tool, previous));
   if (!confirmed) {
@@ -120,6 +128,7 @@ Status apply_locked(const app::AppHandle& app, std::string_view id, std::string_
 Status restore_locked(const app::AppHandle& app, std::string_view id) {
   platform::SecureFs& fs = app.ports().fs;
   ConfigPaths paths = RZ_TRY(paths_for(app, id));
+  const auto writing = RZ_TRY(lock_config_writes(app));
   // The key first: without it no backup could be told apart from a damaged one.
   const std::string key = RZ_TRY(backup_key(app.ports().credentials, false));
   auto backup_text = RZ_TRY(read_config_file(fs, paths.backup));

@@ -36,8 +36,15 @@ Reply detect(const AppHandle& app, const std::string& id) {
   }
   if (id == "codex" || id == "codex-app" || id == "claude" || id == "workbuddy") {
     auto config = detect_config_status(app, id);
-    if (config) result["config"] = *config;
-    else result["configError"] = config.error();
+    if (!config) {
+      result["configError"] = config.error();
+      return to_value(result);
+    }
+    // The answer's own members stay in byte order; the status keeps the order it was built in.
+    result["config"] = nullptr;
+    Value answer = to_value(result);
+    answer["config"] = std::move(*config);
+    return answer;
   }
   return to_value(result);
 }

@@ -20,6 +20,10 @@ class PosixSecureFs final : public SecureFs {
                                  const std::filesystem::path& to) override;
   FsResult<void> move_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   FsResult<void> write_new_file(const std::filesystem::path& path, std::string_view bytes, FileMode mode) override;
+  // rmdir(2); and flock(2) on a file opened O_NOFOLLOW (in file_lock.cpp).
+  FsResult<void> remove_empty_folder(const std::filesystem::path& path) override;
+  FsResult<std::unique_ptr<FileLock>> lock_file(const std::filesystem::path& path,
+                                                std::chrono::milliseconds wait) override;
 };
 
 }  // namespace rz::platform

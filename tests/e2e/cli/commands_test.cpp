@@ -179,7 +179,11 @@ TEST_F(InstallFlow, BusyRuntimeAndDesktop) {
   world.set_path({world.home / ".nvm/versions/node/v20.1.0/bin"});
   EXPECT_EQ(world.app.call("install", {{"id", "node"}, {"mirror", false}}).json,
             error_text("请使用现有版本管理器安装 Node.js。"));
+  // nvm's version is found off PATH too, as a program started from the desktop menu sees it.
   world.set_path({});
+  EXPECT_EQ(world.app.call("install", {{"id", "node"}, {"mirror", false}}).json,
+            error_text("请使用现有版本管理器安装 Node.js。"));
+  fs::remove_all(world.home / ".nvm");
   {
     // Any other Node.js goes to the runtime branch: both distribution bases answer 404 here.
     HttpsServer dist([](const HttpRequest&) { return Reply::text(404, "no"); },

@@ -61,13 +61,17 @@ class ConfigCommands : public ::testing::Test {
     return env;
   }
 
-  // One command in a process of its own; its answer line as JSON.
-  Json call(const std::string& command, const Json& args) {
+  // One command in a process of its own; its answer line as written, and as JSON.
+  std::string call_line(const std::string& command, const Json& args) {
     auto result = run(invoke_path(), {command, args.dump()}, env());
     EXPECT_EQ(result.status, 0) << result.out;
     auto lines = result.lines();
     EXPECT_FALSE(lines.empty());
-    return lines.empty() ? Json() : Json::parse(lines.back());
+    return lines.empty() ? std::string() : lines.back();
+  }
+  Json call(const std::string& command, const Json& args) {
+    auto line = call_line(command, args);
+    return line.empty() ? Json() : Json::parse(line);
   }
   Json configure(const std::string& id, const std::string& site, const Json& key, bool confirmed) {
     return call("configure", {{"id", id}, {"site", site}, {"key", key}, {"confirmed", confirmed}});
@@ -100,12 +104,14 @@ class ConfigCommands : public ::testing::Test {
 };
 
 TEST_F(ConfigCommands, DetectCarriesTheConfigurationOfTheFourTools) {
+  const std::string status = R"({"site":null,"hasExisting":false,"canRestore":false,"conflict":null})";
   for (const char* id : {"claude", "codex", "codex-app", "workbuddy"}) {
-    Json answer = call("detect", {{"id", id}});
+    std::string line = call_line("detect", {{"id", id}});
+    Json answer = Json::parse(line);
     ASSERT_TRUE(answer.contains("ok")) << id << answer.dump();
-    EXPECT_EQ(answer["ok"]["config"],
-              Json::parse(R"({"site":null,"hasExisting":false,"canRestore":false,"conflict":null})"))
-        << id;
+    EXPECT_EQ(answer["ok"]["config"], Json::parse(status)) << id;
+    // The status keeps its own member order inside the byte-ordered answer.
+    EXPECT_NE(line.find("\"config\":" + status), std::string::npos) << line;
   }
   write(claude_dir() / "settings.json", "{\"env\": {\"FOO\": \"1\"}}");
   Json claude = call("detect", {{"id", "claude"}})["ok"];

@@ -71,6 +71,25 @@ TEST(Invoke, SingleCallReadsItsArgumentsLikeThePage) {
   }
 }
 
+// Arguments nested past the limit get the command's argument error, in a single call and in a
+// script, before the value is copied (a script line of 100,000 levels used to crash the harness).
+TEST(Invoke, ArgumentsNestedTooDeepAreRefused) {
+  TempDir home;
+  auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  const std::string refused = R"({"error":"invalid args `deep` for command `cancel_install`: recursion limit exceeded"})";
+  auto single = [&](const std::string& args) { return run(invoke_path(), {"cancel_install", args}, isolated_home(home)); };
+  EXPECT_EQ(single("{\"deep\":" + nested(kMaxArgumentDepth - 1) + "}").out, "{\"ok\":null}\n");
+  EXPECT_EQ(single("{\"deep\":" + nested(kMaxArgumentDepth) + "}").out, refused + "\n");
+  EXPECT_EQ(single("{\"deep\":" + nested(60000) + "}").out, refused + "\n");
+
+  auto script = home.write("deep.jsonl", "{\"cmd\":\"cancel_install\",\"args\":{\"deep\":" + nested(100000) +
+                                             "}}\n{\"cmd\":\"cancel_install\",\"args\":{\"deep\":" +
+                                             nested(kMaxArgumentDepth - 1) + "}}\n");
+  auto result = run(invoke_path(), {"--script", script.string()}, isolated_home(home));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.lines(), (std::vector<std::string>{refused, R"({"ok":null})"}));
+}
+
 // The start-up argument and the clipboard reach the page's first startup_presets call only.
 TEST(Invoke, StartupArgumentAndClipboard) {
   TempDir home;

@@ -8,6 +8,7 @@
 
 #include "app/app_handle.h"
 #include "cli/install.h"
+#include "cli/probe.h"
 #include "cli/runner.h"
 #include "cli_fixture.h"
 
@@ -108,6 +109,30 @@ TEST(InstallCli, InstallsIntoTheUserPrefixThroughStaging) {
   auto staging = fs::path(args.back()).filename().string();
   EXPECT_EQ(staging.rfind(".razozuz-", 0), 0u);
   EXPECT_EQ(staging.size(), 15u);
+}
+
+// A PATH entry that links to the command folder (~/bin -> ~/.local/bin): the probe, the update
+// and what the user's command runs afterwards all go through the real prefix, ~/.local.
+TEST(InstallCli, ACommandFolderReachedThroughALinkUpdatesTheRealPrefix) {
+  InstallWorld world;
+  std::atomic<bool> cancel{false};
+  ASSERT_EQ(world.install("1.2.3", cancel), ok());
+  fs::create_directory_symlink(".local/bin", world.home / "bin");
+  world.ports.env.vars["PATH"] = (world.home / "bin").string() + ":" + world.npm_dir.string() + ":/usr/bin:/bin";
+  const System system = system_of(world.handle);
+
+  auto before = detect_cli(system, "codex");
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->version, "1.2.3");
+  ASSERT_EQ(world.install("2.0.0", cancel), ok());
+  EXPECT_FALSE(fs::exists(world.home / "lib"));
+  auto after = detect_cli(system, "codex");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->version, "2.0.0");
+  EXPECT_EQ(after->path, (world.home / "bin" / "codex").string());
+  EXPECT_EQ(fs::canonical(world.home / "bin" / "codex"),
+            fs::canonical(world.home / ".local/lib/node_modules/@openai/codex/cli.js"));
+  EXPECT_TRUE(world.leftovers().empty());
 }
 
 TEST(InstallCli, AWrongStagedVersionLeavesTheInstallAlone) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+
 #include "cli/probe.h"
 #include "cli_fixture.h"
 
 namespace rz::cli {
 namespace {
 
+namespace fs = std::filesystem;
 using test::CliWorld;
 using test::write_program;
 
@@ -114,6 +118,64 @@ TEST(ProbeCli, NodeAndItsNpm) {
     EXPECT_EQ(status->warning, c.warning) << c.node_output;
     EXPECT_EQ(status->npm_version.has_value(), c.with_npm);
     EXPECT_TRUE(status->can_install);
+  }
+}
+
+// nvm and fnm put their default version on PATH only from the user's shell start-up; a program
+// started from the desktop menu still finds it, and reports it as the manager's.
+TEST(ProbeCli, VersionManagerDefaults) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> installed;  // relative to home, each holding bin/node
+    std::vector<std::pair<std::string, std::string>> files;  // alias files: relative path, text
+    std::string link;                    // an fnm default alias (relative to home), or empty
+    std::map<std::string, std::string> env;
+    std::string found;                   // the folder of the node found, relative to home
+  };
+  const std::string nvm = ".nvm/versions/node/";
+  const std::string fnm = ".local/share/fnm/node-versions/";
+  const std::vector<Case> cases = {
+      {"nvm default by major", {nvm + "v18.0.0", nvm + "v18.2.1", nvm + "v20.1.0"}, {{".nvm/alias/default", "18\n"}},
+       "", {}, nvm + "v18.2.1/bin"},
+      {"nvm default through lts aliases", {nvm + "v18.0.0", nvm + "v20.1.0"},
+       {{".nvm/alias/default", "lts/*"}, {".nvm/alias/lts/*", "lts/hydrogen"}, {".nvm/alias/lts/hydrogen", "v18.0.0"}},
+       "", {}, nvm + "v18.0.0/bin"},
+      {"nvm without a default", {nvm + "v9.11.2", nvm + "v18.0.0", nvm + "v10.0.0"}, {}, "", {}, nvm + "v18.0.0/bin"},
+      {"nvm default naming a missing version", {nvm + "v18.0.0", nvm + "v20.1.0"}, {{".nvm/alias/default", "22"}},
+       "", {}, nvm + "v20.1.0/bin"},
+      {"nvm in NVM_DIR", {"tools/nvm/versions/node/v20.1.0"}, {}, "", {{"NVM_DIR", "HOME/tools/nvm"}},
+       "tools/nvm/versions/node/v20.1.0/bin"},
+      {"fnm default alias", {fnm + "v18.0.0/installation", fnm + "v20.1.0/installation"}, {},
+       fnm + "v18.0.0/installation", {}, ".local/share/fnm/aliases/default/bin"},
+      {"fnm without a default", {fnm + "v18.0.0/installation", fnm + "v20.1.0/installation"}, {}, "", {},
+       fnm + "v20.1.0/installation/bin"},
+  };
+  for (const auto& c : cases) {
+    CliWorld world;
+    for (const auto& dir : c.installed) {
+      std::string version = fs::path(dir).filename() == "installation" ? fs::path(dir).parent_path().filename().string()
+                                                                        : fs::path(dir).filename().string();
+      write_program(world.home / dir / "bin" / "node", "#!/bin/sh\necho " + version + "\n");
+    }
+    for (const auto& [file, text] : c.files) {
+      fs::create_directories((world.home / file).parent_path());
+      std::ofstream(world.home / file) << text;
+    }
+    if (!c.link.empty()) {
+      fs::create_directories(world.home / ".local/share/fnm/aliases");
+      fs::create_directory_symlink(world.home / c.link, world.home / ".local/share/fnm/aliases/default");
+    }
+    for (const auto& [name, value] : c.env) {
+      std::string text = value;
+      if (text.starts_with("HOME")) text = world.home.string() + text.substr(4);
+      world.env.vars[name] = text;
+    }
+    auto status = detect_cli(world.system(), "node");
+    ASSERT_TRUE(status) << c.what;
+    EXPECT_EQ(status->path, (world.home / c.found / "node").string()) << c.what;
+    EXPECT_EQ(status->source, "manager") << c.what;
+    EXPECT_TRUE(status->version.has_value()) << c.what;
+    EXPECT_FALSE(status->can_install) << c.what;
   }
 }
 

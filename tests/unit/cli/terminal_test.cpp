@@ -1,5 +1,8 @@
-// PATH repair through the marked block in ~/.profile, and the checks before a terminal opens.
+// PATH repair through the marked block in the shells' start-up files, and the checks before a
+// terminal opens.
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "cli/probe.h"
 #include "cli/terminal.h"
@@ -16,43 +19,86 @@ struct PathFixedReset {
   ~PathFixedReset() { path_fixed().store(false); }
 };
 
-// PATH as a login shell has it after reading the profile.
-std::string path_after_profile(const fs::path& profile) {
-  auto result = rz::test::run("/bin/sh", {"-c", ". \"$1\"; printf %s \"$PATH\"", "sh", profile.string()},
-                              {{"PATH", "/usr/bin:/bin"}});
+// PATH as a shell started with `flags` has it after reading the start-up files of `home`.
+std::string path_in_shell(const std::string& shell, const std::string& flags, const fs::path& home) {
+  auto result = rz::test::run(shell, {flags, "printf %s \"$PATH\""},
+                              {{"HOME", home.string()}, {"PATH", "/usr/bin:/bin"}, {"ZDOTDIR", ""}, {"ENV", ""},
+                               {"BASH_ENV", ""}, {"XDG_CONFIG_HOME", ""}});
   return result.out;
 }
 
-TEST(FixUserPath, AddsTheBlockOnceInAnyProfile) {
+bool has_zsh() { return fs::exists("/usr/bin/zsh") || fs::exists("/bin/zsh"); }
+
+// After the repair every terminal opened later finds the folder first on PATH, exactly once:
+// a login sh, a login bash with or without a file of its own, an interactive bash that is no
+// login shell (a terminal window in the running session) and zsh. A second repair changes no
+// byte.
+TEST(FixUserPath, EveryShellOfALaterTerminalFindsTheFolder) {
   PathFixedReset reset;
+  const std::string debian_profile = "if [ -n \"$BASH_VERSION\" ]; then\n  [ -f \"$HOME/.bashrc\" ] && . \"$HOME/.bashrc\"\nfi\n";
+  const std::string debian_bashrc = "case $- in\n    *i*) ;;\n      *) return;;\nesac\nHISTSIZE=1000\n";
   struct Case {
     const char* name;
-    std::optional<std::string> profile;  // absent: no ~/.profile yet
+    std::map<std::string, std::string> files;  // relative to home
   };
   const std::vector<Case> cases = {
-      {"missing", std::nullopt},
-      {"empty", std::string()},
-      {"lf", std::string("# my profile\nexport EDITOR=vi\n")},
-      {"no final newline", std::string("export EDITOR=vi")},
-      {"crlf", std::string("# written on Windows\r\nexport EDITOR=vi\r\n")},
+      {"nothing yet", {}},
+      {"empty", {{".profile", ""}}},
+      {"lf", {{".profile", "# my profile\nexport EDITOR=vi\n"}}},
+      {"no final newline", {{".profile", "export EDITOR=vi"}}},
+      {"crlf", {{".profile", "# written on Windows\r\nexport EDITOR=vi\r\n"}}},
+      {"debian", {{".profile", debian_profile}, {".bashrc", debian_bashrc}}},
+      {"bash_profile", {{".profile", "export EDITOR=vi\n"}, {".bash_profile", "export PAGER=less\n"}}},
+      {"bash_login", {{".bash_login", "export PAGER=less\n"}, {".bashrc", debian_bashrc}}},
+      {"zshrc", {{".zshrc", "setopt autocd\n"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     path_fixed().store(false);
     CliWorld world;
-    const fs::path profile = world.home / ".profile";
-    if (c.profile) world.dir.write("home/.profile", *c.profile);
+    for (const auto& [name, text] : c.files) world.dir.write("home/" + name, text);
     rz::test::FakePorts ports;
     ASSERT_EQ(fix_user_path(world.system(), *ports.fs), ok());
     EXPECT_TRUE(path_fixed().load());
-    std::string once = world.dir.read("home/.profile");
-    EXPECT_EQ(once.rfind(c.profile.value_or(""), 0), 0u) << "the user's lines come first, unchanged";
-    const fs::path bin = world.home / ".local/bin";
-    EXPECT_EQ(path_after_profile(profile).rfind(bin.string() + ":", 0), 0u) << once;
+    for (const auto& [name, text] : c.files) {
+      EXPECT_EQ(world.dir.read("home/" + name).rfind(text, 0), 0u) << name << ": the user's lines come first";
+    }
 
+    const std::string bin = (world.home / ".local/bin").string();
+    std::vector<std::pair<std::string, std::string>> shells = {
+        {"/bin/sh", "-lc"}, {"/bin/bash", "-lc"}, {"/bin/bash", "-ic"}, {"/bin/bash", "-lic"}};
+    if (has_zsh()) shells.insert(shells.end(), {{"zsh", "-ic"}, {"zsh", "-lic"}});
+    for (const auto& [shell, flags] : shells) {
+      std::string path = path_in_shell(shell == "zsh" && fs::exists("/usr/bin/zsh") ? "/usr/bin/zsh" : shell, flags,
+                                       world.home);
+      EXPECT_EQ(path.rfind(bin + ":", 0), 0u) << shell << " " << flags << ": " << path;
+      EXPECT_EQ(path.find(bin + ":", 1), std::string::npos) << shell << " " << flags << ": " << path;
+    }
+
+    std::map<std::string, std::string> once;
+    for (const char* name : {".profile", ".bash_profile", ".bash_login", ".bashrc", ".zshrc"}) {
+      if (fs::exists(world.home / name)) once[name] = world.dir.read(std::string("home/") + name);
+    }
+    EXPECT_EQ(once.contains(".zshrc"), has_zsh() || c.files.contains(".zshrc"));
     ASSERT_EQ(fix_user_path(world.system(), *ports.fs), ok());
-    EXPECT_EQ(world.dir.read("home/.profile"), once);
+    for (const auto& [name, text] : once) EXPECT_EQ(world.dir.read("home/" + name), text) << name;
   }
+}
+
+// A start-up file kept elsewhere and linked in (a dotfiles folder) is edited where it lives;
+// the link stays.
+TEST(FixUserPath, ALinkedStartUpFileIsEditedThroughItsTarget) {
+  PathFixedReset reset;
+  CliWorld world;
+  auto real = world.dir.write("dotfiles/profile", "export EDITOR=vi\n");
+  fs::create_symlink(real, world.home / ".profile");
+  rz::test::FakePorts ports;
+  ASSERT_EQ(fix_user_path(world.system(), *ports.fs), ok());
+  EXPECT_TRUE(path_fixed().load());
+  EXPECT_TRUE(fs::is_symlink(world.home / ".profile"));
+  EXPECT_EQ(world.dir.read("dotfiles/profile").rfind("export EDITOR=vi\n", 0), 0u);
+  std::string path = path_in_shell("/bin/sh", "-lc", world.home);
+  EXPECT_EQ(path.rfind((world.home / ".local/bin").string() + ":", 0), 0u) << path;
 }
 
 TEST(FixUserPath, Failures) {
@@ -64,14 +110,14 @@ TEST(FixUserPath, Failures) {
     EXPECT_EQ(fix_user_path(world.system(), *ports.fs), fail("无法定位用户目录"));
   }
   {
-    // A profile that is a link is not written through.
+    // A start-up file that cannot be written (here a link that leads nowhere) fails the repair,
+    // and the PATH warning stays.
     CliWorld world;
-    auto real = world.dir.write("dotfiles/profile", "export EDITOR=vi\n");
-    fs::create_symlink(real, world.home / ".profile");
+    fs::create_symlink(world.dir.path() / "dotfiles" / "missing", world.home / ".bashrc");
     EXPECT_EQ(fix_user_path(world.system(), *ports.fs),
               fail("添加 PATH 失败，请手动将 " + (world.home / ".local/bin").string() + " 加入 PATH。"));
     EXPECT_FALSE(path_fixed().load());
-    EXPECT_EQ(world.dir.read("dotfiles/profile"), "export EDITOR=vi\n");
+    EXPECT_FALSE(fs::exists(world.dir.path() / "dotfiles"));
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
 
 #include "config/documents/tool_documents.h"
@@ -188,6 +189,34 @@ TEST_F(Apply, AFileChangedDuringTheWriteStopsItAndUndoes) {
   EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), kChangedMessage);
   EXPECT_EQ(get(claude_settings()), Opt("{\"edited\": true}"));
   EXPECT_FALSE(get(backup_of(Tool::Claude)));
+}
+
+// CLAUDE_CONFIG_DIR with ".." over a folder that does not exist writes into the folder the
+// text names, and makes no other folder.
+TEST_F(Apply, AFolderWithDotDotOverAMissingFolder) {
+  env.vars["CLAUDE_CONFIG_DIR"] = (home.path() / "cfg" / "missing" / ".." / "claude").string();
+  ASSERT_TRUE(apply("claude", "razozuz", "sk-1"));
+  EXPECT_TRUE(get(home.path() / "cfg" / "claude" / "settings.json"));
+  EXPECT_FALSE(fs::exists(home.path() / "cfg" / "missing"));
+  ASSERT_TRUE(restore_configuration(app(), "claude"));
+  EXPECT_FALSE(get(home.path() / "cfg" / "claude" / "settings.json"));
+}
+
+// Another of our processes writing the configuration holds the lock file in the data folder:
+// this write waits for it, then builds on what it left.
+TEST_F(Apply, WaitsWhileAnotherProcessWritesTheConfiguration) {
+  const fs::path lock_file = home.path() / "local" / "cc.razozuz.desktop" / "config.lock";
+  auto other = disk.real.lock_file(lock_file, std::chrono::milliseconds(0));
+  ASSERT_TRUE(other);
+  auto waiting = std::async(std::launch::async, [this] { return apply("claude", "razozuz", "sk-1"); });
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(400)), std::future_status::timeout);
+  EXPECT_FALSE(get(claude_settings()));
+  put(claude_settings(), "{\"model\": \"opus\"}\n");  // what the other process wrote
+  other->reset();
+  ASSERT_TRUE(waiting.get());
+  EXPECT_NE(settings().find("\"model\": \"opus\""), std::string::npos) << settings();
+  EXPECT_NE(settings().find("sk-1"), std::string::npos);
+  EXPECT_EQ(mode_of(lock_file), 0600u);
 }
 
 TEST_F(Apply, TheBackupKeyRules) {

@@ -87,6 +87,62 @@ TEST_F(StorageFiles, ReplaceComparesWithWhatWasRead) {
   EXPECT_EQ(disk.writes, 0);
 }
 
+// Another program changes (or creates) the file while the new content is being written: the
+// look just before the rename catches it, and its bytes stay.
+TEST_F(StorageFiles, ReplaceLooksAgainJustBeforeTheRename) {
+  struct Case {
+    const char* what;
+    Opt before;  // the file as read
+  };
+  for (const Case& c : {Case{"replace", Opt("a0")}, Case{"create", std::nullopt}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove(a());
+    if (c.before) put(a(), *c.before);
+    disk.after_temporary_write = [this](const fs::path&) { put(a(), "edited"); };
+    EXPECT_EQ(replace_file_checked(disk, a(), c.before, Opt("a1")).error(), kChangedMessage);
+    disk.after_temporary_write = nullptr;
+    EXPECT_EQ(get(a()), Opt("edited"));
+    for (const auto& entry : fs::directory_iterator(home.path() / "cfg")) {
+      EXPECT_EQ(entry.path(), a()) << "left behind";
+    }
+  }
+}
+
+// The user made the file read-only on purpose: it is neither replaced nor removed.
+TEST_F(StorageFiles, ReadOnlyFilesAreRefused) {
+  put(a(), "a0");
+  ::chmod(a().c_str(), 0444);
+  EXPECT_EQ(replace_file_checked(disk, a(), Opt("a0"), Opt("a1")).error(), kWriteMessage);
+  EXPECT_EQ(replace_file_checked(disk, a(), Opt("a0"), std::nullopt).error(), kWriteMessage);
+  EXPECT_EQ(get(a()), Opt("a0"));
+  EXPECT_EQ(mode_of(a()), 0444u);
+  // Group or other write bits do not stand in for the owner's.
+  ::chmod(a().c_str(), 0466);
+  EXPECT_EQ(replace_file_checked(disk, a(), Opt("a0"), Opt("a1")).error(), kWriteMessage);
+  ::chmod(a().c_str(), 0200);
+  EXPECT_TRUE(replace_file_checked(disk, a(), Opt("a0"), Opt("a1")));
+}
+
+// Folders made for a write that then fails are taken away again, also when a later step of a
+// plan fails and an earlier new file is undone.
+TEST_F(StorageFiles, AFailedWriteLeavesNoFolderBehind) {
+  const fs::path deep = home.path() / "new" / "x" / "y.json";
+  disk.fail_write = disk.writes;
+  EXPECT_EQ(replace_file_checked(disk, deep, std::nullopt, Opt("y")).error(), kWriteMessage);
+  EXPECT_FALSE(fs::exists(home.path() / "new"));
+
+  const fs::path backup = home.path() / "data" / "backups" / "b.enc";
+  put(a(), "changed by someone");
+  std::vector<WritePlanEntry> plan = {{backup, std::nullopt, Opt("B")}, {a(), Opt("a0"), Opt("a1")}};
+  EXPECT_EQ(apply_write_plan(disk, plan).error(), kChangedMessage);
+  EXPECT_FALSE(fs::exists(home.path() / "data"));
+  // A folder that existed before stays, and so does one that holds something else.
+  fs::create_directories(home.path() / "data" / "backups");
+  EXPECT_EQ(apply_write_plan(disk, plan).error(), kChangedMessage);
+  EXPECT_TRUE(fs::is_directory(home.path() / "data" / "backups"));
+  EXPECT_FALSE(fs::exists(backup));
+}
+
 TEST_F(StorageFiles, ReplaceWritesOwnerOnlyRemovesAndSkipsNoChange) {
   // Into folders that do not exist yet.
   const fs::path deep = home.path() / "x" / "y" / "z.json";

@@ -51,6 +51,13 @@ TEST_F(PathsFixture, FolderVariables) {
   EXPECT_NE(slash.stem, plain.stem);
   EXPECT_NE(slash.backup, plain.backup);
 
+  // ".." over a folder that does not exist: the files go where the text names, read lexically;
+  // the stem is still that of the text as given.
+  env.vars["CODEX_HOME"] = "/srv/cfg/missing/../codex/./";
+  auto dotted = config_paths(Tool::Codex, env, folders).value();
+  EXPECT_EQ(dotted.files[0], fs::path("/srv/cfg/codex/config.toml"));
+  EXPECT_EQ(dotted.stem, "v1-Codex-" + sha256_hex("/srv/cfg/missing/../codex/./"));
+
   // Naming the default folder explicitly is also another stem.
   env.vars["CLAUDE_CONFIG_DIR"] = "/home/u/.claude";
   folders.profile_dir = "/home/u";

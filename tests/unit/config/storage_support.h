@@ -21,7 +21,8 @@ namespace rz::config::test {
 
 namespace fs = std::filesystem;
 
-// PosixSecureFs whose replace_file and remove_file calls (the writes) are counted from 0.
+// PosixSecureFs whose writes are counted from 0: each replace, remove, and the commit of a
+// written temporary file (the rename onto the target, logged as "replace TARGET").
 class FaultyFs final : public platform::SecureFs {
  public:
   // The write of this number fails without touching the disk.
@@ -51,12 +52,32 @@ class FaultyFs final : public platform::SecureFs {
     return real.replace_file(path, bytes, mode);
   }
   platform::FsResult<void> remove_file(const fs::path& path) override {
+    // Dropping an abandoned temporary file is no write of the plan.
+    if (path.filename().string().starts_with(".tmp")) return real.remove_file(path);
     if (!begin("remove", path)) return injected();
     return real.remove_file(path);
   }
   platform::FsResult<void> move_no_replace(const fs::path& from, const fs::path& to) override {
+    if (!begin("replace", to)) return injected();
     return real.move_no_replace(from, to);
   }
+  platform::FsResult<void> move_replace(const fs::path& from, const fs::path& to) override {
+    if (!begin("replace", to)) return injected();
+    return real.move_replace(from, to);
+  }
+  platform::FsResult<void> write_new_file(const fs::path& path, std::string_view bytes,
+                                          platform::FileMode mode) override {
+    auto done = real.write_new_file(path, bytes, mode);
+    if (done && after_temporary_write) after_temporary_write(path);
+    return done;
+  }
+  platform::FsResult<void> remove_empty_folder(const fs::path& path) override { return real.remove_empty_folder(path); }
+  platform::FsResult<std::unique_ptr<platform::FileLock>> lock_file(const fs::path& path,
+                                                                    std::chrono::milliseconds wait) override {
+    return real.lock_file(path, wait);
+  }
+  // Runs once a new file (the temporary file of a replace) is on the disk.
+  std::function<void(const fs::path&)> after_temporary_write;
 
   platform::PosixSecureFs real;
 

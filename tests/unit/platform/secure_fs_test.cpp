@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/run.h"
 #include "support/temp_dir.h"
 
 namespace rz::platform {
@@ -317,6 +318,44 @@ TEST_F(SecureFsTest, FailedWriteOfANewFileLeavesNothing) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, FsErrorKind::Io);
   EXPECT_EQ(names_in(dir()), std::vector<std::string>{});
+}
+
+// The lock file excludes every other holder, in this process or another, waits for the given
+// time and then answers Busy; it never follows a link.
+TEST_F(SecureFsTest, LockFilesExcludeOtherHoldersAndProcesses) {
+  const fs::path file = dir() / "data" / "app" / "x.lock";
+  auto held = fs_.lock_file(file, std::chrono::milliseconds(0));
+  ASSERT_TRUE(held) << held.error().detail;
+  struct stat st {};
+  ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(::lstat(file.parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+  auto second = fs_.lock_file(file, std::chrono::milliseconds(60));
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().kind, FsErrorKind::Busy);
+  EXPECT_EQ(test::run("/usr/bin/flock", {"-n", file.string(), "true"}).status, 1);
+  held->reset();
+  EXPECT_EQ(test::run("/usr/bin/flock", {"-n", file.string(), "true"}).status, 0);
+  EXPECT_TRUE(fs_.lock_file(file, std::chrono::milliseconds(0)));
+
+  fs::create_symlink(dir() / "elsewhere", dir() / "link.lock");
+  auto linked = fs_.lock_file(dir() / "link.lock", std::chrono::milliseconds(0));
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error().kind, FsErrorKind::NotRegular);
+  EXPECT_FALSE(fs::exists(dir() / "elsewhere"));
+}
+
+TEST_F(SecureFsTest, RemovesOnlyEmptyFolders) {
+  fs::create_directories(dir() / "full" / "inner");
+  EXPECT_FALSE(fs_.remove_empty_folder(dir() / "full"));
+  EXPECT_TRUE(fs_.remove_empty_folder(dir() / "full" / "inner"));
+  EXPECT_TRUE(fs_.remove_empty_folder(dir() / "full"));
+  EXPECT_TRUE(fs_.remove_empty_folder(dir() / "full"));  // gone counts as removed
+  temp_.write("file.txt", "x");
+  EXPECT_FALSE(fs_.remove_empty_folder(dir() / "file.txt"));
+  EXPECT_TRUE(fs::exists(dir() / "file.txt"));
 }
 
 }  // namespace

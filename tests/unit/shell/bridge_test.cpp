@@ -116,6 +116,29 @@ TEST_F(BridgeTest, EveryCallNeedsThisRunsKeyAndAnAppPage) {
   EXPECT_EQ(error(send(bad_args.dump())), "invalid IPC message");
 }
 
+// Arguments nested past the limit are refused with the command's argument error before the
+// value is copied (a copy of 100,000 levels used to overflow the stack).
+TEST_F(BridgeTest, ArgumentsNestedTooDeepAreRefusedBeforeTheyAreCopied) {
+  auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  auto message = [&](const std::string& cmd, const std::string& args) {
+    return "{\"key\":\"" + key + "\",\"cmd\":\"" + cmd + "\",\"args\":" + args + "}";
+  };
+  // The arguments object counts as one level.
+  EXPECT_TRUE(send(message("cancel_install", "{\"x\":" + nested(kMaxArgumentDepth - 1) + "}")).ok);
+  for (std::size_t levels : {kMaxArgumentDepth, std::size_t{100000}}) {
+    EXPECT_EQ(error(send(message("cancel_install", "{\"a\":1,\"deep\":" + nested(levels) + "}"))),
+              "invalid args `deep` for command `cancel_install`: recursion limit exceeded")
+        << levels;
+    EXPECT_EQ(error(send(message("plugin:app|version", "{\"deep\":" + nested(levels) + "}"))),
+              "invalid args `deep` for command `plugin:app|version`: recursion limit exceeded");
+  }
+  // Deep text outside the arguments, or without this run's key, is no call at all.
+  EXPECT_EQ(error(send("{\"key\":\"" + key + "\",\"cmd\":\"cancel_install\",\"x\":" + nested(100000) + "}")),
+            "invalid IPC message");
+  EXPECT_EQ(error(send("{\"key\":\"0\",\"cmd\":\"cancel_install\",\"args\":{\"d\":" + nested(100000) + "}}")),
+            "invalid invoke key");
+}
+
 TEST_F(BridgeTest, CommandsGoToTheTableAndUnknownNamesAreNotFound) {
   auto version = call("plugin:app|version");
   ASSERT_TRUE(version.ok);

@@ -80,6 +80,13 @@ class WatchedFs final : public platform::SecureFs {
     if (done) changes.push_back("create " + to.filename().string());
     return done;
   }
+  platform::FsResult<void> remove_empty_folder(const std::filesystem::path& path) override {
+    return inner_.remove_empty_folder(path);
+  }
+  platform::FsResult<std::unique_ptr<platform::FileLock>> lock_file(const std::filesystem::path& path,
+                                                                    std::chrono::milliseconds wait) override {
+    return inner_.lock_file(path, wait);
+  }
 
  private:
   static bool is_temporary(const std::filesystem::path& path) {

@@ -1,6 +1,7 @@
 // Where the workspace lives, its lock, and the operations behind the commands and the launch.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
 
 #include "app/app_handle.h"
@@ -85,6 +86,22 @@ TEST(LaunchInWorkspace, CreatesRecordsAndLaterDeletesTheToolsFile) {
   // Switched off, a launch still answers the folder and writes nothing.
   EXPECT_EQ(apply_workspace_for_launch(home.ports(), lock, "CLAUDE.md"), *folder);
   EXPECT_FALSE(home.exists(home.file("CLAUDE.md")));
+}
+
+// Another of our processes applying the workspace holds the lock file in the data folder; this
+// one waits for it (the lock within the process cannot see it), then works on what it left.
+TEST(WorkspaceLock, WaitsForAnotherProcessApplyingTheWorkspace) {
+  Home home;
+  WorkspaceLock lock;
+  const auto lock_file = home.paths.settings_file.parent_path() / "workspace.lock";
+  auto other = home.fakes.fs->lock_file(lock_file, std::chrono::milliseconds(0));
+  ASSERT_TRUE(other);
+  auto waiting = std::async(std::launch::async, [&] { return set_workspace_enabled(home.ports(), lock, false); });
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(400)), std::future_status::timeout);
+  home.write_settings(R"({"enabled":true,"files":{"AGENTS.md":"Existing"}})");
+  other->reset();
+  ASSERT_TRUE(waiting.get());
+  EXPECT_EQ(home.settings(), R"({"enabled":false,"files":{"AGENTS.md":"Existing"}})");
 }
 
 TEST(WorkspaceLock, FileWorkThatThrowsLeavesItBroken) {
