@@ -37,7 +37,7 @@ export function LaunchDialog({ app, close, finish }) {
           <SquareTerminal />
           <span>直接开始使用</span>
         </button>
-        <div className="box workspace-location">
+        <div className="workspace-location">
           <div className="row">
             <strong>Razozuz 工作区</strong>
             <button type="button" className="link end" disabled={busy || !info} onClick={openFiles}>

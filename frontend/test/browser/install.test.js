@@ -4,7 +4,21 @@
 // top meanwhile.
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { copyFileSync, mkdirSync } from "node:fs";
+import { dirname, join } from "node:path";
 import { RESULTS, baseAnswers, browserAvailable, startHarness } from "./harness.js";
+
+// Run by CTest, the views are also kept with the build's test artefacts.
+const ARTEFACTS = process.env.RAZOZUZ_BINARY ? join(dirname(dirname(process.env.RAZOZUZ_BINARY)), "test-artefacts") : null;
+
+async function shot(page, name) {
+  const file = `${RESULTS}/${name}`;
+  await page.screenshot({ path: file });
+  if (ARTEFACTS) {
+    mkdirSync(ARTEFACTS, { recursive: true });
+    copyFileSync(file, join(ARTEFACTS, `chromium-${name}`));
+  }
+}
 
 const START = Date.UTC(2026, 11, 31, 4, 0, 0);
 
@@ -66,7 +80,7 @@ describe.skipIf(!browserAvailable)("the install dialog", () => {
       "检测到缺少兼容的 Node.js 或 npm。将先打开系统安装程序，完成后继续安装 Claude Code。",
     );
     expect(await dialog(page).locator("p code").textContent()).toBe("claude");
-    await page.screenshot({ path: `${RESULTS}/install-start-needs-node.png` });
+    await shot(page, "install-start-needs-node.png");
     await dialog(page).getByRole("button", { name: "安装 Node.js 并继续" }).click();
 
     await dialog(page).getByText("已打开 Node.js 安装程序。请按系统提示完成安装。").waitFor();
@@ -74,7 +88,7 @@ describe.skipIf(!browserAvailable)("the install dialog", () => {
     expect(await dialog(page).locator(".callout.inline").textContent()).toBe(
       "正在检测安装结果，检测通过将继续安装 Claude Code…",
     );
-    await page.screenshot({ path: `${RESULTS}/install-waiting.png` });
+    await shot(page, "install-waiting.png");
 
     // First poll at 1,800 ms; Node.js 16 is still too old for Claude Code.
     const polls = () => count(view, "detect:node");
@@ -106,7 +120,7 @@ describe.skipIf(!browserAvailable)("the install dialog", () => {
     expect(await dialog(page).locator(".success").textContent()).toBe("已完成安装 v2.1.0");
     expect(await dialog(page).locator("p").nth(1).textContent()).toBe("版本检测通过，可继续使用。");
     expect(await dialog(page).locator("footer button").allTextContents()).toEqual(["完成", "继续配置"]);
-    await page.screenshot({ path: `${RESULTS}/install-done.png` });
+    await shot(page, "install-done.png");
     // No more polling once done.
     const after = await polls();
     await page.clock.runFor(10_000);
@@ -143,7 +157,7 @@ describe.skipIf(!browserAvailable)("the install dialog", () => {
     expect(await bar.locator("i").evaluate((i) => i.style.width)).toBe("100%");
     await expect.poll(() => dialog(page).locator(".row small").textContent()).toBe("下载进度 100% · 累计用时 1 分 15 秒");
     expect(await dialog(page).locator("p").nth(1).textContent()).toBe("下载完成后会校验安装包，再打开系统安装程序。");
-    await page.screenshot({ path: `${RESULTS}/install-running.png` });
+    await shot(page, "install-running.png");
 
     // Another job's progress changes nothing.
     await emit({ id: "claude", stage: "别的任务", percent: 5, phase: null });
@@ -260,7 +274,7 @@ describe.skipIf(!browserAvailable)("the install dialog", () => {
       notice,
     ]);
     expect(await dialog(page).locator("select").count()).toBe(0);
-    await page.screenshot({ path: `${RESULTS}/install-start-desktop.png` });
+    await shot(page, "install-start-desktop.png");
     await dialog(page).getByRole("button", { name: "开始下载" }).click();
     await dialog(page).getByText("已打开 ChatGPT 安装程序。请按系统提示完成安装。").waitFor();
     expect(await dialog(page).locator(".callout.inline").textContent()).toBe("正在检测安装结果…");
@@ -270,7 +284,7 @@ describe.skipIf(!browserAvailable)("the install dialog", () => {
     await page.waitForFunction(() => window.__stub.heldCount("quit_after_install") === 1);
     expect((await calls(view, "quit_after_install")).map((c) => c.args)).toEqual([{ id: "codex-app" }]);
     await dialog(page).getByText("正在检查 Codex App 是否自动启动。若应用未能正常退出，将强制退出。").waitFor();
-    await page.screenshot({ path: `${RESULTS}/install-quitting.png` });
+    await shot(page, "install-quitting.png");
     await page.keyboard.press("Escape");
     expect(await page.locator("dialog[open]").count()).toBe(1);
 
@@ -292,7 +306,7 @@ describe.skipIf(!browserAvailable)("the install dialog", () => {
     expect(await dialog(page).locator("footer button").allTextContents()).toEqual(["稍后配置", "继续配置"]);
     await expect.poll(guide).toEqual([true, false, true]);
     await page.evaluate(() => window.__stub.release("install_guide", null, { ok: null }));
-    await page.screenshot({ path: `${RESULTS}/install-done-desktop.png` });
+    await shot(page, "install-done-desktop.png");
 
     await dialog(page).getByRole("button", { name: "稍后配置" }).click();
     await expect.poll(() => page.locator("dialog").count()).toBe(0);
