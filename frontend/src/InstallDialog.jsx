@@ -76,14 +76,14 @@ export function InstallDialog({ app, close, finish, ctx }) {
   const refreshRef = useRef(refresh);
   refreshRef.current = refresh;
 
-  useEffect(
-    () => () => {
+  useEffect(() => {
+    alive.current = true;
+    return () => {
       alive.current = false;
       currentJob.current = null;
       clearInterval(elapsedTimer.current);
-    },
-    [],
-  );
+    };
+  }, []);
 
   // Progress of the current job, for the dialog's lifetime.
   useEffect(() => {

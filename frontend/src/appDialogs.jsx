@@ -18,12 +18,12 @@ function textOf(value) {
 
 function useAlive() {
   const alive = useRef(true);
-  useEffect(
-    () => () => {
+  useEffect(() => {
+    alive.current = true;
+    return () => {
       alive.current = false;
-    },
-    [],
-  );
+    };
+  }, []);
   return alive;
 }
 
