@@ -1,4 +1,5 @@
-// The real window installs Codex CLI through the install dialog and starts it
+// The real window installs Codex CLI through the install dialog (a failure
+// and a cancel first, each retried), updates it, repairs PATH and starts it
 // from the launch dialog. The program runs under WebKitWebDriver with a
 // throwaway home, a fake npm first on PATH (it lays out the package the way
 // npm does), a local HTTPS server standing in for the npm registries and a
@@ -21,7 +22,8 @@ const ARTEFACTS = join(dirname(dirname(PROGRAM)), "test-artefacts");
 const available =
   existsSync(PROGRAM) && existsSync(DRIVER) && existsSync("/usr/bin/openssl") && Boolean(process.env.DISPLAY);
 
-const LATEST = "1.2.3";
+const FIRST = "1.2.3";
+const NEXT = "1.3.0";
 
 // Answers "--version" with 10.9.2; an install records its arguments in LOG
 // and, after a few seconds, lays out the package named by its last plain
@@ -46,7 +48,7 @@ mkdir -p "$prefix/lib/node_modules/$package" "$prefix/bin"
 printf '{"bin":{"codex":"cli.js"}}' > "$prefix/lib/node_modules/$package/package.json"
 printf 'console.log("codex-cli %s")\\n' "$version" > "$prefix/lib/node_modules/$package/cli.js"
 chmod 755 "$prefix/lib/node_modules/$package/cli.js"
-ln -s "../lib/node_modules/$package/cli.js" "$prefix/bin/codex"
+ln -sf "../lib/node_modules/$package/cli.js" "$prefix/bin/codex"
 `;
 
 // Stands in for the terminal: records the folder and command it was given.
@@ -94,6 +96,10 @@ describe.skipIf(!available)("installing and starting a tool from the program's w
   let session;
   let registry;
   const registryLog = [];
+  // While set, the registries answer every request with a server error.
+  let registryDown = true;
+  // The version the registries call the latest.
+  let latest = FIRST;
   let npmLog;
   let recorderLog;
 
@@ -155,9 +161,11 @@ describe.skipIf(!available)("installing and starting a tool from the program's w
     ], { stdio: "ignore" });
     registry = createHttpsServer({ key: readFileSync(key), cert: readFileSync(cert) }, (request, response) => {
       registryLog.push(`${request.headers.host} ${request.url}`);
-      if (/codex/.test(request.url) && /latest/.test(request.url)) {
+      if (registryDown) {
+        response.writeHead(503, { "Content-Type": "application/json" }).end("{}");
+      } else if (/codex/.test(request.url) && /latest/.test(request.url)) {
         response.writeHead(200, { "Content-Type": "application/json" });
-        response.end(JSON.stringify({ name: "@openai/codex", version: LATEST }));
+        response.end(JSON.stringify({ name: "@openai/codex", version: latest }));
       } else {
         response.writeHead(404, { "Content-Type": "application/json" }).end("{}");
       }
@@ -209,7 +217,7 @@ describe.skipIf(!available)("installing and starting a tool from the program's w
     if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   });
 
-  it("installs Codex CLI, shows the detected version and starts it in the workspace", async () => {
+  it("installs, cancels, retries and updates Codex CLI, then starts it in the workspace", async () => {
     await call("POST", `/session/${session}/url`, { url: "app://localhost/index.html" });
     const card = 'article[data-app="codex"]';
     await until(() => click(card + " .actions", "安装"), "the install button of Codex CLI");
@@ -219,15 +227,24 @@ describe.skipIf(!available)("installing and starting a tool from the program's w
     expect(start).toContain("将使用 npm 安装到本机。安装后可直接在终端输入 codex。不会更改全局 npm 下载源。");
     await screenshot("install-start.png");
 
+    // With the registries down the job fails, and the start view offers a retry.
     expect(await click("dialog[open] footer", "开始安装")).toBe(true);
+    const failed = await until(
+      () => run("const a = document.querySelector('dialog[open] [role=alert]'); return a ? a.textContent : null;"),
+      "the failure",
+    );
+    expect(failed.length).toBeGreaterThan(0);
+    expect(await run("return document.querySelector('dialog[open] footer .primary').textContent")).toBe("重试");
+    await screenshot("install-failed.png");
+    expect(existsSync(npmLog)).toBe(false);
+    registryDown = false;
+
+    expect(await click("dialog[open] footer", "重试")).toBe(true);
     // The fake npm takes a few seconds: the running view with the program's own stages.
     await until(async () => {
       const text = await dialogText();
       return text && text.includes("正在从国内镜像下载并安装 CLI") ? text : undefined;
-    }, "the npm stage").catch(async (error) => {
-      await screenshot("failure.png");
-      throw new Error(`${error.message}; the dialog reads: ${await dialogText()}`);
-    });
+    }, "the npm stage");
     const bar = await run(
       "const b = document.querySelector('dialog[open] [role=progressbar]'); return [b.getAttribute('aria-label'), b.className];",
     );
@@ -238,11 +255,26 @@ describe.skipIf(!available)("installing and starting a tool from the program's w
     expect(await run("return document.querySelectorAll('dialog[open]').length")).toBe(1);
     await screenshot("install-running.png");
 
+    // Cancelling while npm runs ends the job with the program's cancellation message.
+    expect(await click("dialog[open] .row", "取消")).toBe(true);
+    const cancelled = await until(
+      () => run("const a = document.querySelector('dialog[open] [role=alert]'); return a ? a.textContent : null;"),
+      "the cancellation",
+    );
+    expect(cancelled).toContain("取消");
+    expect(await run("return document.querySelector('dialog[open] footer .primary').textContent")).toBe("重试");
+    await screenshot("install-cancelled.png");
+    expect(await click("dialog[open] footer", "重试")).toBe(true);
+    await until(async () => {
+      const text = await dialogText();
+      return text && text.includes("正在从国内镜像下载并安装 CLI") ? text : undefined;
+    }, "the npm stage again");
+
     const done = await until(async () => {
       const text = await dialogText();
       return text && text.includes("已完成安装") ? text : undefined;
     }, "the done view", 60000);
-    expect(done).toContain(`已完成安装 v${LATEST}`);
+    expect(done).toContain(`已完成安装 v${FIRST}`);
     await screenshot("install-done.png");
     // The fresh home's command folder is not on PATH yet: the done view offers the repair.
     expect(done).toContain("将命令目录加入 PATH");
@@ -254,14 +286,36 @@ describe.skipIf(!available)("installing and starting a tool from the program's w
     expect(await dialogText()).toContain("版本检测通过，可继续使用。");
     expect(readFileSync(join(home, "home", ".profile"), "utf8")).toContain(".local/bin");
     await screenshot("install-done-path-fixed.png");
-    expect(readFileSync(npmLog, "utf8").split("\n")).toContain(`@openai/codex@${LATEST}`);
+    expect(readFileSync(npmLog, "utf8").split("\n")).toContain(`@openai/codex@${FIRST}`);
     expect(registryLog.some((line) => line.startsWith("registry.npmmirror.com"))).toBe(true);
 
     expect(await click("dialog[open] footer", "完成")).toBe(true);
     await until(async () => (await run("return document.querySelectorAll('dialog').length")) === 0, "the dialog closing");
     await until(
-      async () => (await run(`return document.querySelector('${card} .state').textContent`)) === `v${LATEST}` || undefined,
+      async () => (await run(`return document.querySelector('${card} .state').textContent`)) === `v${FIRST}` || undefined,
       "the card's new version",
+    );
+
+    // A newer version known to the page: the card offers the update.
+    latest = NEXT;
+    await run(`localStorage.setItem("versions", JSON.stringify({ codex: "${NEXT}" }))`);
+    await call("POST", `/session/${session}/url`, { url: "app://localhost/index.html" });
+    await until(() => click(card + " .actions", "更新"), "the card's update link");
+    const update = await until(dialogText, "the update dialog");
+    expect(update).toContain("更新 Codex CLI");
+    expect(update).toContain(`当前 v${FIRST} → v${NEXT}。无需关闭当前会话，下次启动时会使用新版本。`);
+    await screenshot("install-update.png");
+    expect(await click("dialog[open] footer", "确认更新")).toBe(true);
+    const updated = await until(async () => {
+      const text = await dialogText();
+      return text && text.includes("已完成更新") ? text : undefined;
+    }, "the updated view", 60000);
+    expect(updated).toContain(`已完成更新 v${NEXT}`);
+    expect(readFileSync(npmLog, "utf8").split("\n")).toContain(`@openai/codex@${NEXT}`);
+    expect(await click("dialog[open] footer", "完成")).toBe(true);
+    await until(
+      async () => (await run(`return document.querySelector('${card} .state').textContent`)) === `v${NEXT}` || undefined,
+      "the card's updated version",
     );
 
     // "直接打开" from the card's menu opens the launch dialog.
