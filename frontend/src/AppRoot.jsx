@@ -198,6 +198,8 @@ export function AppRoot() {
 
   const close = useCallback(() => setDialog(null), []);
 
+  const configure = useCallback((app) => openDialog("config", app), [openDialog]);
+
   const openApp = useCallback(
     (app) => {
       if (app.kind === "desktop") {
@@ -394,8 +396,10 @@ export function AppRoot() {
       user,
       identify,
       notify,
+      refresh,
+      configure,
     }),
-    [apps, inventory, versions, filter, openMenu, toggleMenu, closeMenu, openDialog, openApp, visit, mirror, preference, user, identify, notify],
+    [apps, inventory, versions, filter, openMenu, toggleMenu, closeMenu, openDialog, openApp, visit, mirror, preference, user, identify, notify, refresh, configure],
   );
 
   const DialogView = dialog ? DIALOG_VIEWS[dialog.kind] : null;

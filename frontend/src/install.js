@@ -1,0 +1,103 @@
+// The rules of the install dialog that do not need the page: reading a
+// progress payload, the hint under the bar, the elapsed text, the labels of
+// the start button and when a poll counts as a success.
+
+import { hasVersion, nodeFits } from "./apps.js";
+
+export const FIRST_POLL_MS = 1800;
+export const NEXT_POLL_MS = 2600;
+
+export const CONFIRMING_STAGE = "正在确认安装结果";
+export const UNCONFIRMED_MESSAGE = "未能确认安装结果，请重新检测。";
+
+// The text the page reads the platform from ("Win32", "Linux x86_64", ...).
+export function platformText() {
+  try {
+    return String(navigator.platform || navigator.userAgent || "");
+  } catch {
+    return "";
+  }
+}
+
+export function isWindows(platform = platformText()) {
+  return String(platform).startsWith("Win");
+}
+
+function textOf(value) {
+  return typeof value === "string" ? value : "";
+}
+
+// What a progress payload says, for an app (`cli` tells whether the dialog's
+// app is a command-line tool).
+export function readProgress(progress, cli) {
+  const stage = progress ? textOf(progress.stage) : "";
+  const phase = progress ? progress.phase : null;
+  const verifying = stage.includes("校验") || stage.includes("验证");
+  const switching = stage.includes("切换命令");
+  const downloading = stage.includes("下载");
+  const fetching = stage.includes("获取") || stage.includes("备用下载源");
+  const installerJob = !cli || Boolean(progress && progress.id === "node");
+  const opening = phase === "opening";
+  const inspecting = phase === "inspecting";
+  const installerCheck = installerJob && verifying && !opening;
+  let percent = null;
+  if (!installerCheck && progress && typeof progress.percent === "number" && Number.isFinite(progress.percent)) {
+    percent = Math.min(100, Math.max(0, progress.percent));
+  }
+  return { stage, verifying, switching, downloading, fetching, installerJob, opening, inspecting, installerCheck, percent };
+}
+
+// The hint under the progress bar: the first rule that applies.
+export function progressHint(reading, confirming, platform = platformText()) {
+  if (confirming) return "正在检测命令版本。";
+  if (reading.opening) {
+    return isWindows(platform) ? "Windows 可能仍在检查文件安全性，请留意系统提示。" : "请留意系统安装提示。";
+  }
+  if (reading.inspecting) return "正在确认应用是否已安装或正在运行。";
+  if (reading.switching) return "新版本已通过检查，正在安全切换命令入口。";
+  if (reading.installerCheck) return "正在检查安装包完整性和发布者，验证通过后会打开系统安装程序。";
+  if (reading.verifying) return "正在确认安装的命令版本，确认后才会完成切换。";
+  if (reading.fetching) return "正在查询版本和可用下载源。";
+  if (reading.downloading || reading.installerJob) return "下载完成后会校验安装包，再打开系统安装程序。";
+  return "npm 正在下载依赖并安装，完成后会验证命令版本。";
+}
+
+export function elapsedText(seconds) {
+  const whole = Math.max(0, Math.floor(seconds));
+  if (whole < 60) return `${whole} 秒`;
+  return `${Math.floor(whole / 60)} 分 ${whole % 60} 秒`;
+}
+
+// The cancel button's label while a job runs.
+export function cancelLabel({ opening, confirming, cancelling }) {
+  if (opening) return "正在打开…";
+  if (confirming) return "正在确认…";
+  if (cancelling) return "正在取消…";
+  return "取消";
+}
+
+// The start view's main button.
+export function startLabel({ error, needsNode, updateMode, cli }) {
+  if (error) return "重试";
+  if (needsNode) return "安装 Node.js 并继续";
+  if (updateMode) return "确认更新";
+  return cli ? "开始安装" : "开始下载";
+}
+
+// Whether a poll's detection shows the awaited installer has done its work.
+export function pollSucceeds(awaited, result, app, startVersion) {
+  if (!result) return false;
+  if (awaited === "node" && app.kind === "cli") return nodeFits(result, app);
+  if (awaited === "node" && app.id === "node") {
+    if (!textOf(result.npmVersion) || !hasVersion(result)) return false;
+    return !startVersion || result.version !== startVersion;
+  }
+  return hasVersion(result);
+}
+
+// The version sent with an install: the latest known one only for the app
+// itself and only when it was looked up with the source chosen now.
+export function installVersion(id, app, source, mirrorSetting, latest) {
+  if (id !== app.id || source !== mirrorSetting) return null;
+  return typeof latest === "string" && latest !== "" ? latest : null;
+}

@@ -1,0 +1,113 @@
+import { describe, expect, it } from "vitest";
+import { BUILTIN_APPS } from "./apps.js";
+import {
+  cancelLabel,
+  elapsedText,
+  installVersion,
+  isWindows,
+  pollSucceeds,
+  progressHint,
+  readProgress,
+  startLabel,
+} from "./install.js";
+
+const app = (id) => BUILTIN_APPS.find((entry) => entry.id === id);
+
+describe("reading a progress payload", () => {
+  // [what, payload, cli dialog, expected percent, expected hint on Linux]
+  const cases = [
+    ["nothing yet, CLI", null, true, null, "npm 正在下载依赖并安装，完成后会验证命令版本。"],
+    ["nothing yet, installer", null, false, null, "下载完成后会校验安装包，再打开系统安装程序。"],
+    ["npm download", { id: "codex", stage: "正在从 npm 官方源下载并安装 CLI", percent: null }, true, null, "下载完成后会校验安装包，再打开系统安装程序。"],
+    ["npm verifies the version", { id: "codex", stage: "下载完成，正在验证版本" }, true, null, "正在确认安装的命令版本，确认后才会完成切换。"],
+    ["switching wins over verifying", { id: "codex", stage: "版本验证通过，正在切换命令" }, true, null, "新版本已通过检查，正在安全切换命令入口。"],
+    ["fetching", { id: "codex", stage: "正在获取版本信息" }, true, null, "正在查询版本和可用下载源。"],
+    ["another download source", { id: "codex", stage: "切到备用下载源" }, true, null, "正在查询版本和可用下载源。"],
+    ["plain npm stage", { id: "codex", stage: "检查本机环境" }, true, null, "npm 正在下载依赖并安装，完成后会验证命令版本。"],
+    ["installer download with percent", { id: "workbuddy", stage: "正在下载安装包", percent: 42.5 }, false, 42.5, "下载完成后会校验安装包，再打开系统安装程序。"],
+    ["percent above 100 is a full bar", { id: "workbuddy", stage: "正在下载安装包", percent: 104.7 }, false, 100, "下载完成后会校验安装包，再打开系统安装程序。"],
+    ["negative percent is 0", { id: "workbuddy", stage: "正在下载", percent: -3 }, false, 0, "下载完成后会校验安装包，再打开系统安装程序。"],
+    ["percent that is not a finite number", { id: "workbuddy", stage: "正在下载", percent: "50" }, false, null, "下载完成后会校验安装包，再打开系统安装程序。"],
+    ["installer check hides the percent", { id: "workbuddy", stage: "正在校验安装包", percent: 100 }, false, null, "正在检查安装包完整性和发布者，验证通过后会打开系统安装程序。"],
+    ["Node.js in a CLI dialog is an installer job", { id: "node", stage: "正在验证发布者", percent: 80 }, true, null, "正在检查安装包完整性和发布者，验证通过后会打开系统安装程序。"],
+    ["opening", { id: "workbuddy", stage: "正在打开安装程序", percent: 100, phase: "opening" }, false, 100, "请留意系统安装提示。"],
+    ["opening while verifying keeps its percent", { id: "workbuddy", stage: "已校验，正在打开", percent: 100, phase: "opening" }, false, 100, "请留意系统安装提示。"],
+    ["inspecting", { id: "workbuddy", stage: "正在校验安装状态", phase: "inspecting" }, false, null, "正在确认应用是否已安装或正在运行。"],
+  ];
+  it.each(cases)("%s", (_, payload, cli, percent, hint) => {
+    const reading = readProgress(payload, cli);
+    expect(reading.percent).toBe(percent);
+    expect(progressHint(reading, false, "Linux x86_64")).toBe(hint);
+  });
+
+  it("says what Windows does while opening, and confirming comes first", () => {
+    const opening = readProgress({ id: "workbuddy", stage: "x", phase: "opening" }, false);
+    expect(progressHint(opening, false, "Win32")).toBe("Windows 可能仍在检查文件安全性，请留意系统提示。");
+    expect(progressHint(opening, true, "Win32")).toBe("正在检测命令版本。");
+    expect(isWindows("Linux x86_64")).toBe(false);
+    expect(isWindows("MacIntel")).toBe(false);
+  });
+});
+
+describe("texts of a running job", () => {
+  it.each([
+    [0, "0 秒"],
+    [59, "59 秒"],
+    [59.9, "59 秒"],
+    [60, "1 分 0 秒"],
+    [75, "1 分 15 秒"],
+    [3725, "62 分 5 秒"],
+  ])("elapsed %s s reads %s", (seconds, text) => {
+    expect(elapsedText(seconds)).toBe(text);
+  });
+
+  it.each([
+    [{ opening: true, confirming: true, cancelling: true }, "正在打开…"],
+    [{ opening: false, confirming: true, cancelling: true }, "正在确认…"],
+    [{ opening: false, confirming: false, cancelling: true }, "正在取消…"],
+    [{ opening: false, confirming: false, cancelling: false }, "取消"],
+  ])("cancel button %o", (state, label) => {
+    expect(cancelLabel(state)).toBe(label);
+  });
+
+  it.each([
+    [{ error: "x", needsNode: true, updateMode: true, cli: true }, "重试"],
+    [{ error: "", needsNode: true, updateMode: true, cli: true }, "安装 Node.js 并继续"],
+    [{ error: "", needsNode: false, updateMode: true, cli: true }, "确认更新"],
+    [{ error: "", needsNode: false, updateMode: false, cli: true }, "开始安装"],
+    [{ error: "", needsNode: false, updateMode: false, cli: false }, "开始下载"],
+  ])("start button %o", (state, label) => {
+    expect(startLabel(state)).toBe(label);
+  });
+});
+
+describe("when a poll succeeds", () => {
+  const node = (version, npmVersion) => ({ version, npmVersion, source: "native", canInstall: true });
+  it.each([
+    ["Node.js 16 is not enough for Claude Code", "node", node("16.20.2", "8.19.4"), "claude", null, false],
+    ["Node.js 16 is enough for Codex CLI", "node", node("16.20.2", "8.19.4"), "codex", null, true],
+    ["Node.js without npm fits nothing", "node", node("22.1.0", null), "claude", null, false],
+    ["Node.js 22 fits Claude Code", "node", node("22.1.0", "10.9.2"), "claude", null, true],
+    ["updating Node.js: the same version is not done yet", "node", node("20.11.1", "10.2.4"), "node", "20.11.1", false],
+    ["updating Node.js: another version is done", "node", node("22.12.0", "10.9.2"), "node", "20.11.1", true],
+    ["installing Node.js: any version with npm", "node", node("22.12.0", "10.9.2"), "node", null, true],
+    ["installing Node.js: npm missing", "node", node("22.12.0", ""), "node", null, false],
+    ["a desktop app with a version", "workbuddy", { version: "1.0.0" }, "workbuddy", null, true],
+    ["a desktop app still missing", "workbuddy", { version: null, error: "检测失败" }, "workbuddy", null, false],
+    ["no answer", "workbuddy", null, "workbuddy", null, false],
+  ])("%s", (_, awaited, result, id, startVersion, expected) => {
+    expect(pollSucceeds(awaited, result, app(id), startVersion)).toBe(expected);
+  });
+});
+
+describe("the version sent with an install", () => {
+  it.each([
+    ["the app, source equals the setting", "codex", true, true, "1.2.3", "1.2.3"],
+    ["official chosen while the setting is the mirror", "codex", false, true, "1.2.3", null],
+    ["mirror chosen while the setting is official", "codex", true, false, "1.2.3", null],
+    ["Node.js before the tool", "node", true, true, "1.2.3", null],
+    ["no known version", "codex", true, true, undefined, null],
+  ])("%s", (_, id, source, setting, latest, expected) => {
+    expect(installVersion(id, app("codex"), source, setting, latest)).toBe(expected);
+  });
+});

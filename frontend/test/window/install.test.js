@@ -1,0 +1,355 @@
+// The real window installs Codex CLI through the install dialog (a failure
+// and a cancel first, each retried), updates it, repairs PATH and starts it
+// from the launch dialog. The program runs under WebKitWebDriver with a
+// throwaway home, a fake npm first on PATH (it lays out the package the way
+// npm does), a local HTTPS server standing in for the npm registries and a
+// recorder in place of the terminal. Screenshots of the dialog's views go to
+// the build's test-artefacts folder.
+
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { execFileSync, spawn } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer as createHttpsServer } from "node:https";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const FRONTEND = fileURLToPath(new URL("../../", import.meta.url));
+const PROGRAM = process.env.RAZOZUZ_BINARY || join(FRONTEND, "../build/src/razozuz");
+const DRIVER = process.env.RAZOZUZ_WEBDRIVER || "/usr/bin/WebKitWebDriver";
+const ARTEFACTS = join(dirname(dirname(PROGRAM)), "test-artefacts");
+const available =
+  existsSync(PROGRAM) && existsSync(DRIVER) && existsSync("/usr/bin/openssl") && Boolean(process.env.DISPLAY);
+
+const FIRST = "1.2.3";
+const NEXT = "1.3.0";
+
+// Answers "--version" with 10.9.2; an install records its arguments in LOG
+// and, after a few seconds, lays out the package named by its last plain
+// argument under the folder after "--prefix", with a command printing
+// "codex-cli VERSION". npm runs with an environment of the program's
+// choosing, so the log's path is written into the script.
+const fakeNpm = (log) => `#!/bin/sh
+if [ "$1" = "--version" ]; then echo 10.9.2; exit 0; fi
+printf '%s\\n' "$@" > '${log}'
+prefix=""; spec=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --prefix) prefix="$2"; shift ;;
+    --*|install) ;;
+    *) spec="$1" ;;
+  esac
+  shift
+done
+sleep 3
+package="\${spec%@*}"; version="\${spec##*@}"
+mkdir -p "$prefix/lib/node_modules/$package" "$prefix/bin"
+printf '{"bin":{"codex":"cli.js"}}' > "$prefix/lib/node_modules/$package/package.json"
+printf 'console.log("codex-cli %s")\\n' "$version" > "$prefix/lib/node_modules/$package/cli.js"
+chmod 755 "$prefix/lib/node_modules/$package/cli.js"
+ln -sf "../lib/node_modules/$package/cli.js" "$prefix/bin/codex"
+`;
+
+// Stands in for the terminal: records the folder and command it was given.
+const RECORDER = `#!/bin/sh
+{ printf 'dir=%s\\n' "$RAZOZUZ_DIR"; printf 'exe=%s\\n' "$RAZOZUZ_EXE"; printf 'script=%s\\n' "$RAZOZUZ_SCRIPT"; } > "$RECORDER_LOG.tmp"
+mv "$RECORDER_LOG.tmp" "$RECORDER_LOG"
+`;
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function until(check, what, deadlineMs = 30000) {
+  const end = Date.now() + deadlineMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await check();
+      if (last !== undefined && last !== null && last !== false) return last;
+    } catch (error) {
+      last = error;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 150));
+  }
+  throw new Error(`${what} did not happen: ${last}`);
+}
+
+function writeProgram(file, text) {
+  mkdirSync(dirname(file), { recursive: true });
+  writeFileSync(file, text);
+  chmodSync(file, 0o755);
+}
+
+describe.skipIf(!available)("installing and starting a tool from the program's window", () => {
+  let home;
+  let driver;
+  let base;
+  let session;
+  let registry;
+  const registryLog = [];
+  // While set, the registries answer every request with a server error.
+  let registryDown = true;
+  // The version the registries call the latest.
+  let latest = FIRST;
+  let npmLog;
+  let recorderLog;
+
+  async function call(method, path, body) {
+    const response = await fetch(`${base}${path}`, {
+      method,
+      headers: { "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await response.json();
+    if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
+    return answer.value;
+  }
+  const run = (script, ...args) => call("POST", `/session/${session}/execute/sync`, { script, args });
+
+  // Clicks the button whose text is `label` inside `scope` (a selector).
+  const click = (scope, label) =>
+    run(
+      `const [scope, label] = arguments;
+       const button = [...document.querySelectorAll(scope + ' button')].find((b) => b.textContent.trim() === label);
+       if (!button || button.disabled) return false;
+       button.click();
+       return true;`,
+      scope,
+      label,
+    );
+  const dialogText = () => run("const d = document.querySelector('dialog[open]'); return d ? d.textContent : null;");
+
+  // The window paints a moment after the page changed: wait for two frames.
+  async function screenshot(name) {
+    await call("POST", `/session/${session}/execute/async`, {
+      script: "const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));",
+      args: [],
+    });
+    const png = await call("GET", `/session/${session}/screenshot`);
+    mkdirSync(ARTEFACTS, { recursive: true });
+    writeFileSync(join(ARTEFACTS, name), Buffer.from(png, "base64"));
+  }
+
+  beforeAll(async () => {
+    home = mkdtempSync(join(tmpdir(), "razozuz-install-window-"));
+    const runtime = join(home, "run");
+    mkdirSync(runtime, { mode: 0o700 });
+    mkdirSync(join(home, "home", ".cache"), { recursive: true });
+    const fakeBin = join(home, "fake-bin");
+    npmLog = join(home, "npm.log");
+    writeProgram(join(fakeBin, "npm"), fakeNpm(npmLog));
+    writeProgram(join(home, "recorder"), RECORDER);
+    recorderLog = join(home, "terminal.log");
+
+    // A throwaway certificate for both registry names, trusted through RAZOZUZ_CA_FILE.
+    const key = join(home, "registry.key");
+    const cert = join(home, "registry.pem");
+    execFileSync("/usr/bin/openssl", [
+      "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2",
+      "-subj", "/CN=registry.test",
+      "-addext", "subjectAltName=DNS:registry.npmjs.org,DNS:registry.npmmirror.com",
+      "-addext", "basicConstraints=critical,CA:TRUE",
+    ], { stdio: "ignore" });
+    registry = createHttpsServer({ key: readFileSync(key), cert: readFileSync(cert) }, (request, response) => {
+      registryLog.push(`${request.headers.host} ${request.url}`);
+      if (registryDown) {
+        response.writeHead(503, { "Content-Type": "application/json" }).end("{}");
+      } else if (/codex/.test(request.url) && /latest/.test(request.url)) {
+        response.writeHead(200, { "Content-Type": "application/json" });
+        response.end(JSON.stringify({ name: "@openai/codex", version: latest }));
+      } else {
+        response.writeHead(404, { "Content-Type": "application/json" }).end("{}");
+      }
+    });
+    await new Promise((resolve) => registry.listen(0, "127.0.0.1", resolve));
+    const registryPort = registry.address().port;
+
+    const port = await freePort();
+    base = `http://127.0.0.1:${port}`;
+    const profile = join(home, "home");
+    driver = spawn(DRIVER, [`--port=${port}`], {
+      env: {
+        ...process.env,
+        HOME: profile,
+        XDG_CONFIG_HOME: join(profile, ".config"),
+        XDG_DATA_HOME: join(profile, ".local/share"),
+        XDG_CACHE_HOME: join(profile, ".cache"),
+        XDG_RUNTIME_DIR: runtime,
+        PATH: `${fakeBin}:/usr/bin:/bin`,
+        TERMINAL: join(home, "recorder"),
+        RECORDER_LOG: recorderLog,
+        RAZOZUZ_CONNECT_TO: `registry.npmjs.org:443:127.0.0.1:${registryPort};registry.npmmirror.com:443:127.0.0.1:${registryPort}`,
+        RAZOZUZ_CA_FILE: cert,
+        NO_PROXY: "*",
+        MESA_SHADER_CACHE_DISABLE: "true",
+      },
+      stdio: "ignore",
+    });
+    await until(async () => (await call("GET", "/status")).ready, "WebKitWebDriver start");
+    const created = await call("POST", "/session", {
+      capabilities: {
+        alwaysMatch: {
+          browserName: "Razozuz",
+          "webkitgtk:browserOptions": { binary: PROGRAM, args: ["--automation"] },
+        },
+      },
+    });
+    session = created.sessionId;
+  }, 60000);
+
+  afterAll(async () => {
+    if (session) await call("DELETE", `/session/${session}`).catch(() => {});
+    if (driver && driver.exitCode === null) {
+      const exited = new Promise((resolve) => driver.once("exit", resolve));
+      driver.kill();
+      await Promise.race([exited, new Promise((resolve) => setTimeout(resolve, 5000))]);
+    }
+    if (registry) await new Promise((resolve) => registry.close(resolve));
+    if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  });
+
+  it("installs, cancels, retries and updates Codex CLI, then starts it in the workspace", async () => {
+    await call("POST", `/session/${session}/url`, { url: "app://localhost/index.html" });
+    const card = 'article[data-app="codex"]';
+    await until(() => click(card + " .actions", "安装"), "the install button of Codex CLI");
+
+    const start = await until(dialogText, "the install dialog");
+    expect(start).toContain("安装 Codex CLI");
+    expect(start).toContain("将使用 npm 安装到本机。安装后可直接在终端输入 codex。不会更改全局 npm 下载源。");
+    await screenshot("install-start.png");
+
+    // With the registries down the job fails, and the start view offers a retry.
+    expect(await click("dialog[open] footer", "开始安装")).toBe(true);
+    const failed = await until(
+      () => run("const a = document.querySelector('dialog[open] [role=alert]'); return a ? a.textContent : null;"),
+      "the failure",
+    );
+    expect(failed.length).toBeGreaterThan(0);
+    expect(await run("return document.querySelector('dialog[open] footer .primary').textContent")).toBe("重试");
+    await screenshot("install-failed.png");
+    expect(existsSync(npmLog)).toBe(false);
+    registryDown = false;
+
+    expect(await click("dialog[open] footer", "重试")).toBe(true);
+    // The fake npm takes a few seconds: the running view with the program's own stages.
+    await until(async () => {
+      const text = await dialogText();
+      return text && text.includes("正在从国内镜像下载并安装 CLI") ? text : undefined;
+    }, "the npm stage");
+    const bar = await run(
+      "const b = document.querySelector('dialog[open] [role=progressbar]'); return [b.getAttribute('aria-label'), b.className];",
+    );
+    expect(bar).toEqual(["正在处理", "install-progress indeterminate"]);
+    expect(await run("return document.querySelector('dialog[open] .row small').textContent")).toMatch(/^累计用时 \d 秒$/);
+    // Locked while running.
+    await run("document.querySelector('dialog[open]').dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}))");
+    expect(await run("return document.querySelectorAll('dialog[open]').length")).toBe(1);
+    await screenshot("install-running.png");
+
+    // Cancelling while npm runs ends the job with the program's cancellation message.
+    expect(await click("dialog[open] .row", "取消")).toBe(true);
+    const cancelled = await until(
+      () => run("const a = document.querySelector('dialog[open] [role=alert]'); return a ? a.textContent : null;"),
+      "the cancellation",
+    );
+    expect(cancelled).toContain("取消");
+    expect(await run("return document.querySelector('dialog[open] footer .primary').textContent")).toBe("重试");
+    await screenshot("install-cancelled.png");
+    expect(await click("dialog[open] footer", "重试")).toBe(true);
+    await until(async () => {
+      const text = await dialogText();
+      return text && text.includes("正在从国内镜像下载并安装 CLI") ? text : undefined;
+    }, "the npm stage again");
+
+    const done = await until(async () => {
+      const text = await dialogText();
+      return text && text.includes("已完成安装") ? text : undefined;
+    }, "the done view", 60000);
+    expect(done).toContain(`已完成安装 v${FIRST}`);
+    await screenshot("install-done.png");
+    // The fresh home's command folder is not on PATH yet: the done view offers the repair.
+    expect(done).toContain("将命令目录加入 PATH");
+    expect(await click("dialog[open]", "将命令目录加入 PATH")).toBe(true);
+    await until(async () => {
+      const text = await dialogText();
+      return text && !text.includes("将命令目录加入 PATH") ? text : undefined;
+    }, "the PATH repair");
+    expect(await dialogText()).toContain("版本检测通过，可继续使用。");
+    expect(readFileSync(join(home, "home", ".profile"), "utf8")).toContain(".local/bin");
+    await screenshot("install-done-path-fixed.png");
+    expect(readFileSync(npmLog, "utf8").split("\n")).toContain(`@openai/codex@${FIRST}`);
+    expect(registryLog.some((line) => line.startsWith("registry.npmmirror.com"))).toBe(true);
+
+    expect(await click("dialog[open] footer", "完成")).toBe(true);
+    await until(async () => (await run("return document.querySelectorAll('dialog').length")) === 0, "the dialog closing");
+    await until(
+      async () => (await run(`return document.querySelector('${card} .state').textContent`)) === `v${FIRST}` || undefined,
+      "the card's new version",
+    );
+
+    // A newer version known to the page: the card offers the update.
+    latest = NEXT;
+    await run(`localStorage.setItem("versions", JSON.stringify({ codex: "${NEXT}" }))`);
+    await call("POST", `/session/${session}/url`, { url: "app://localhost/index.html" });
+    await until(() => click(card + " .actions", "更新"), "the card's update link");
+    const update = await until(dialogText, "the update dialog");
+    expect(update).toContain("更新 Codex CLI");
+    expect(update).toContain(`当前 v${FIRST} → v${NEXT}。无需关闭当前会话，下次启动时会使用新版本。`);
+    await screenshot("install-update.png");
+    expect(await click("dialog[open] footer", "确认更新")).toBe(true);
+    const updated = await until(async () => {
+      const text = await dialogText();
+      return text && text.includes("已完成更新") ? text : undefined;
+    }, "the updated view", 60000);
+    expect(updated).toContain(`已完成更新 v${NEXT}`);
+    expect(readFileSync(npmLog, "utf8").split("\n")).toContain(`@openai/codex@${NEXT}`);
+    expect(await click("dialog[open] footer", "完成")).toBe(true);
+    await until(
+      async () => (await run(`return document.querySelector('${card} .state').textContent`)) === `v${NEXT}` || undefined,
+      "the card's updated version",
+    );
+
+    // "直接打开" from the card's menu opens the launch dialog.
+    await run(`document.querySelector('${card} .more > button').click()`);
+    await until(() => click(`${card} .popup`, "直接打开"), "the menu's direct open");
+    const launch = await until(async () => {
+      const text = await dialogText();
+      return text && text.includes("Razozuz 工作区查看文件 /") ? text : undefined;
+    }, "the launch dialog with the workspace path");
+    expect(launch).toContain("打开 Codex CLI");
+    const folder = await run("return document.querySelector('dialog[open] .workspace-location small').textContent");
+    expect(folder.startsWith("/")).toBe(true);
+    await screenshot("launch.png");
+    expect(await click("dialog[open] .launch-options", "直接开始使用")).toBe(true);
+
+    const recorded = await until(() => (existsSync(recorderLog) ? readFileSync(recorderLog, "utf8") : undefined), "the terminal");
+    expect(recorded).toContain(`dir=${folder}\n`);
+    // The installed package's entry, run by Node.js.
+    expect(recorded).toMatch(/\nscript=.*\/lib\/node_modules\/@openai\/codex\/cli\.js\n/);
+    expect(existsSync(join(folder, "AGENTS.md"))).toBe(true);
+    const toast = await until(() => run("const t = document.querySelector('.toast span'); return t ? t.textContent : null;"), "the toast");
+    expect(toast).toBe("已在系统终端启动 Codex CLI");
+    expect(await run("return document.querySelectorAll('dialog').length")).toBe(0);
+  }, 150000);
+
+  it("explains why a desktop app cannot be installed here", async () => {
+    const card = 'article[data-app="workbuddy"]';
+    await until(() => click(card + " .actions", "查看原因") || click(card + " .actions", "官方下载"), "WorkBuddy's main button");
+    const details = await until(dialogText, "the dialog of WorkBuddy");
+    await screenshot("workbuddy-on-linux.png");
+    // Whatever the native side answers on this platform is shown, never the not-ready notice.
+    expect(details).not.toContain("该功能即将开放");
+    expect(await run("const t = document.querySelector('.toast span'); return t ? t.textContent : ''")).not.toContain("该功能即将开放");
+    await run("document.querySelector('dialog[open] header button').click()");
+    await until(async () => (await run("return document.querySelectorAll('dialog').length")) === 0, "the dialog closing");
+  }, 60000);
+});
