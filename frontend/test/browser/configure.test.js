@@ -310,6 +310,31 @@ describe.skipIf(!browserAvailable)("the configure dialog", () => {
     await view.close();
   });
 
+  it("applies a preset with a key only after the open configure dialog closed, then opens on the key tab with it", async () => {
+    const view = await open({ answers: answers() });
+    const { page } = view;
+    let dialog = await openConfig(view, "claude");
+    expect(await dialog.getByRole("tab", { name: "Razozuz 账号" }).getAttribute("aria-selected")).toBe("true");
+    await page.evaluate(() => window.__stub.emit("preset-links", ["razozuz://preset?mode=ent&apiKey=sk-test"]));
+    await page.waitForTimeout(100);
+    expect(await page.locator(".toast").count()).toBe(0);
+    expect(await page.evaluate(() => localStorage.getItem("configurationMode"))).toBe(null);
+    await dialog.getByRole("button", { name: "关闭" }).click();
+    await expect.poll(() => page.locator(".toast span").textContent().catch(() => null)).toBe("默认配置方式已设为按量站，已临时导入 API Key");
+    dialog = await openConfig(view, "claude");
+    expect(await dialog.getByRole("tab", { name: "我有 API Key" }).getAttribute("aria-selected")).toBe("true");
+    expect(await dialog.getByLabel("API Key").inputValue()).toBe("sk-test");
+    expect(await dialog.locator(".service-address small").textContent()).toBe("按量版 · ent.razozuz.com");
+    // After "立即清除" in the settings no key field is filled in.
+    await dialog.getByRole("button", { name: "取消" }).click();
+    await page.getByRole("button", { name: "设置" }).click();
+    await page.getByRole("button", { name: "立即清除" }).click();
+    await page.getByRole("button", { name: "应用中心" }).click();
+    dialog = await openConfig(view, "claude");
+    expect(await dialog.getByLabel("API Key").inputValue()).toBe("");
+    await view.close();
+  });
+
   it("locks the frame while saving and shows both tabs for the screenshots", async () => {
     const view = await open({ answers: answers({ configure: { hold: true }, session: { ok: { id: 1, name: "阿明" } } }), storage: { configurationMode: "custom" } });
     const { page } = view;
