@@ -49,6 +49,9 @@ import {
   writeJson,
 } from "./preferences.js";
 import { adjustClaudeSite, applyPreset, chooseStartupPreset, pickPresetLink } from "./presets.js";
+import { SettingsPage } from "./settingsPage.jsx";
+import { useUpdateCheck } from "./updateCheck.js";
+import { UpdatesPage } from "./updatesPage.jsx";
 
 export const TOAST_MS = 4000;
 export const FOCUS_REDETECT_MS = 12000;
@@ -61,7 +64,7 @@ const PAGE_TITLES = {
 };
 
 // Pages this version of the page can show.
-const READY_PAGES = new Set(["apps", "env"]);
+const READY_PAGES = new Set(["apps", "env", "updates", "settings"]);
 
 const CODEX_TIP = "请新建 Codex 会话，旧会话可能仍使用原来的服务。";
 const WORKBUDDY_TIP = "请在 WorkBuddy 的模型列表中选择 Razozuz 自定义模型。";
@@ -109,16 +112,20 @@ export function AppRoot() {
   const [apps, setApps] = useState(BUILTIN_APPS);
   const [inventory, setInventory] = useState({});
   const [detecting, setDetecting] = useState(false);
-  const [mirror] = useState(initial.mirror);
-  const [autoCheck] = useState(initial.autoCheck);
+  const [mirror, setMirror] = useState(initial.mirror);
+  const [autoCheck, setAutoCheck] = useState(initial.autoCheck);
   const [preference, setPreference] = useState(initial.preference);
-  const [versions] = useState(initial.versions);
-  const [update] = useState(initial.update);
+  const [versions, setVersions] = useState(initial.versions);
+  const [update, setUpdate] = useState(initial.update);
   const [pendingPreset, setPendingPreset] = useState(null);
   const [programVersion, setProgramVersion] = useState("");
   const [openMenu, setOpenMenu] = useState("");
   const [toast, setToast] = useState("");
 
+  const mirrorRef = useRef(mirror);
+  mirrorRef.current = mirror;
+  const pageRef = useRef(page);
+  pageRef.current = page;
   const appsRef = useRef(apps);
   appsRef.current = apps;
   const dialogRef = useRef(dialog);
@@ -220,19 +227,47 @@ export function AppRoot() {
     [notify],
   );
 
+  const { checking, updateErrors, selfTrigger, setSelfTrigger, checkUpdates } = useUpdateCheck({
+    inShell,
+    invoke: invokeCommand,
+    notify,
+    mirror: () => mirrorRef.current,
+    setApps: (list) => {
+      appsRef.current = list;
+      setApps(list);
+    },
+    detectAll,
+    refresh,
+    setVersions,
+    setUpdate,
+  });
+
   const goTo = useCallback(
     (next) => {
       if (!READY_PAGES.has(next)) {
         notify(NOT_READY_MESSAGE);
         return;
       }
+      if (next === "updates" && pageRef.current !== "updates") checkUpdates(appsRef.current, "page");
       setPage(next);
       setFilter("all");
       setOpenMenu("");
       if (mainRef.current) mainRef.current.scrollTop = 0;
     },
-    [notify],
+    [notify, checkUpdates],
   );
+
+  // The settings page's "检查更新": the updates page without the page check.
+  const checkFromSettings = useCallback(() => {
+    setPage("updates");
+    checkUpdates(appsRef.current, "manual");
+  }, [checkUpdates]);
+
+  // The settings select: the user's own choice beats a later start-up preset.
+  const chooseMode = useCallback((mode) => {
+    presetChosen.current = true;
+    setPreference(applyPreset({ mode }));
+  }, []);
 
   const identify = useCallback((next) => setUser(next || null), []);
 
@@ -315,9 +350,9 @@ export function AppRoot() {
           }
         },
       );
-      // The automatic update check of a start-up with autoCheck on joins here.
+      if (initial.autoCheck) checkUpdates(known, "startup");
     });
-  }, [detectAll, notify]);
+  }, [detectAll, notify, checkUpdates, initial]);
 
   // A click anywhere or Escape closes the open "..." menu.
   useEffect(() => {
@@ -369,6 +404,14 @@ export function AppRoot() {
   const newerProgram = Boolean(
     update && update.enabled && isNewerVersion(programVersion, update.version),
   );
+
+  // A check that asked for the self-update dialog opens it once nothing else
+  // is open; a trigger that cannot open it is dropped.
+  useEffect(() => {
+    if (!selfTrigger || !programVersion || dialog || openMenu) return;
+    setSelfTrigger(null);
+    if (newerProgram && (selfTrigger === "manual" || autoCheck)) setDialog({ kind: "self", app: null });
+  }, [selfTrigger, programVersion, dialog, openMenu, newerProgram, autoCheck, setSelfTrigger]);
   const updateCount =
     updatableApps(apps, inventory, versions).length + (newerProgram ? 1 : 0);
 
@@ -398,8 +441,18 @@ export function AppRoot() {
       notify,
       refresh,
       configure,
+      update,
+      programVersion,
+      checking,
+      updateErrors,
+      checkUpdates,
+      checkFromSettings,
+      chooseMode,
+      setMirror,
+      autoCheck,
+      setAutoCheck,
     }),
-    [apps, inventory, versions, filter, openMenu, toggleMenu, closeMenu, openDialog, openApp, visit, mirror, preference, user, identify, notify, refresh, configure],
+    [apps, inventory, versions, filter, openMenu, toggleMenu, closeMenu, openDialog, openApp, visit, mirror, preference, user, identify, notify, refresh, configure, update, programVersion, checking, updateErrors, checkUpdates, checkFromSettings, chooseMode, autoCheck],
   );
 
   const DialogView = dialog ? DIALOG_VIEWS[dialog.kind] : null;
@@ -459,7 +512,15 @@ export function AppRoot() {
         </header>
         <main ref={mainRef} onScroll={() => setOpenMenu("")}>
           <div className="content">
-            {page === "env" ? <EnvPage ctx={ctx} /> : <AppsPage ctx={ctx} />}
+            {page === "env" ? (
+              <EnvPage ctx={ctx} />
+            ) : page === "updates" ? (
+              <UpdatesPage ctx={ctx} />
+            ) : page === "settings" ? (
+              <SettingsPage ctx={ctx} />
+            ) : (
+              <AppsPage ctx={ctx} />
+            )}
           </div>
         </main>
       </div>

@@ -44,6 +44,8 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
         catalog: { ok: withExtra },
         detect: { ...baseAnswers().detect, gemini: { ok: { version: "0.9.0", source: "npm", canInstall: true } } },
       }),
+      // The tools were checked a moment ago: the start-up check asks for the program's update only.
+      storage: { lastCheck: String(Date.now()) },
     });
     await view.page.getByText("Gemini CLI").waitFor();
     await view.page.waitForFunction(() => window.__stub.calls.some((c) => c.cmd === "sync_analytics"));
@@ -55,6 +57,7 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
       "startup_presets",
       ...withExtra.map((app) => `detect:${app.id}`),
       "session",
+      "check_update",
       "sync_analytics",
     ]);
     const calls = await view.calls();
@@ -75,6 +78,7 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
       storage: {
         versions: JSON.stringify({ claude: "2.1.0", "codex-app": "27.0.0", node: "22.12.0", codex: "1.0.0" }),
         "customUrl:claude": "https://mine.example/v1",
+        lastCheck: String(Date.now()),
       },
     });
     const { page } = view;
@@ -127,10 +131,11 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
     const launch = (await view.calls()).find((c) => c.cmd === "launch");
     expect(launch.args).toEqual({ id: "codex-app", directory: null, workspace: false });
 
-    // Entry points of what this page cannot do yet say so, and open nothing.
+    // The configure entry point opens the app's configure dialog.
     await page.locator('article[data-app="workbuddy"]').getByRole("button", { name: "一键配置" }).click();
-    await expect.poll(() => page.locator(".toast span").textContent()).toBe("该功能即将开放，敬请期待。");
-    expect(await page.locator("dialog").count()).toBe(0);
+    await expect.poll(() => page.locator("dialog[open] h2").textContent()).toBe("WorkBuddy 配置");
+    await page.locator("dialog[open]").getByRole("button", { name: "关闭" }).click();
+    await expect.poll(() => page.locator("dialog").count()).toBe(0);
 
     await page.getByRole("button", { name: "开发环境" }).click();
     await page.locator(".box .line").first().waitFor();
@@ -201,7 +206,7 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
           node: { ok: { version: "20.11.1", source: "manager", npmVersion: "10.2.4", canInstall: false } },
         },
       }),
-      storage: { versions: JSON.stringify({ claude: "2.1.0", codex: "0.41.0", node: "22.12.0" }) },
+      storage: { versions: JSON.stringify({ claude: "2.1.0", codex: "0.41.0", node: "22.12.0" }), auto: "false" },
     });
     const { page } = view;
     await page.locator('article[data-app="codex"] .state', { hasText: "v0.40.0" }).waitFor();
@@ -305,13 +310,13 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
     await expect.poll(toast).toBe("已重新检测本机环境");
     await page.clock.runFor(3000);
     await page.getByRole("button", { name: "更新管理" }).click();
-    await expect.poll(toast).toBe("该功能即将开放，敬请期待。");
+    await page.locator(".content").getByRole("button", { name: "检查更新" }).click();
+    await expect.poll(toast).toBe("请使用桌面端检查更新");
     await page.clock.runFor(3500);
-    expect(await toast()).toBe("该功能即将开放，敬请期待。");
+    expect(await toast()).toBe("请使用桌面端检查更新");
     await page.clock.runFor(600);
     await expect.poll(() => page.locator(".toast").count()).toBe(0);
-    // The page it could not show is not pretended: still the apps page.
-    expect(await page.locator(".topbar strong").textContent()).toBe("应用中心");
+    expect(await page.locator(".topbar strong").textContent()).toBe("更新管理");
     await view.close();
   });
 
@@ -462,7 +467,7 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
       const view = await harness.open({
         answers: baseAnswers({ detect: mixed }),
         viewport: { width, height },
-        storage: { versions: JSON.stringify({ claude: "2.1.0" }) },
+        storage: { versions: JSON.stringify({ claude: "2.1.0" }), lastCheck: String(Date.now()) },
       });
       const { page } = view;
       await page.locator('article[data-app="codex"] .state', { hasText: "检测失败" }).waitFor();

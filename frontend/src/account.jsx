@@ -1,0 +1,155 @@
+// Signing in and out: the login form (also used inside the configure dialog)
+// and the account dialog.
+
+import React, { useState } from "react";
+import { ArrowUpRight } from "lucide-react";
+import { errorText, invokeCommand, openWebsite } from "./bridge.js";
+import { Alert, Modal, Spinner } from "./ui.jsx";
+import { trimSpace } from "./baseUrl.js";
+
+export const PHONE_PATTERN = "1[0-9]{10}";
+const PHONE = new RegExp(`^(?:${PHONE_PATTERN})$`);
+
+// Whether the form may be sent: both fields filled and the number, as typed,
+// matching the pattern as a whole (the browser's own validation says the same).
+export function canSubmitLogin(phone, password) {
+  return typeof phone === "string" && PHONE.test(phone) && typeof password === "string" && password !== "";
+}
+
+export function LoginForm({ identify }) {
+  const [phone, setPhone] = useState("");
+  const [password, setPassword] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState("");
+
+  async function submit(event) {
+    event.preventDefault();
+    if (busy || !canSubmitLogin(phone, password)) return;
+    setBusy(true);
+    setError("");
+    try {
+      const user = await invokeCommand("login", { phone: trimSpace(phone), password });
+      identify(user && typeof user === "object" ? user : null);
+    } catch (failure) {
+      setError(errorText(failure));
+    } finally {
+      setBusy(false);
+      setPassword("");
+    }
+  }
+
+  return (
+    <form className="fields" onSubmit={submit}>
+      <label>
+        <span>手机号</span>
+        <input
+          type="tel"
+          name="phone"
+          inputMode="numeric"
+          autoComplete="tel"
+          required
+          pattern={PHONE_PATTERN}
+          placeholder="请输入 11 位手机号"
+          value={phone}
+          disabled={busy}
+          onChange={(event) => setPhone(event.target.value)}
+        />
+      </label>
+      <label>
+        <span>密码</span>
+        <input
+          type="password"
+          name="password"
+          autoComplete="current-password"
+          required
+          placeholder="请输入 Razozuz 登录密码"
+          value={password}
+          disabled={busy}
+          onChange={(event) => setPassword(event.target.value)}
+        />
+      </label>
+      <Alert text={error} />
+      <button type="submit" className="primary wide" disabled={busy}>
+        {busy ? <Spinner /> : null}
+        <span>登录 Razozuz</span>
+      </button>
+      <small className="login-note">
+        仅在本机系统凭据库保留登录会话。
+        <button type="button" className="link" onClick={() => openWebsite("console").catch(() => {})}>
+          <span>注册或找回密码</span>
+          <ArrowUpRight />
+        </button>
+      </small>
+    </form>
+  );
+}
+
+export function AccountDialog({ user, identify, close, notify }) {
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState("");
+  const name = user && typeof user.name === "string" ? user.name : "";
+
+  async function signOut() {
+    setBusy(true);
+    setError("");
+    try {
+      const ended = await invokeCommand("logout", {});
+      identify(null);
+      close();
+      notify(ended === true ? "已退出登录" : "已清除本机登录会话，未能在服务端注销。");
+    } catch (failure) {
+      setError(errorText(failure));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  if (!user) {
+    return (
+      <Modal title="登录 Razozuz" close={close}>
+        <LoginForm
+          identify={(signedIn) => {
+            identify(signedIn);
+            close();
+            notify("登录成功");
+          }}
+        />
+      </Modal>
+    );
+  }
+
+  return (
+    <Modal
+      title="我的账号"
+      locked={busy}
+      close={close}
+      footer={
+        <>
+          <button type="button" disabled={busy} onClick={signOut}>
+            {busy ? <Spinner /> : null}
+            <span>退出登录</span>
+          </button>
+          <button
+            type="button"
+            className="primary"
+            onClick={() => openWebsite("console").catch((failure) => setError(errorText(failure)))}
+          >
+            <span>官网控制台</span>
+            <ArrowUpRight />
+          </button>
+        </>
+      }
+    >
+      <div className="callout">
+        <b>{name}</b>
+        <p>退出后将清除本机登录会话。已配置的工具仍可使用，若要停用密钥，请在官网控制台撤销。</p>
+      </div>
+      <Alert text={error} />
+    </Modal>
+  );
+}
+
+// The dialog view of the root for the kind "user".
+export function AccountDialogView({ close, ctx }) {
+  return <AccountDialog user={ctx.user} identify={ctx.identify} close={close} notify={ctx.notify} />;
+}
