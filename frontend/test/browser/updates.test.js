@@ -84,6 +84,32 @@ describe.skipIf(!browserAvailable)("updates and settings", () => {
     await view.close();
   });
 
+  it("runs the tools check at start-up only a day after the last one", async () => {
+    const now = Date.UTC(2026, 11, 31, 6, 0, 0);
+    const extra = { ...BUILTIN_APPS[1], id: "gemini", name: "Gemini CLI", icon: "gemini" };
+    for (const [hours, expected] of [
+      [23, []],
+      [25, ["catalog", "detect:gemini", "latest:claude", "latest:codex", "latest:node", "latest:gemini"]],
+    ]) {
+      const view = await harness.open({
+        answers: answers({ catalog: { ok: [...BUILTIN_APPS, extra] } }),
+        storage: { lastCheck: String(now - hours * 3_600_000) },
+        fixedTime: now,
+      });
+      const { page } = view;
+      await page.waitForFunction(() => window.__stub.calls.some((c) => c.cmd === "check_update"));
+      await page.waitForTimeout(300);
+      const names = await view.names();
+      // After the start-up's own catalog request and detection.
+      const start = names.indexOf("check_update");
+      const later = names.slice(names.indexOf("session") + 1).filter((n) => !["check_update", "sync_analytics"].includes(n));
+      expect(start).toBeGreaterThan(0);
+      expect(later.sort()).toEqual([...expected].sort());
+      expect(await page.evaluate(() => localStorage.getItem("lastCheck"))).toBe(String(hours > 24 ? now : now - hours * 3_600_000));
+      await view.close();
+    }
+  });
+
   it("opens the self-update dialog for a manual check only, even with automatic checks off and the version skipped", async () => {
     const view = await harness.open({
       answers: answers({ check_update: { ok: NEWER } }),
