@@ -276,6 +276,60 @@ describe.skipIf(!browserAvailable)("updates and settings", () => {
     await view.close();
   });
 
+  it("starts a page check only when coming from another page and no check runs", async () => {
+    const view = await harness.open({ answers: answers({ check_update: { hold: true } }), storage: { auto: "false" } });
+    const { page } = view;
+    const nav = (name) => page.locator("aside").getByRole("button", { name }).click();
+    await nav("更新管理");
+    await expect.poll(() => page.locator('[data-app="self"] small').textContent()).toBe("v0.1.15 · 正在检查更新");
+    expect(await page.locator(".content").getByRole("button", { name: "检查更新" }).isDisabled()).toBe(true);
+    await nav("应用中心");
+    await nav("更新管理");
+    expect(await count(view, "check_update")).toBe(1);
+    await page.evaluate(() => window.__stub.release("check_update", null, { ok: { enabled: true } }));
+    await expect.poll(() => page.locator('[data-app="self"] small').textContent()).toBe("v0.1.15 · 已是最新版本");
+    await settled(page);
+    await nav("应用中心");
+    await nav("更新管理");
+    await expect.poll(() => count(view, "check_update")).toBe(2);
+    await view.close();
+  });
+
+  it("switches the workspace organisation from the settings", async () => {
+    const view = await harness.open({
+      answers: answers({ workspace_info: { hold: true }, set_workspace_enabled: { error: "工作区设置无法保存。" } }),
+      storage: { auto: "false" },
+    });
+    const { page } = view;
+    await page.locator("aside").getByRole("button", { name: "设置" }).click();
+    await page.locator(".advanced summary").click();
+    const block = page.locator(".advanced");
+    expect(await block.locator("svg.spin").count()).toBe(1);
+    await page.evaluate(() => window.__stub.release("workspace_info", null, { ok: { path: "/w", enabled: false } }));
+    const toggle = page.getByRole("switch", { name: "工作区自动整理" });
+    await toggle.click();
+    await expect.poll(() => block.getByRole("alert").textContent().catch(() => null)).toBe("工作区设置无法保存。");
+    expect(await toggle.getAttribute("aria-checked")).toBe("false");
+    await page.evaluate(() => window.__stub.setAnswer("set_workspace_enabled", { ok: null }));
+    await toggle.click();
+    await expect.poll(() => toggle.getAttribute("class")).toBe("toggle checked");
+    expect(await block.getByRole("alert").count()).toBe(0);
+    expect((await view.calls()).filter((c) => c.cmd === "set_workspace_enabled").map((c) => c.args)).toEqual([
+      { enabled: true },
+      { enabled: true },
+    ]);
+    await view.close();
+
+    // A failed workspace_info shows its error instead of the spinner.
+    const failed = await harness.open({ answers: answers({ workspace_info: { error: "无法读取工作区设置。" } }), storage: { auto: "false" } });
+    await failed.page.locator("aside").getByRole("button", { name: "设置" }).click();
+    await failed.page.locator(".advanced summary").click();
+    expect(await failed.page.locator(".advanced").getByRole("alert").textContent()).toBe("无法读取工作区设置。");
+    expect(await failed.page.locator(".advanced svg.spin").count()).toBe(0);
+    expect(await failed.page.getByRole("switch", { name: "工作区自动整理" }).count()).toBe(0);
+    await failed.close();
+  });
+
   it("shows the three steps of the help dialog", async () => {
     const view = await harness.open({ answers: answers(), storage: { auto: "false" } });
     const { page } = view;
