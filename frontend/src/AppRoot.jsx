@@ -412,6 +412,7 @@ export function AppRoot() {
     setSelfTrigger(null);
     if (newerProgram && (selfTrigger === "manual" || autoCheck)) setDialog({ kind: "self", app: null });
   }, [selfTrigger, programVersion, dialog, openMenu, newerProgram, autoCheck, setSelfTrigger]);
+
   const updateCount =
     updatableApps(apps, inventory, versions).length + (newerProgram ? 1 : 0);
 
