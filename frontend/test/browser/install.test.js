@@ -35,9 +35,13 @@ describe.skipIf(!browserAvailable)("the install dialog", () => {
     if (harness) await harness.stop();
   });
 
-  // Opens the page with the clock paused just after start-up.
+  // Opens the page with the clock paused just after start-up. Stored versions
+  // come from the daily tools check, so the page starts as one whose tools were
+  // checked a moment ago: the start-up check asks for the program's update only
+  // and keeps the versions a test stores.
   async function open(answers, options = {}) {
-    const view = await harness.open({ answers, fakeClock: START, ...options });
+    const storage = { lastCheck: String(START), ...(options.storage || {}) };
+    const view = await harness.open({ answers, fakeClock: START, ...options, storage });
     await view.page.clock.pauseAt(START + 1000);
     return view;
   }
