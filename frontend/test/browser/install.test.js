@@ -257,6 +257,24 @@ describe.skipIf(!browserAvailable)("the install dialog", () => {
     await view.close();
   });
 
+  it("goes on from a finished install to the tool's configure dialog", async () => {
+    const detect = { ...baseAnswers().detect, node: node("22.12.0") };
+    const view = await open(baseAnswers({ detect, install: { ok: null } }), {
+      storage: { versions: JSON.stringify({ codex: "1.2.3" }) },
+    });
+    const { page } = view;
+    await keepDetect(page, detect);
+    await openFromCard(page, "codex", "安装");
+    await setDetect(page, "codex", { ok: { version: "1.2.3", source: "npm", canInstall: true, config: {} } });
+    await dialog(page).getByRole("button", { name: "开始安装" }).click();
+    await dialog(page).locator(".success").waitFor();
+    await dialog(page).getByRole("button", { name: "继续配置" }).click();
+    await expect.poll(() => dialog(page).locator("h2").textContent()).toBe("Codex CLI 配置");
+    expect(await page.locator("dialog").count()).toBe(1);
+    expect(await page.locator(".toast").count()).toBe(0);
+    await view.close();
+  });
+
   it("pins a first Codex App install while its started copy is closed, one call at a time", async () => {
     const detect = { ...baseAnswers().detect };
     const view = await open(
