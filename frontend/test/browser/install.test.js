@@ -42,7 +42,9 @@ describe.skipIf(!browserAvailable)("the install dialog", () => {
   async function open(answers, options = {}) {
     const storage = { lastCheck: String(START), ...(options.storage || {}) };
     const view = await harness.open({ answers, fakeClock: START, ...options, storage });
-    await view.page.clock.pauseAt(START + 1000);
+    // A slow start-up may already have run past START + 1 s: pause a moment ahead instead.
+    const now = await view.page.evaluate(() => Date.now());
+    await view.page.clock.pauseAt(Math.max(START + 1000, now + 1000));
     return view;
   }
 

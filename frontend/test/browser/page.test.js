@@ -310,7 +310,8 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
     const start = Date.UTC(2026, 11, 31, 3, 0, 0);
     const view = await harness.open({ fakeClock: start });
     const { page } = view;
-    await page.clock.pauseAt(start + 1000);
+    // A slow start-up may already have run past start + 1 s: pause a moment ahead instead.
+    await page.clock.pauseAt(Math.max(start + 1000, (await page.evaluate(() => Date.now())) + 1000));
     const toast = () => page.locator(".toast span").textContent().catch(() => null);
     await page.getByRole("button", { name: "重新检测本机环境" }).click();
     await expect.poll(toast).toBe("已重新检测本机环境");
