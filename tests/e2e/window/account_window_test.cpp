@@ -244,7 +244,10 @@ TEST_F(AccountWindow, SignInConfigureClaudeWithAKeyAndACustomAddressAndSignOut) 
   EXPECT_EQ(text_of(".content h1"), "设置");
   ASSERT_NO_FATAL_FAILURE(screenshot("window-settings.png"));
 
-  // The workspace controls at the end of the list switch the native workspace setting.
+  // The workspace controls at the end of the list switch the native workspace setting. The
+  // configure toast is dismissed first, so the screenshot shows the row it would cover.
+  session_->run_async("var b = document.querySelector('.toast button'); if (b) b.click(); done(true);");
+  EXPECT_EQ(wait_for("document.querySelector('.toast') === null"), true);
   click("details.advanced summary");
   const std::string toggle = "details.advanced[open] button[role='switch'][aria-label='工作区自动整理']";
   Json before = wait_for("document.querySelector(" + Json(toggle).dump() + ") &&"
