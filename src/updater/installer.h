@@ -1,0 +1,34 @@
+// What installs a verified package in place of the running program. The Linux one (linux/)
+// unpacks the release archive beside the installed tree and swaps it in with renames.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/result.h"
+
+namespace rz::updater {
+
+// Unpacks a release archive into a folder that must not exist yet, refusing entries that would
+// land outside it. The error text is for logs.
+using Unpacker = std::function<Result<void>(const std::filesystem::path& archive, const std::filesystem::path& dest,
+                                            const std::atomic<bool>& cancel)>;
+
+class Installer {
+ public:
+  virtual ~Installer() = default;
+  // Installs the package (already verified) for `version`, leaving the running program's tree
+  // as it was on any failure. The error text is for logs; the user reads the install message.
+  virtual Result<void> install(const std::filesystem::path& package, const std::string& version) = 0;
+  // Starts the installed program once this process has ended.
+  virtual Result<void> restart_after_exit() = 0;
+};
+
+// The installer of the installed program this process runs from; null when it runs from
+// somewhere else (a build folder, for one), which no update can replace.
+std::unique_ptr<Installer> running_program_installer(Unpacker unpack);
+
+}  // namespace rz::updater
