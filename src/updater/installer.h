@@ -27,6 +27,9 @@ class Installer {
   virtual Result<void> restart_after_exit() = 0;
 };
 
+// The unpacker of release archives (.tar.xz).
+Unpacker release_archive_unpacker();
+
 // The installer of the installed program this process runs from; null when it runs from
 // somewhere else (a build folder, for one), which no update can replace.
 std::unique_ptr<Installer> running_program_installer(Unpacker unpack);

@@ -22,9 +22,6 @@ updater::UpdaterSettings settings() {
   return {app::RELEASE_PUBLIC_KEY, app::RELEASE_BASE, app::PROGRAM_VERSION, updater::platform_key()};
 }
 
-// The release archive unpacker; none in this build yet.
-updater::Unpacker release_unpacker() { return nullptr; }
-
 }  // namespace
 
 Reply check_update(const AppHandle&) {
@@ -58,7 +55,7 @@ Reply update_self(const AppHandle& app, const std::string& version) {
   if (!app.ports().fs.create_directories(download_dir, platform::FileMode::OwnerOnly)) {
     return fail(updater::INSTALL_FAILED_MESSAGE);
   }
-  auto installer = updater::running_program_installer(release_unpacker());
+  auto installer = updater::running_program_installer(updater::release_archive_unpacker());
 
   updater::InstallSteps steps;
   steps.download_dir = download_dir;
