@@ -31,7 +31,12 @@ install(CODE [[
   file(MAKE_DIRECTORY "${prefix}/bin" "${prefix}/share/applications"
     "${prefix}/share/icons/hicolor/scalable/apps")
   file(CREATE_LINK "../lib/razozuz/bin/razozuz" "${prefix}/bin/razozuz" SYMBOLIC)
-  set(RAZOZUZ_DESKTOP_EXEC "${CMAKE_INSTALL_PREFIX}/bin/razozuz")
+  # The program's path is quoted in Exec (a prefix may hold spaces); the characters that would
+  # need escapes in a desktop entry are refused instead.
+  if(CMAKE_INSTALL_PREFIX MATCHES "[\"`$%\\\n]")
+    message(FATAL_ERROR "the install prefix must not hold \" ` $ % \\ or a line break")
+  endif()
+  set(RAZOZUZ_DESKTOP_EXEC "\"${CMAKE_INSTALL_PREFIX}/bin/razozuz\"")
   configure_file("${tree}/share/applications/cc.razozuz.desktop.desktop.in"
     "${prefix}/share/applications/cc.razozuz.desktop.desktop" @ONLY)
   file(COPY_FILE "${tree}/share/icons/hicolor/scalable/apps/cc.razozuz.desktop.svg"

@@ -25,6 +25,9 @@ class Installer {
   virtual Result<void> install(const std::filesystem::path& package, const std::string& version) = 0;
   // Starts the installed program once this process has ended.
   virtual Result<void> restart_after_exit() = 0;
+  // Removes what an update that was cut short (the program killed half-way) left beside the
+  // installed tree. Only the one running program calls it, before any update can run.
+  virtual void remove_leftovers() = 0;
 };
 
 // The unpacker of release archives (.tar.xz).

@@ -35,8 +35,6 @@ std::optional<std::string> read_whole(const std::filesystem::path& path) {
 Result<void> download_and_install(const Updater& updater, const Release& release, const InstallSteps& steps) {
   auto signature = parse_signature_setting(release.signature);
 
-  std::error_code error;
-  std::filesystem::create_directories(steps.download_dir, error);
   PackageFile package{steps.download_dir / ("package-" + to_hex(random_bytes(8)) + ".tar.xz")};
   auto file = download::OutputFile::create_new(package.path);
   if (!file) {

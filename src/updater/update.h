@@ -17,7 +17,7 @@ namespace rz::updater {
 using PieceSink = std::function<void(std::uint64_t received, std::optional<std::uint64_t> total)>;
 
 struct InstallSteps {
-  std::filesystem::path download_dir;  // where the package is written (created when missing)
+  std::filesystem::path download_dir;  // an existing folder where the package is written
   PieceSink on_piece;
   std::function<void()> on_downloaded;  // the whole package is in
   Installer* installer = nullptr;

@@ -20,6 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::string_view STAGING_PREFIX = ".razozuz-update-";
+
 Result<void> errno_failure(const std::string& what) { return fail(what + ": " + std::strerror(errno)); }
 
 bool is_regular(const fs::path& path) {
@@ -90,7 +92,7 @@ Result<void> TreeInstaller::install(const fs::path& package, const std::string& 
   }
 
   // 1. Unpack beside the tree.
-  fs::path staging = parent / (".razozuz-update-" + to_hex(random_bytes(6)));
+  fs::path staging = parent / (std::string(STAGING_PREFIX) + to_hex(random_bytes(6)));
   std::atomic<bool> never{false};
   if (auto unpacked = unpack_(package, staging, never); !unpacked) {
     remove_tree(staging);
@@ -145,6 +147,16 @@ Result<void> TreeInstaller::install(const fs::path& package, const std::string& 
   // files; it is restarted from the new tree.
   remove_tree(staging);
   return {};
+}
+
+void TreeInstaller::remove_leftovers() {
+  std::error_code error;
+  std::vector<fs::path> leftovers;
+  for (auto it = fs::directory_iterator(tree_.parent_path(), error); !error && it != fs::directory_iterator();
+       it.increment(error)) {
+    if (it->path().filename().string().starts_with(STAGING_PREFIX)) leftovers.push_back(it->path());
+  }
+  for (const auto& path : leftovers) remove_tree(path);
 }
 
 Result<void> TreeInstaller::restart_after_exit() {

@@ -33,6 +33,7 @@ class TreeInstaller final : public Installer {
 
   Result<void> install(const std::filesystem::path& package, const std::string& version) override;
   Result<void> restart_after_exit() override;
+  void remove_leftovers() override;
 
   const std::filesystem::path& tree() const { return tree_; }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -136,6 +137,22 @@ TEST(TreeInstaller, WithoutAnUnpackerNothingIsTouched) {
   TreeInstaller installer(tree, tree / "bin" / "razozuz", nullptr);
   EXPECT_FALSE(installer.install(root.path() / "package.tar.xz", "0.2.0"));
   EXPECT_EQ(test::read_file(tree / ".razozuz-tree"), "Razozuz 0.1.15\n");
+}
+
+TEST(TreeInstaller, RemovesWhatAnUpdateCutShortLeftBesideTheTree) {
+  test::TempDir root;
+  fs::path lib = root.path() / "lib";
+  sound_tree(lib, "0.1.15");
+  sound_tree(lib / ".razozuz-update-0a1b2c", "0.2.0");
+  write(lib / ".razozuz-update-dd" / "previous" / "x", "old");
+  write(lib / "other-program" / "bin" / "tool", "kept", true);
+  write(lib / "razozuz-notes.txt", "kept");
+  TreeInstaller(lib / "razozuz", lib / "razozuz" / "bin" / "razozuz", nullptr).remove_leftovers();
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(lib)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"other-program", "razozuz", "razozuz-notes.txt"}));
+  EXPECT_EQ(test::read_file(lib / "razozuz" / ".razozuz-tree"), "Razozuz 0.1.15\n");
 }
 
 TEST(TreeInstaller, TheRunningTestIsNoInstalledTree) {
