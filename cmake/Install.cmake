@@ -15,6 +15,12 @@ endif()
 set(RAZOZUZ_TREE "lib/razozuz")
 set(RAZOZUZ_DESKTOP_ID "cc.razozuz.desktop")
 
+# A prefix the desktop entry could not name is refused before anything is installed.
+install(CODE [[
+  if(CMAKE_INSTALL_PREFIX MATCHES "[\"`$%\\\n]")
+    message(FATAL_ERROR "the install prefix must not hold \" ` $ % \\ or a line break")
+  endif()
+]])
 install(TARGETS razozuz RUNTIME DESTINATION "${RAZOZUZ_TREE}/bin")
 file(WRITE "${PROJECT_BINARY_DIR}/generated/razozuz-tree" "Razozuz ${PROJECT_VERSION}\n")
 install(FILES "${PROJECT_BINARY_DIR}/generated/razozuz-tree" DESTINATION "${RAZOZUZ_TREE}"
@@ -31,12 +37,13 @@ install(CODE [[
   file(MAKE_DIRECTORY "${prefix}/bin" "${prefix}/share/applications"
     "${prefix}/share/icons/hicolor/scalable/apps")
   file(CREATE_LINK "../lib/razozuz/bin/razozuz" "${prefix}/bin/razozuz" SYMBOLIC)
-  # The program's path is quoted in Exec (a prefix may hold spaces); the characters that would
-  # need escapes in a desktop entry are refused instead.
-  if(CMAKE_INSTALL_PREFIX MATCHES "[\"`$%\\\n]")
-    message(FATAL_ERROR "the install prefix must not hold \" ` $ % \\ or a line break")
+  # The program's path in Exec: quoted when it holds a character the desktop entry reserves
+  # (a space, for one); the characters that would need escapes even then are refused (above).
+  # A plain path stays unquoted, which every opener reads, xdg-open's generic one included.
+  set(RAZOZUZ_DESKTOP_EXEC "${CMAKE_INSTALL_PREFIX}/bin/razozuz")
+  if(RAZOZUZ_DESKTOP_EXEC MATCHES "[ \t'<>~|&;*?#()]")
+    set(RAZOZUZ_DESKTOP_EXEC "\"${RAZOZUZ_DESKTOP_EXEC}\"")
   endif()
-  set(RAZOZUZ_DESKTOP_EXEC "\"${CMAKE_INSTALL_PREFIX}/bin/razozuz\"")
   configure_file("${tree}/share/applications/cc.razozuz.desktop.desktop.in"
     "${prefix}/share/applications/cc.razozuz.desktop.desktop" @ONLY)
   file(COPY_FILE "${tree}/share/icons/hicolor/scalable/apps/cc.razozuz.desktop.svg"

@@ -147,5 +147,38 @@ TEST_F(InstallUpdate, ATamperedArchiveLeavesTheInstalledProgramWorking) {
             R"({"ok":{"enabled":true,"version":")" + kNext + R"(","notes":"下一个版本"}})" "\n");
 }
 
+TEST(PerUserInstall, TheDesktopEntryNamesTheProgramOfAnyUsablePrefix) {
+  enum class Exec { Plain, Quoted, Refused };
+  struct Case {
+    const char* prefix;
+    Exec exec;
+  };
+  const std::vector<Case> cases = {
+      {"plain", Exec::Plain},
+      {"with space", Exec::Quoted},
+      {"with(paren)", Exec::Quoted},
+      {"with$dollar", Exec::Refused},
+      {"with\"quote", Exec::Refused},
+      {"with%percent", Exec::Refused},
+  };
+  for (const auto& c : cases) {
+    TempDir root;
+    fs::path prefix = root.path() / c.prefix;
+    auto env = home_env(root.path() / "home");
+    env["XDG_CONFIG_HOME"] = (root.path() / "home" / "config").string();
+    auto installed = run("/usr/bin/env", {"cmake", "--install", build_dir().string(), "--prefix", prefix.string()}, env);
+    if (c.exec == Exec::Refused) {
+      EXPECT_NE(installed.status, 0) << c.prefix;
+      EXPECT_FALSE(fs::exists(prefix / "lib")) << c.prefix;
+      continue;
+    }
+    ASSERT_EQ(installed.status, 0) << c.prefix;
+    std::string program = (prefix / "bin" / "razozuz").string();
+    if (c.exec == Exec::Quoted) program = "\"" + program + "\"";
+    std::string entry = read_file(prefix / "share" / "applications" / "cc.razozuz.desktop.desktop");
+    EXPECT_NE(entry.find("\nExec=" + program + " %u\n"), std::string::npos) << entry;
+  }
+}
+
 }  // namespace
 }  // namespace rz::test
