@@ -161,6 +161,36 @@ TEST(UpdateCommands, CheckAnswersInBothCommands) {
   }
 }
 
+TEST(UpdateCommands, RedirectsAreFollowedOverHttpsOnly) {
+  const std::string sig = base64_encode(fixture("prehashed.minisig"));
+  const std::string body = manifest("0.2.0", kBase + "/0.2.0/razozuz-0.2.0-linux-x86_64.tar.xz", sig);
+  struct Case {
+    const char* name;
+    std::string location;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {"to https", "https://releases.razozuz.com/desktop/releases/stable/latest.json",
+       R"({"ok":{"enabled":true,"version":"0.2.0","notes":"修复了若干问题"}})"},
+      {"to http", "http://releases.razozuz.com/desktop/releases/stable/latest.json",
+       error_line("无法检查 Razozuz 更新，请稍后重试。")},
+  };
+  for (const auto& c : cases) {
+    TempDir home;
+    HttpsServer server(
+        [&](const HttpRequest& req) {
+          if (req.target == "/desktop/releases/latest.json") return Reply::redirect(302, c.location);
+          if (req.target == "/desktop/releases/stable/latest.json") return Reply::text(200, body);
+          return Reply::text(404, "");
+        },
+        {.names = {"releases.razozuz.com"}});
+    auto env = home_env(home.path());
+    for (const auto& [k, v] : server.environment({"releases.razozuz.com:443", "releases.razozuz.com:80"})) env[k] = v;
+    auto result = run(signed_invoke(), {"check_update"}, env);
+    EXPECT_EQ(result.out, c.answer + "\n") << c.name;
+  }
+}
+
 TEST(UpdateCommands, AReleasePublishedBetweenCheckAndClickIsNotDownloaded) {
   const std::string sig = base64_encode(fixture("prehashed.minisig"));
   TempDir home;
