@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -153,6 +155,35 @@ TEST(TreeInstaller, RemovesWhatAnUpdateCutShortLeftBesideTheTree) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"other-program", "razozuz", "razozuz-notes.txt"}));
   EXPECT_EQ(test::read_file(lib / "razozuz" / ".razozuz-tree"), "Razozuz 0.1.15\n");
+}
+
+// The restart starts the program at the installed path only once the process that asked for it
+// has ended (so the new one can take the single-instance lock).
+TEST(TreeInstaller, RestartsTheProgramOnceTheOldProcessHasEnded) {
+  test::TempDir root;
+  fs::path tree = root.path() / "lib" / "razozuz";
+  fs::path marker = root.path() / "started";
+  fs::path exited = root.path() / "exited";
+  // The "new program": notes whether the old one had already ended when it started.
+  write(tree / "bin" / "razozuz",
+        "#!/bin/sh\nif [ -e '" + exited.string() + "' ]; then echo after; else echo before; fi > '" +
+            marker.string() + ".part'\nmv '" + marker.string() + ".part' '" + marker.string() + "'\n",
+        true);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TreeInstaller installer(tree, tree / "bin" / "razozuz", nullptr);
+    bool spawned = installer.restart_after_exit().has_value();
+    // The old program goes on for a while before it ends.
+    ::usleep(600 * 1000);
+    std::ofstream(exited) << "x";
+    ::_exit(spawned ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int i = 0; i < 100 && !fs::exists(marker); ++i) ::usleep(100 * 1000);
+  EXPECT_EQ(test::read_file(marker), "after\n");
 }
 
 TEST(TreeInstaller, TheRunningTestIsNoInstalledTree) {
