@@ -1,4 +1,5 @@
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "app/endpoints.h"
@@ -69,9 +70,11 @@ Reply update_self(const AppHandle& app, const std::string& version) {
   RZ_CHECK(updater::download_and_install(configured, *release, steps));
 
   // The new version is in place: once the page has its answer, this program ends and the new
-  // one starts in its place.
+  // one starts in its place. The permit goes with the program, so no job starts only to be cut
+  // short by the restart.
   if (installer && installer->restart_after_exit()) {
-    app.runtime().spawn_blocking([&app] {
+    auto held = std::make_shared<app::Jobs::Permit>(std::move(*permit));
+    app.runtime().spawn_blocking([&app, held] {
       std::this_thread::sleep_for(RESTART_DELAY);
       app.ui().quit();
     });

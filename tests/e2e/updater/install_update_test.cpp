@@ -6,6 +6,9 @@
 // desktop program, so the update replaces the tree the running process came from.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "core/json.h"
@@ -82,9 +85,10 @@ class InstallUpdate : public ::testing::Test {
   fs::path tree() const { return prefix_ / "lib" / "razozuz"; }
   fs::path harness() const { return tree() / "bin" / "razozuz-invoke"; }
 
-  RunResult update() {
+  // check_update, then update_self, then `extra` more calls.
+  RunResult update(const std::string& extra = "") {
     std::string calls = R"({"cmd":"check_update","args":{}})" "\n" R"({"cmd":"update_self","args":{"version":")" +
-                        kNext + "\"}}\n";
+                        kNext + "\"}}\n" + extra;
     return run(harness(), {"--script", root_.write("calls.jsonl", calls).string()}, env_);
   }
 
@@ -109,10 +113,14 @@ TEST_F(InstallUpdate, InstallsTheSignedReleaseInPlaceOfTheRunningTree) {
   EXPECT_NE(entry.find("\nExec=" + (prefix_ / "bin" / "razozuz").string() + " %u\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/razozuz;\n"), std::string::npos) << entry;
 
-  auto result = update();
+  // A job asked for right after the update finds the permit still held: the program is about
+  // to end for its restart.
+  auto result = update(R"({"cmd":"fix_path","args":{}})" "\n");
   EXPECT_EQ(result.status, 0);
   auto lines = result.lines();
-  ASSERT_GE(lines.size(), 5u) << result.out;
+  ASSERT_GE(lines.size(), 6u) << result.out;
+  EXPECT_EQ(lines.back(), R"({"error":"有其他任务正在执行，请稍后再试。"})");
+  lines.pop_back();
   EXPECT_EQ(lines[0], R"({"ok":{"enabled":true,"version":")" + kNext + R"(","notes":"下一个版本"}})");
   EXPECT_EQ(lines[1], progress("正在确认更新版本"));
   EXPECT_EQ(lines[lines.size() - 2], progress("正在校验并安装"));
@@ -145,6 +153,36 @@ TEST_F(InstallUpdate, ATamperedArchiveLeavesTheInstalledProgramWorking) {
   // Still A: it still sees B as an update.
   EXPECT_EQ(run(harness(), {"check_update"}, env_).out,
             R"({"ok":{"enabled":true,"version":")" + kNext + R"(","notes":"下一个版本"}})" "\n");
+}
+
+// The installed tree belongs to another user (here root; the program runs as nobody): the
+// update is verified but cannot be put in place, and the installed tree stays as it was.
+TEST_F(InstallUpdate, APrefixTheUserCannotWriteGivesTheInstallMessage) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  const uid_t nobody = 65534;
+  fs::path home = root_.path() / "nobody-home";
+  fs::create_directories(home);
+  auto env = env_;
+  for (const auto& [k, v] : home_env(home)) env[k] = v;
+  env["XDG_CONFIG_HOME"] = (home / "config").string();
+  // What the other user reads: the calls and the test CA, in a folder of its own.
+  fs::copy_file(env_["RAZOZUZ_CA_FILE"], home / "ca.pem");
+  env["RAZOZUZ_CA_FILE"] = (home / "ca.pem").string();
+  std::string calls = R"({"cmd":"update_self","args":{"version":")" + kNext + "\"}}\n";
+  std::ofstream(home / "calls.jsonl") << calls;
+  ::chmod(root_.path().c_str(), 0755);
+  for (const auto& e : fs::recursive_directory_iterator(home)) ASSERT_EQ(::lchown(e.path().c_str(), nobody, nobody), 0);
+  ASSERT_EQ(::chown(home.c_str(), nobody, nobody), 0);
+
+  auto result = run("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                         harness().string(), "--script", (home / "calls.jsonl").string()},
+                    env);
+  auto lines = result.lines();
+  ASSERT_FALSE(lines.empty()) << result.out;
+  EXPECT_EQ(lines[lines.size() - 2], progress("正在校验并安装"));
+  EXPECT_EQ(lines.back(), R"({"error":"更新签名验证或安装失败，请稍后重试或前往官网。"})");
+  EXPECT_EQ(read_file(tree() / ".razozuz-tree"), "Razozuz " + kCurrent + "\n");
+  EXPECT_EQ(lib_entries(), std::vector<std::string>{"razozuz"});
 }
 
 TEST(PerUserInstall, TheDesktopEntryNamesTheProgramOfAnyUsablePrefix) {
