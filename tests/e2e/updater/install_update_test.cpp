@@ -1,20 +1,23 @@
 // A per-user install updated to the next release, end to end: `cmake --install` into a
 // throwaway prefix (version A), a release of version B packed and signed by scripts/release with
 // the test key, served by a local HTTPS server standing in for the release host, and
-// `update_self` run by the installed program itself. The installed program here is the harness
-// built with the test key (razozuz-invoke-signed, and -next for B), put into the tree beside the
-// desktop program, so the update replaces the tree the running process came from.
+// `update_self` run by the installed program itself. The installed programs are the ones built
+// with the test key (razozuz-signed and the harness razozuz-invoke-signed, and -next for B), so
+// the update replaces the tree the running process came from.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "core/json.h"
 #include "support/https_server.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
+#include "e2e/window/webdriver.h"
 
 namespace rz::test {
 namespace fs = std::filesystem;
@@ -50,6 +53,7 @@ class InstallUpdate : public ::testing::Test {
                          env_);
     ASSERT_EQ(installed.status, 0) << installed.out;
     copy_program(build_dir() / "tests" / "razozuz-invoke-signed", tree() / "bin" / "razozuz-invoke");
+    copy_program(build_dir() / "tests" / "razozuz-signed", tree() / "bin" / "razozuz");
 
     // Version B: the same install rules into a staging folder, B's harness, then the release.
     fs::path stage = root_.path() / "stage";
@@ -59,6 +63,7 @@ class InstallUpdate : public ::testing::Test {
               0);
     fs::path tree_b = stage / "prefix" / "lib" / "razozuz";
     copy_program(build_dir() / "tests" / "razozuz-invoke-signed-next", tree_b / "bin" / "razozuz-invoke");
+    copy_program(build_dir() / "tests" / "razozuz-signed-next", tree_b / "bin" / "razozuz");
     std::ofstream(tree_b / ".razozuz-tree", std::ios::trunc) << "Razozuz " << kNext << "\n";
     auto released = run(source_dir() / "scripts" / "release",
                         {"--secret-key", data_file("test.key").string(), "--tree", tree_b.string(), "--version",
@@ -183,6 +188,56 @@ TEST_F(InstallUpdate, APrefixTheUserCannotWriteGivesTheInstallMessage) {
   EXPECT_EQ(lines.back(), R"({"error":"更新签名验证或安装失败，请稍后重试或前往官网。"})");
   EXPECT_EQ(read_file(tree() / ".razozuz-tree"), "Razozuz " + kCurrent + "\n");
   EXPECT_EQ(lib_entries(), std::vector<std::string>{"razozuz"});
+}
+
+// The window itself: updated through its page, it ends, and the program of the new tree starts
+// in its place (without the automation flag, as a user's start would).
+TEST_F(InstallUpdate, TheRunningWindowRestartsIntoTheNewTree) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+  fs::path runtime = root_.path() / "runtime";
+  fs::create_directories(runtime);
+  ::chmod(runtime.c_str(), 0700);
+  auto env = env_;
+  env["XDG_RUNTIME_DIR"] = runtime.string();
+  env["MESA_SHADER_CACHE_DISABLE"] = "true";
+  fs::create_directories(env["XDG_CACHE_HOME"]);
+
+  pid_t restarted = -1;
+  {
+    WebDriverSession session(environment_with(env), {"--automation"}, tree() / "bin" / "razozuz");
+    ASSERT_TRUE(session.started()) << session.failure();
+    EXPECT_EQ(session.run_async("call('plugin:app|version').then(done);"), Json({{"ok", kCurrent}}));
+    EXPECT_EQ(session.run_async("call('update_self', {version: '" + kNext + "'}).then(done);"),
+              Json({{"ok", nullptr}}));
+    EXPECT_EQ(read_file(tree() / ".razozuz-tree"), "Razozuz " + kNext + "\n");
+
+    // The new program: a process started from the file now at the tree's path.
+    struct stat installed{};
+    ASSERT_EQ(::stat((tree() / "bin" / "razozuz").c_str(), &installed), 0);
+    for (int i = 0; i < 300 && restarted < 0; ++i) {
+      for (const auto& entry : fs::directory_iterator("/proc")) {
+        struct stat exe{};
+        if (::stat((entry.path() / "exe").c_str(), &exe) == 0 && exe.st_dev == installed.st_dev &&
+            exe.st_ino == installed.st_ino) {
+          restarted = std::stoi(entry.path().filename().string());
+        }
+      }
+      if (restarted < 0) ::usleep(100 * 1000);
+    }
+  }
+  ASSERT_GT(restarted, 0) << "the new program did not start";
+  std::string cmdline = read_file(fs::path("/proc") / std::to_string(restarted) / "cmdline");
+  EXPECT_EQ(cmdline.find("--automation"), std::string::npos) << cmdline;
+  // It is no child of the test's: wait for it to have ended (gone, or a zombie waiting for
+  // whoever adopted it) before its home is removed.
+  ::kill(restarted, SIGTERM);
+  auto running = [&] {
+    std::string stat = read_file(fs::path("/proc") / std::to_string(restarted) / "stat");
+    auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+  };
+  for (int i = 0; i < 100 && running(); ++i) ::usleep(100 * 1000);
+  EXPECT_FALSE(running());
 }
 
 TEST(PerUserInstall, TheDesktopEntryNamesTheProgramOfAnyUsablePrefix) {
