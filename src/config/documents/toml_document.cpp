@@ -119,7 +119,7 @@ void TomlNode::rebuild_index() {
     return;
   }
   std::size_t size = 32;
-  while (size < keys.size() * 4) size *= 2;
+  while (size < keys.size() * 2) size *= 2;
   std::vector<std::uint32_t>& slots = more().slots;
   slots.assign(size, 0);
   const std::size_t mask = size - 1;

@@ -22,7 +22,7 @@
 
 namespace rz::config {
 
-enum class TomlKind {
+enum class TomlKind : std::uint8_t {
   String,
   Integer,
   Float,
@@ -38,16 +38,17 @@ enum class TomlKind {
 };
 
 // How a table of kind Table came to be.
-enum class TableForm {
+enum class TableForm : std::uint8_t {
   Root,
   Header,    // its own [header] (or an element of an array of tables)
   Implicit,  // named only by the headers of tables below it
   Dotted,    // defined by dotted keys ("a.b = 1" defines the table a)
 };
 
+// Offsets within a section (a text is at most 4 GiB).
 struct TomlSpan {
-  std::size_t begin = 0;
-  std::size_t end = 0;
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
 };
 
 struct TomlSection;
@@ -56,6 +57,7 @@ struct TomlNode {
   TomlKind kind = TomlKind::String;
   TableForm form = TableForm::Root;
   bool static_array = false;  // an array value, not [[...]]
+  std::uint32_t member_index = 0;  // with `inline_owner`: which of its members
   TomlNode* parent = nullptr;
   // The section whose text holds this node's spans (none for tables made by headers).
   TomlSection* home = nullptr;
@@ -65,16 +67,17 @@ struct TomlNode {
   TomlSpan value;
   // Decoded value: String text; Integer; Float; Boolean; date-times as written.
   std::string text;
-  std::int64_t integer = 0;
-  double number = 0;
-  bool boolean = false;
+  union {
+    std::int64_t integer = 0;
+    double number;
+    bool boolean;
+  };
 
   // Where the node was written, when by a "key = value": the line holding it (comment and line
   // break included; several lines for a multi-line value), counted from the start of `home`.
   // Members of inline tables have none: `inline_owner` tells where they are.
   std::optional<TomlSpan> line;
   TomlNode* inline_owner = nullptr;  // the inline table whose member defined this node
-  std::uint32_t member_index = 0;
 
   // Tables and inline tables: entries in the order they were defined.
   std::vector<std::string> keys;
@@ -97,8 +100,8 @@ struct TomlNode {
     // start of `home`.
     struct Member {
       std::vector<std::string> keys;
-      std::size_t key_begin = 0;
-      std::size_t value_end = 0;
+      std::uint32_t key_begin = 0;
+      std::uint32_t value_end = 0;
     };
     std::vector<Member> members;
   };

@@ -31,6 +31,7 @@ class Parser {
       : s_(text), sections_(sections) {}
 
   Status run(TomlNode& root) {
+    if (s_.size() > UINT32_MAX) return fail("text too long");
     if (!is_valid_utf8(s_)) return fail("text is not UTF-8");
     if (s_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
     root.kind = TomlKind::Table;
@@ -56,6 +57,9 @@ class Parser {
   }
 
  private:
+  std::uint32_t offset(std::size_t at) const { return static_cast<std::uint32_t>(at - base_); }
+  TomlSpan span(std::size_t begin, std::size_t end) const { return TomlSpan{offset(begin), offset(end)}; }
+
   void at_section(std::size_t index) {
     index_ = index;
     section_ = sections_[index].get();
@@ -75,10 +79,10 @@ class Parser {
       } else {
         TomlNode* leaf = RZ_TRY(key_value(current_, nullptr, 0));
         RZ_CHECK(end_of_line());
-        leaf->line = TomlSpan{line_begin - base_, pos_ - base_};
+        leaf->line = span(line_begin, pos_);
         TomlSection::KeyValue kv;
         if (last_keys_.size() > 1) kv.keys = last_keys_;
-        kv.line = TomlSpan{line_begin - base_, pos_ - base_};
+        kv.line = span(line_begin, pos_);
         section_->key_values.push_back(std::move(kv));
       }
       if (pos_ > limit_) return error("a value runs past the section");
@@ -285,7 +289,7 @@ class Parser {
     if (pos_ >= s_.size()) return error("missing value");
     auto node = std::make_unique<TomlNode>();
     node->home = section_;
-    node->value.begin = pos_ - base_;
+    node->value.begin = offset(pos_);
     char c = s_[pos_];
     if (c == '"') {
       node->kind = TomlKind::String;
@@ -299,6 +303,7 @@ class Parser {
       pos_ += 4;
     } else if (at("false")) {
       node->kind = TomlKind::Boolean;
+      node->boolean = false;
       pos_ += 5;
     } else if (c == '[') {
       RZ_CHECK(array(*node, depth));
@@ -307,7 +312,7 @@ class Parser {
     } else {
       RZ_CHECK(scalar(*node));
     }
-    node->value.end = pos_ - base_;
+    node->value.end = offset(pos_);
     if (pos_ < s_.size() && is_bare(s_[pos_])) return error("unexpected text after a value");
     return node;
   }
@@ -347,7 +352,7 @@ class Parser {
     while (true) {
       std::size_t key_begin = pos_;
       RZ_TRY(key_value(&node, &node, depth + 1));
-      node.more().members.push_back({last_keys_, key_begin - base_, pos_ - base_});
+      node.more().members.push_back({last_keys_, offset(key_begin), offset(pos_)});
       skip_ws();
       if (pos_ < s_.size() && s_[pos_] == ',') {
         ++pos_;
