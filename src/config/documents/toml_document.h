@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,87 @@ struct TomlSpan {
 
 struct TomlSection;
 
+// A vector that holds one pointer while empty, and its size and capacity in the same block as
+// its items: most nodes have no entries and no elements, and a document of some megabytes has
+// a hundred thousand nodes.
+template <class T>
+class TomlList {
+ public:
+  TomlList() = default;
+  TomlList(const TomlList&) = delete;
+  TomlList& operator=(const TomlList&) = delete;
+  TomlList(TomlList&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+  TomlList& operator=(TomlList&& other) noexcept {
+    if (this != &other) {
+      destroy();
+      block_ = other.block_;
+      other.block_ = nullptr;
+    }
+    return *this;
+  }
+  ~TomlList() { destroy(); }
+
+  std::size_t size() const { return block_ ? block_->size : 0; }
+  bool empty() const { return size() == 0; }
+  T* begin() { return data(); }
+  T* end() { return data() + size(); }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + size(); }
+  T& operator[](std::size_t i) { return data()[i]; }
+  const T& operator[](std::size_t i) const { return data()[i]; }
+  T& front() { return data()[0]; }
+  const T& front() const { return data()[0]; }
+  T& back() { return data()[size() - 1]; }
+  const T& back() const { return data()[size() - 1]; }
+
+  void push_back(T value) {
+    if (size() == capacity()) grow();
+    new (data() + block_->size) T(std::move(value));
+    ++block_->size;
+  }
+  // Drops the items from `n` on (a list only ever shrinks this way).
+  void resize(std::size_t n) {
+    while (size() > n) {
+      data()[block_->size - 1].~T();
+      --block_->size;
+    }
+  }
+
+ private:
+  struct Block {
+    std::uint32_t size;
+    std::uint32_t capacity;
+  };
+  static constexpr std::size_t kHeader = (sizeof(Block) + alignof(T) - 1) / alignof(T) * alignof(T);
+
+  T* data() const {
+    return block_ ? reinterpret_cast<T*>(reinterpret_cast<char*>(block_) + kHeader) : nullptr;
+  }
+  std::size_t capacity() const { return block_ ? block_->capacity : 0; }
+  void grow() {
+    const std::size_t n = size();
+    const std::size_t capacity = n == 0 ? 1 : n * 2;
+    auto* block = static_cast<Block*>(::operator new(kHeader + capacity * sizeof(T)));
+    block->size = static_cast<std::uint32_t>(n);
+    block->capacity = static_cast<std::uint32_t>(capacity);
+    T* to = reinterpret_cast<T*>(reinterpret_cast<char*>(block) + kHeader);
+    for (std::size_t i = 0; i < n; ++i) {
+      new (to + i) T(std::move(data()[i]));
+      data()[i].~T();
+    }
+    if (block_) ::operator delete(block_);
+    block_ = block;
+  }
+  void destroy() {
+    if (!block_) return;
+    resize(0);
+    ::operator delete(block_);
+    block_ = nullptr;
+  }
+
+  Block* block_ = nullptr;
+};
+
 struct TomlNode {
   TomlKind kind = TomlKind::String;
   TableForm form = TableForm::Root;
@@ -80,12 +162,12 @@ struct TomlNode {
   TomlNode* inline_owner = nullptr;  // the inline table whose member defined this node
 
   // Tables and inline tables: entries in the order they were defined.
-  std::vector<std::string> keys;
-  std::vector<std::unique_ptr<TomlNode>> children;
+  TomlList<std::string> keys;
+  TomlList<std::unique_ptr<TomlNode>> children;
   TomlSection* section = nullptr;  // Root and Header tables: their section
 
   // Arrays and arrays of tables: the elements.
-  std::vector<std::unique_ptr<TomlNode>> elements;
+  TomlList<std::unique_ptr<TomlNode>> elements;
 
   // What only some tables need.
   struct Extra {
