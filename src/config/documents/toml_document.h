@@ -215,12 +215,6 @@ struct TomlSection {
   std::size_t header_end = 0;    // after the header line's break
   std::size_t end = 0;           // start of the next header line, or the end of the text
   TomlNode* table = nullptr;
-  struct KeyValue {
-    std::vector<std::string> keys;  // relative to the section's table; empty for a plain key
-    TomlSpan line;                  // counted from header_begin
-    std::size_t depth() const { return keys.empty() ? 1 : keys.size(); }
-  };
-  std::vector<KeyValue> key_values;
 };
 
 template <class Pred>

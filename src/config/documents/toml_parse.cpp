@@ -36,7 +36,7 @@ class Parser {
     if (s_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
     root.kind = TomlKind::Table;
     root.form = TableForm::Root;
-    sections_.push_back(std::make_unique<TomlSection>(TomlSection{0, pos_, s_.size(), &root, {}}));
+    sections_.push_back(std::make_unique<TomlSection>(TomlSection{0, pos_, s_.size(), &root}));
     root.section = sections_.back().get();
     current_ = &root;
     at_section(0);
@@ -80,10 +80,6 @@ class Parser {
         TomlNode* leaf = RZ_TRY(key_value(current_, nullptr, 0));
         RZ_CHECK(end_of_line());
         leaf->line = span(line_begin, pos_);
-        TomlSection::KeyValue kv;
-        if (last_keys_.size() > 1) kv.keys = last_keys_;
-        kv.line = span(line_begin, pos_);
-        section_->key_values.push_back(std::move(kv));
       }
       if (pos_ > limit_) return error("a value runs past the section");
     }
@@ -238,7 +234,7 @@ class Parser {
       }
     }
     section_->end = line_begin;
-    auto section = std::make_unique<TomlSection>(TomlSection{line_begin, pos_, limit_, target, {}});
+    auto section = std::make_unique<TomlSection>(TomlSection{line_begin, pos_, limit_, target});
     target->section = section.get();
     sections_.insert(sections_.begin() + static_cast<std::ptrdiff_t>(index_) + 1, std::move(section));
     at_section(index_ + 1);
