@@ -328,8 +328,14 @@ Status JsonDocument::apply(const std::vector<Splice>& splices) {
   for (auto it = splices.rbegin(); it != splices.rend(); ++it) {
     text.replace(it->offset, it->length, it->content);
   }
+  // The old tree goes before the new one is built, so that two trees of a large text are never
+  // held at once; an edit that breaks the text reads the old text again.
+  root_ = JsonNode();
   Result<JsonNode> root = Parser(text, mode_).document();
-  if (!root) return fail("edit produced invalid JSON: " + root.error());
+  if (!root) {
+    root_ = std::move(*Parser(text_, mode_).document());
+    return fail("edit produced invalid JSON: " + root.error());
+  }
   text_ = std::move(text);
   root_ = std::move(*root);
   return ok();

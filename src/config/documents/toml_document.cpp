@@ -119,7 +119,7 @@ void TomlNode::rebuild_index() {
     return;
   }
   std::size_t size = 32;
-  while (size < keys.size() * 4) size *= 2;
+  while (size < keys.size() * 2) size *= 2;
   std::vector<std::uint32_t>& slots = more().slots;
   slots.assign(size, 0);
   const std::size_t mask = size - 1;
@@ -132,7 +132,7 @@ void TomlNode::rebuild_index() {
 
 TomlDocument::TomlDocument() : root_(std::make_unique<TomlNode>()) {
   root_->kind = TomlKind::Table;
-  sections_.push_back(std::make_unique<TomlSection>(TomlSection{0, 0, 0, root_.get(), {}}));
+  sections_.push_back(std::make_unique<TomlSection>(TomlSection{0, 0, 0, root_.get()}));
   root_->section = sections_.front().get();
 }
 TomlDocument::TomlDocument(TomlDocument&&) noexcept = default;
@@ -262,7 +262,6 @@ bool TomlDocument::apply_in_section(const std::vector<Splice>& splices) {
   }
   move(section.end);
   table.drop_children([&](const TomlNode& child) { return written_by(child, &section); });
-  section.key_values.clear();
   return parse_toml_section(text_, sections_, index).has_value();
 }
 
@@ -270,13 +269,25 @@ bool TomlDocument::apply_in_section(const std::vector<Splice>& splices) {
 // there is none.
 std::size_t TomlDocument::after_last_key_value(const TomlSection& section,
                                                const std::vector<std::string>& prefix) const {
-  std::size_t found = std::string::npos;
-  for (const TomlSection::KeyValue& kv : section.key_values) {
-    if (kv.depth() > prefix.size() && std::equal(prefix.begin(), prefix.end(), kv.keys.begin())) {
-      found = section.header_begin + kv.line.end;
-    }
+  // The lines are those of the leaves below the table the prefix names, that the section's
+  // own lines made (directly or through its dotted tables).
+  const TomlNode* table = section.table;
+  for (const std::string& key : prefix) {
+    table = table->get(key);
+    if (table == nullptr || table->dotted_section() != &section) return std::string::npos;
   }
-  return found;
+  std::optional<std::uint32_t> last;
+  auto visit = [&](auto&& self, const TomlNode& node) -> void {
+    for (const auto& child : node.children) {
+      if (child->home == &section && child->line) {
+        if (!last || child->line->end > *last) last = child->line->end;
+      } else if (child->dotted_section() == &section) {
+        self(self, *child);
+      }
+    }
+  };
+  visit(visit, *table);
+  return last ? section.header_begin + *last : std::string::npos;
 }
 
 Status TomlDocument::insert(const TomlPath& path, std::string_view key, const std::string& value) {

@@ -31,11 +31,12 @@ class Parser {
       : s_(text), sections_(sections) {}
 
   Status run(TomlNode& root) {
+    if (s_.size() > UINT32_MAX) return fail("text too long");
     if (!is_valid_utf8(s_)) return fail("text is not UTF-8");
     if (s_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
     root.kind = TomlKind::Table;
     root.form = TableForm::Root;
-    sections_.push_back(std::make_unique<TomlSection>(TomlSection{0, pos_, s_.size(), &root, {}}));
+    sections_.push_back(std::make_unique<TomlSection>(TomlSection{0, pos_, s_.size(), &root}));
     root.section = sections_.back().get();
     current_ = &root;
     at_section(0);
@@ -56,6 +57,9 @@ class Parser {
   }
 
  private:
+  std::uint32_t offset(std::size_t at) const { return static_cast<std::uint32_t>(at - base_); }
+  TomlSpan span(std::size_t begin, std::size_t end) const { return TomlSpan{offset(begin), offset(end)}; }
+
   void at_section(std::size_t index) {
     index_ = index;
     section_ = sections_[index].get();
@@ -75,11 +79,7 @@ class Parser {
       } else {
         TomlNode* leaf = RZ_TRY(key_value(current_, nullptr, 0));
         RZ_CHECK(end_of_line());
-        leaf->line = TomlSpan{line_begin - base_, pos_ - base_};
-        TomlSection::KeyValue kv;
-        if (last_keys_.size() > 1) kv.keys = last_keys_;
-        kv.line = TomlSpan{line_begin - base_, pos_ - base_};
-        section_->key_values.push_back(std::move(kv));
+        leaf->line = span(line_begin, pos_);
       }
       if (pos_ > limit_) return error("a value runs past the section");
     }
@@ -234,7 +234,7 @@ class Parser {
       }
     }
     section_->end = line_begin;
-    auto section = std::make_unique<TomlSection>(TomlSection{line_begin, pos_, limit_, target, {}});
+    auto section = std::make_unique<TomlSection>(TomlSection{line_begin, pos_, limit_, target});
     target->section = section.get();
     sections_.insert(sections_.begin() + static_cast<std::ptrdiff_t>(index_) + 1, std::move(section));
     at_section(index_ + 1);
@@ -285,7 +285,7 @@ class Parser {
     if (pos_ >= s_.size()) return error("missing value");
     auto node = std::make_unique<TomlNode>();
     node->home = section_;
-    node->value.begin = pos_ - base_;
+    node->value.begin = offset(pos_);
     char c = s_[pos_];
     if (c == '"') {
       node->kind = TomlKind::String;
@@ -299,6 +299,7 @@ class Parser {
       pos_ += 4;
     } else if (at("false")) {
       node->kind = TomlKind::Boolean;
+      node->boolean = false;
       pos_ += 5;
     } else if (c == '[') {
       RZ_CHECK(array(*node, depth));
@@ -307,7 +308,7 @@ class Parser {
     } else {
       RZ_CHECK(scalar(*node));
     }
-    node->value.end = pos_ - base_;
+    node->value.end = offset(pos_);
     if (pos_ < s_.size() && is_bare(s_[pos_])) return error("unexpected text after a value");
     return node;
   }
@@ -347,7 +348,7 @@ class Parser {
     while (true) {
       std::size_t key_begin = pos_;
       RZ_TRY(key_value(&node, &node, depth + 1));
-      node.more().members.push_back({last_keys_, key_begin - base_, pos_ - base_});
+      node.more().members.push_back({last_keys_, offset(key_begin), offset(pos_)});
       skip_ws();
       if (pos_ < s_.size() && s_[pos_] == ',') {
         ++pos_;

@@ -157,10 +157,7 @@ inline void toml_layout(const TomlNode& node, const std::string& path, std::ostr
 inline std::string toml_layout(const TomlDocument& doc) {
   std::ostringstream out;
   for (const auto& s : doc.sections()) {
-    out << "section " << s->header_begin << "-" << s->header_end << "-" << s->end << ":";
-    for (const auto& kv : s->key_values)
-      out << " " << s->header_begin + kv.line.begin << "-" << s->header_begin + kv.line.end << "/" << kv.depth();
-    out << "\n";
+    out << "section " << s->header_begin << "-" << s->header_end << "-" << s->end << "\n";
   }
   toml_layout(doc.root(), "", out);
   return out.str();
