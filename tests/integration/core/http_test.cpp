@@ -26,8 +26,7 @@ class HttpClient : public ::testing::Test {
     ::setenv("no_proxy", "*", 1);
   }
 
-  explicit HttpClient() : server_([this](const HttpRequest& r) { return handler_ ? handler_(r) : Reply::text(404, ""); },
-                                  {.tls = true, .names = kNames}) {
+  explicit HttpClient() : server_(test::Handler(), {.tls = true, .names = kNames}) {
     http::set_settings(server_.settings({"api.razozuz.com:443", "www.razozuz.com:443"}));
   }
   ~HttpClient() override { http::set_settings({}); }
@@ -45,7 +44,17 @@ class HttpClient : public ::testing::Test {
     return out;
   }
 
-  test::Handler handler_;
+  // A test swaps the handler while the server may still be answering an earlier request (one
+  // the client gave up on), so the new handler goes to the server, which swaps it under its lock.
+  struct HandlerSlot {
+    HttpsServer* server;
+    HandlerSlot& operator=(test::Handler handler) {
+      server->set_handler(std::move(handler));
+      return *this;
+    }
+  };
+
+  HandlerSlot handler_{&server_};  // no handler: 404
   HttpsServer server_;
 };
 
