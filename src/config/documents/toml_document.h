@@ -205,7 +205,6 @@ struct TomlNode {
     // Inline tables: the members in text order (a dotted member counts once), counted from the
     // start of `home`.
     struct Member {
-      std::vector<std::string> keys;
       std::uint32_t key_begin = 0;
       std::uint32_t value_end = 0;
     };

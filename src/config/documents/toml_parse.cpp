@@ -276,7 +276,6 @@ class Parser {
       leaf->member_index = static_cast<std::uint32_t>(owner->extra ? owner->extra->members.size() : 0);
       // Dotted tables inside the owner are relative to it; the member keeps the written keys.
     }
-    last_keys_ = keys;
     return leaf;
   }
 
@@ -348,7 +347,7 @@ class Parser {
     while (true) {
       std::size_t key_begin = pos_;
       RZ_TRY(key_value(&node, &node, depth + 1));
-      node.more().members.push_back({last_keys_, offset(key_begin), offset(pos_)});
+      node.more().members.push_back({offset(key_begin), offset(pos_)});
       skip_ws();
       if (pos_ < s_.size() && s_[pos_] == ',') {
         ++pos_;
@@ -701,7 +700,6 @@ class Parser {
   std::size_t limit_ = 0;           // where reading stops
   bool region_ = false;             // one section's body, not the whole text
   std::size_t pos_ = 0;
-  std::vector<std::string> last_keys_;
 };
 
 }  // namespace
