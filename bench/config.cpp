@@ -5,6 +5,7 @@
 //
 //   bench_config [--runs N] [--sizes KIB,KIB,...]
 //   bench_config --configure claude|codex DIR   one configure of the fixture in DIR (a child)
+//   bench_config --fixture claude|codex KIB FILE writes a fixture of that size
 //
 // The goals: Codex within 1.5x of Claude at 3 MiB; peak RSS under 32 MiB + 8x the file size.
 #include <fcntl.h>
@@ -207,6 +208,11 @@ void write(const fs::path& path, const std::string& text) { std::ofstream(path, 
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--configure") return configure_child(argv[2], argv[3]);
+  if (argc == 5 && std::string(argv[1]) == "--fixture") {
+    const std::size_t size = std::strtoull(argv[3], nullptr, 10) * 1024;
+    write(argv[4], std::string(argv[2]) == "codex" ? config_toml(size) : settings_json(size));
+    return 0;
+  }
   int runs = 5;
   std::vector<std::size_t> sizes_kib = {10, 1024, 3072};
   for (int i = 1; i + 1 < argc; i += 2) {

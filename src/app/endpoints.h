@@ -21,8 +21,12 @@ inline constexpr std::string_view WEBSITE_ORIGIN = "https://www.razozuz.com";
 inline constexpr std::string_view ACCOUNT_API_BASE = "https://www.razozuz.com/api";
 // Where the program's own signed releases are published.
 inline constexpr std::string_view RELEASE_BASE = "https://releases.razozuz.com/desktop/releases";
-// The release-signing public key (minisign, Base64) this build trusts. Blank: this build has no
-// update channel, so the shell registers no updater. Only the release operator can fill it in.
-inline constexpr std::string_view RELEASE_PUBLIC_KEY = "";
+// The release-signing public key this build trusts: the Base64 text of the whole minisign
+// public-key file (152 characters). It is the build setting RAZOZUZ_RELEASE_PUBLIC_KEY, blank by
+// default: such a build has no update channel, so the shell registers no updater. Only the
+// release operator fills it in (cmake/Updates.cmake).
+extern const std::string_view RELEASE_PUBLIC_KEY;
+// The running program's version (the repository's VERSION file), in semantic-version form.
+extern const std::string_view PROGRAM_VERSION;
 
 }  // namespace rz::app

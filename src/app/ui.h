@@ -45,6 +45,9 @@ class Ui {
   virtual Window* window(std::string_view label) = 0;
   // Shows the hidden analytics page of the state "guest" or "logged-in".
   virtual std::expected<void, std::string> show_analytics_page(std::string_view state) = 0;
+  // Ends the event loop, and with it the program (after an update, for its restart). A shell
+  // without an event loop of its own ignores it.
+  virtual void quit() {}
 };
 
 }  // namespace rz::app

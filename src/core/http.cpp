@@ -94,21 +94,25 @@ bool add_pem_certificates(X509_STORE* store, const std::string& pem) {
   return added > 0;
 }
 
+struct StoreFree {
+  void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+};
+
 // The trusted certificates (the system's bundle plus the extra PEM text), parsed once per extra
 // text and shared by every connection: parsing the system bundle for each request costs tens of
-// milliseconds, which a download of many ranges would pay again and again.
+// milliseconds, which a download of many ranges would pay again and again. The map holds one
+// reference to each store until the process ends; a TLS context that took a store holds its own.
 X509_STORE* shared_trust_store(const std::string& extra_pem) {
   static std::mutex mutex;
-  static std::map<std::string, X509_STORE*> stores;  // kept for the life of the process
+  static std::map<std::string, std::unique_ptr<X509_STORE, StoreFree>> stores;
   std::lock_guard lock(mutex);
   auto it = stores.find(extra_pem);
-  if (it != stores.end()) return it->second;
-  X509_STORE* store = X509_STORE_new();
+  if (it != stores.end()) return it->second.get();
+  std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
   if (!store) return nullptr;
-  add_pem_certificates(store, system_ca_bundle());
-  if (!extra_pem.empty()) add_pem_certificates(store, extra_pem);
-  stores.emplace(extra_pem, store);
-  return store;
+  add_pem_certificates(store.get(), system_ca_bundle());
+  if (!extra_pem.empty()) add_pem_certificates(store.get(), extra_pem);
+  return stores.emplace(extra_pem, std::move(store)).first->second.get();
 }
 
 // Hands the shared store to the TLS context libcurl is about to use.

@@ -141,8 +141,8 @@ Result<Json> parse_json_unique(std::string_view text, const UniqueMember& unique
 
 namespace {
 
-// nlohmann's DOM builder behind a depth count: past the limit it stops building and only
-// records where that happened.
+// nlohmann's DOM builder behind a depth count: a container past the limit is read to its end
+// without building anything, stands as null in the value, and where it was is recorded.
 class CappedSax {
  public:
   using number_integer_t = Json::number_integer_t;
@@ -163,7 +163,7 @@ class CappedSax {
 
   bool start_object(std::size_t n) { return open(true, [&] { return dom_.start_object(n); }); }
   bool key(string_t& name) {
-    if (out_.too_deep) return true;
+    if (skipping()) return true;
     if (!path_.empty()) path_.back() = name;
     return dom_.key(name);
   }
@@ -174,17 +174,22 @@ class CappedSax {
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
  private:
+  bool skipping() const { return skipped_at_ != 0; }
+
   template <class F>
   bool scalar(F&& build) {
-    return out_.too_deep ? true : build();
+    return skipping() ? true : build();
   }
   template <class F>
   bool open(bool object, F&& build) {
     ++depth_;
-    if (out_.too_deep) return true;
+    if (skipping()) return true;
     if (depth_ > limit_) {
-      out_.too_deep = true;
-      for (std::size_t i = 0; i < path_.size() && i < kCappedPathLength; ++i) out_.too_deep_at.push_back(path_[i]);
+      if (!out_.too_deep) {
+        out_.too_deep = true;
+        for (std::size_t i = 0; i < path_.size() && i < kCappedPathLength; ++i) out_.too_deep_at.push_back(path_[i]);
+      }
+      skipped_at_ = depth_;
       return true;
     }
     path_.push_back(object ? std::string() : std::string("[]"));
@@ -192,8 +197,14 @@ class CappedSax {
   }
   template <class F>
   bool close(F&& build) {
+    if (skipping()) {
+      const bool done = depth_ == skipped_at_;
+      --depth_;
+      if (!done) return true;
+      skipped_at_ = 0;
+      return dom_.null();  // in place of the container left out
+    }
     --depth_;
-    if (out_.too_deep) return true;
     path_.pop_back();
     return build();
   }
@@ -202,6 +213,7 @@ class CappedSax {
   std::size_t limit_;
   CappedJson& out_;
   std::size_t depth_ = 0;
+  std::size_t skipped_at_ = 0;  // the depth of the container being left out, 0 when none
   // One entry per open container: the member being read ("[]" inside an array).
   std::vector<std::string> path_;
 };

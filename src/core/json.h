@@ -50,15 +50,13 @@ Result<Json> parse_json_unique(std::string_view text, const UniqueMember& unique
 inline constexpr std::size_t kMaxArgumentDepth = 512;
 
 // JSON read as nlohmann's lenient reader does (the last of repeated names wins), except that
-// nothing nested deeper than `limit` levels is built: the reader itself does not recurse, and
-// once a container goes past the limit the rest of the text is only checked for grammar.
+// nothing nested deeper than `limit` levels is built: the reader itself does not recurse, and a
+// container past the limit is only checked for grammar and stands as null in the value.
 struct CappedJson {
-  // Discarded when the text is no JSON. Past the limit it holds what was built up to there (all
-  // of the shallower members read before that point), so a caller can still name the request.
-  Json value;
+  Json value;  // discarded when the text is no JSON
   bool too_deep = false;
-  // Where the limit was passed: the member names leading there from the root ("[]" for an array
-  // element), at most the first `kCappedPathLength` of them.
+  // Where the limit was first passed: the member names leading there from the root ("[]" for
+  // an array element), at most the first `kCappedPathLength` of them.
   std::vector<std::string> too_deep_at;
 };
 inline constexpr std::size_t kCappedPathLength = 4;

@@ -41,10 +41,12 @@ Result<T> race_cancel(const app::AppHandle& app, const std::atomic<bool>& cancel
   }
 }
 
+// The request also watches the flag, so a lost race does not keep it open.
 Result<download::InstallerSource> node_source(const app::AppHandle& app, const download::DownloadClient& client,
-                                              const std::string& base, const std::atomic<bool>& cancel) {
-  return race_cancel<download::InstallerSource>(app, cancel, [client, base] {
-    return download::node_installer_source(client, base, download::host_os());
+                                              const std::string& base,
+                                              const std::shared_ptr<std::atomic<bool>>& cancel) {
+  return race_cancel<download::InstallerSource>(app, *cancel, [client, base, cancel] {
+    return download::node_installer_source(client, base, download::host_os(), cancel.get());
   });
 }
 
@@ -54,7 +56,7 @@ Result<download::StagedInstaller> node_road(const app::AppHandle& app, const std
   app::emit_download_progress(app, id, STAGE_NODE_LTS);
   const std::string first = mirror ? download::node_mirror_base() : download::node_official_base();
   const std::string alternate = mirror ? download::node_official_base() : download::node_mirror_base();
-  auto source = node_source(app, client, first, *cancel);
+  auto source = node_source(app, client, first, cancel);
   if (!source && source.error() == download::CANCELLED) return fail(source.error());
   if (!source && source.error() == download::NOT_OFFICIAL_SOURCE) return fail(source.error());
   if (source) {
@@ -63,7 +65,7 @@ Result<download::StagedInstaller> node_road(const app::AppHandle& app, const std
     if (staged || staged.error() != download::DOWNLOAD_FAILED) return staged;
   }
   app::emit_download_progress(app, id, STAGE_ALTERNATE_SOURCE);
-  auto second = RZ_TRY(node_source(app, client, alternate, *cancel));
+  auto second = RZ_TRY(node_source(app, client, alternate, cancel));
   if (source_url) *source_url = second.url;
   return download::download_installer(app, id, second, client, cancel);
 }

@@ -210,7 +210,7 @@ class Segments {
     return stop_.cancelled() ? SegmentResult::failed(CANCELLED) : SegmentResult::fallback();
   }
 
-   // Fetches pieces on `connection` until none is left or the download stops.
+  // Fetches pieces on `connection` until none is left or the download stops.
   void work(http::Connection& connection) {
     try {
       while (true) {

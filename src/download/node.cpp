@@ -40,14 +40,17 @@ std::string node_package_file_name(const Semver& version, std::string_view os) {
   return "node-v" + v + "-x64.msi";
 }
 
-Result<std::string> fetch_node_text(const DownloadClient& client, std::string_view address) {
+Result<std::string> fetch_node_text(const DownloadClient& client, std::string_view address,
+                                    const std::atomic<bool>* cancel) {
   auto parsed = url::parse(address);
   if (!parsed || !is_official_source("node", *parsed, host_os(), "x86_64")) return fail(NOT_OFFICIAL_SOURCE);
   std::string buffer;
   bool too_large = false;
   bool bad_status = false;
+  GetOptions options;
+  options.cancel = cancel;
   auto ended = client_get(
-      client, parsed->href(), {},
+      client, parsed->href(), options,
       [&](const http::Head& head) {
         if (head.status != 200) {
           bad_status = true;
@@ -117,17 +120,18 @@ Result<std::string> sha256_from_shasums(std::string_view text, std::string_view 
   return fail(NODE_NO_CHECKSUM);
 }
 
-Result<Semver> latest_node_lts(const DownloadClient& client, std::string_view base) {
-  std::string text = RZ_TRY(fetch_node_text(client, std::string(base) + "/index.json"));
+Result<Semver> latest_node_lts(const DownloadClient& client, std::string_view base, const std::atomic<bool>* cancel) {
+  std::string text = RZ_TRY(fetch_node_text(client, std::string(base) + "/index.json", cancel));
   return pick_node_lts(text);
 }
 
-Result<InstallerSource> node_installer_source(const DownloadClient& client, std::string_view base, std::string_view os) {
-  Semver version = RZ_TRY(latest_node_lts(client, base));
+Result<InstallerSource> node_installer_source(const DownloadClient& client, std::string_view base, std::string_view os,
+                                              const std::atomic<bool>* cancel) {
+  Semver version = RZ_TRY(latest_node_lts(client, base, cancel));
   const std::string folder = std::string(base) + "/v" + std::to_string(version.major) + "." +
                              std::to_string(version.minor) + "." + std::to_string(version.patch);
   const std::string file = node_package_file_name(version, os);
-  std::string sums = RZ_TRY(fetch_node_text(client, folder + "/SHASUMS256.txt"));
+  std::string sums = RZ_TRY(fetch_node_text(client, folder + "/SHASUMS256.txt", cancel));
   std::string hash = RZ_TRY(sha256_from_shasums(sums, file));
   return InstallerSource{folder + "/" + file, hash};
 }

@@ -2,6 +2,7 @@
 // release of major 22 or later, its package and the package's SHA-256 from "SHASUMS256.txt".
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,9 @@ std::string node_mirror_base();
 std::string node_package_file_name(const Semver& version, std::string_view os);
 
 // The text at an allowed Node.js address (status 200, at most 4 MiB, UTF-8).
-Result<std::string> fetch_node_text(const DownloadClient& client, std::string_view address);
+// `cancel`, when given, ends the request soon after it is set.
+Result<std::string> fetch_node_text(const DownloadClient& client, std::string_view address,
+                                    const std::atomic<bool>* cancel = nullptr);
 
 // The newest qualifying LTS version of an "index.json" text.
 Result<Semver> pick_node_lts(std::string_view text);
@@ -31,9 +34,11 @@ Result<Semver> pick_node_lts(std::string_view text);
 // The hash of `file` in a "SHASUMS256.txt" text, as written.
 Result<std::string> sha256_from_shasums(std::string_view text, std::string_view file);
 
-Result<Semver> latest_node_lts(const DownloadClient& client, std::string_view base);
+Result<Semver> latest_node_lts(const DownloadClient& client, std::string_view base,
+                               const std::atomic<bool>* cancel = nullptr);
 
 // The package of the newest LTS release for `os` with its SHA-256.
-Result<InstallerSource> node_installer_source(const DownloadClient& client, std::string_view base, std::string_view os);
+Result<InstallerSource> node_installer_source(const DownloadClient& client, std::string_view base, std::string_view os,
+                                              const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace rz::download

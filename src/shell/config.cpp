@@ -2,6 +2,6 @@
 
 namespace rz::shell {
 
-std::string_view version() { return RAZOZUZ_VERSION; }
+std::string_view version() { return app::PROGRAM_VERSION; }
 
 }  // namespace rz::shell

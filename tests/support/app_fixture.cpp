@@ -1,6 +1,7 @@
 #include "support/app_fixture.h"
 
 #include <future>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,14 @@
 
 namespace rz::test {
 
-AppFixture::AppFixture(std::vector<std::string> args) {
-  application_.emplace(ui, ports.ports(), args);
-  application_->setup();
+AppFixture::AppFixture(std::vector<std::string> args) : args_(std::move(args)) {}
+
+const app::AppHandle& AppFixture::handle() {
+  if (!application_) {
+    application_.emplace(ui, ports.ports(), args_);
+    application_->setup();
+  }
+  return application_->handle();
 }
 
 std::future<lib::ReplyText> AppFixture::send(const std::string& name, const Json& args) {

@@ -95,7 +95,7 @@ TomlNode* TomlNode::get(std::string_view key) {
   return const_cast<TomlNode*>(static_cast<const TomlNode*>(this)->get(key));
 }
 
-TomlNode* TomlNode::add(std::string key, std::unique_ptr<TomlNode> node) {
+TomlNode* TomlNode::add(std::string key, TomlNodePtr node) {
   node->parent = this;
   keys.push_back(std::move(key));
   children.push_back(std::move(node));
@@ -119,7 +119,7 @@ void TomlNode::rebuild_index() {
     return;
   }
   std::size_t size = 32;
-  while (size < keys.size() * 4) size *= 2;
+  while (size < keys.size() * 2) size *= 2;
   std::vector<std::uint32_t>& slots = more().slots;
   slots.assign(size, 0);
   const std::size_t mask = size - 1;
@@ -130,13 +130,45 @@ void TomlNode::rebuild_index() {
   }
 }
 
-TomlDocument::TomlDocument() : root_(std::make_unique<TomlNode>()) {
+TomlArena::~TomlArena() {
+  for (void* block : blocks_) ::operator delete(block);
+}
+
+void* TomlArena::allocate(std::size_t size) {
+  size = (size + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+  if (used_ + size > kBlock) {
+    blocks_.push_back(::operator new(kBlock));
+    used_ = 0;
+  }
+  void* at = static_cast<char*>(blocks_.back()) + used_;
+  used_ += size;
+  return at;
+}
+
+TomlDocument::TomlDocument() { reset_tree(); }
+
+void TomlDocument::reset_tree() {
+  root_.reset();
+  sections_.clear();
+  arena_ = std::make_unique<TomlArena>();
+  root_ = make_toml_node(*arena_);
   root_->kind = TomlKind::Table;
-  sections_.push_back(std::make_unique<TomlSection>(TomlSection{0, 0, 0, root_.get(), {}}));
+  sections_.push_back(std::make_unique<TomlSection>(TomlSection{0, 0, 0, root_.get()}));
   root_->section = sections_.front().get();
 }
 TomlDocument::TomlDocument(TomlDocument&&) noexcept = default;
-TomlDocument& TomlDocument::operator=(TomlDocument&&) noexcept = default;
+TomlDocument& TomlDocument::operator=(TomlDocument&& other) noexcept {
+  if (this == &other) return *this;
+  // The nodes go before the arena that holds them.
+  root_.reset();
+  sections_.clear();
+  text_ = std::move(other.text_);
+  arena_ = std::move(other.arena_);
+  root_ = std::move(other.root_);
+  sections_ = std::move(other.sections_);
+  full_parses_ = other.full_parses_;
+  return *this;
+}
 TomlDocument::~TomlDocument() = default;
 
 Result<TomlDocument> TomlDocument::parse(std::string text) {
@@ -147,17 +179,19 @@ Result<TomlDocument> TomlDocument::parse(std::string text) {
 }
 
 Status TomlDocument::parse_whole() {
-  // The old tree goes first, so that two trees of a large text are never held at once.
+  // The old tree (and its arena) goes first, so that two trees of a large text are never held
+  // at once.
   root_.reset();
   sections_.clear();
-  auto root = std::make_unique<TomlNode>();
+  arena_ = std::make_unique<TomlArena>();
+  TomlNodePtr root = make_toml_node(*arena_);
   std::vector<std::unique_ptr<TomlSection>> sections;
   ++full_parses_;
-  Status parsed = parse_toml_text(text_, *root, sections);
+  Status parsed = parse_toml_text(text_, *root, sections, *arena_);
   if (!parsed) {
-    TomlDocument empty;
-    root_ = std::move(empty.root_);
-    sections_ = std::move(empty.sections_);
+    root.reset();
+    sections.clear();
+    reset_tree();
     return parsed;
   }
   root_ = std::move(root);
@@ -262,21 +296,32 @@ bool TomlDocument::apply_in_section(const std::vector<Splice>& splices) {
   }
   move(section.end);
   table.drop_children([&](const TomlNode& child) { return written_by(child, &section); });
-  section.key_values.clear();
-  return parse_toml_section(text_, sections_, index).has_value();
+  return parse_toml_section(text_, sections_, index, *arena_).has_value();
 }
 
 // After the last "key = value" line of the section whose keys begin with `prefix`; npos when
 // there is none.
 std::size_t TomlDocument::after_last_key_value(const TomlSection& section,
                                                const std::vector<std::string>& prefix) const {
-  std::size_t found = std::string::npos;
-  for (const TomlSection::KeyValue& kv : section.key_values) {
-    if (kv.depth() > prefix.size() && std::equal(prefix.begin(), prefix.end(), kv.keys.begin())) {
-      found = section.header_begin + kv.line.end;
-    }
+  // The lines are those of the leaves below the table the prefix names, that the section's
+  // own lines made (directly or through its dotted tables).
+  const TomlNode* table = section.table;
+  for (const std::string& key : prefix) {
+    table = table->get(key);
+    if (table == nullptr || table->dotted_section() != &section) return std::string::npos;
   }
-  return found;
+  std::optional<std::uint32_t> last;
+  auto visit = [&](auto&& self, const TomlNode& node) -> void {
+    for (const auto& child : node.children) {
+      if (child->home == &section && child->line) {
+        if (!last || child->line->end > *last) last = child->line->end;
+      } else if (child->dotted_section() == &section) {
+        self(self, *child);
+      }
+    }
+  };
+  visit(visit, *table);
+  return last ? section.header_begin + *last : std::string::npos;
 }
 
 Status TomlDocument::insert(const TomlPath& path, std::string_view key, const std::string& value) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +23,7 @@
 
 namespace rz::config {
 
-enum class TomlKind {
+enum class TomlKind : std::uint8_t {
   String,
   Integer,
   Float,
@@ -38,24 +39,131 @@ enum class TomlKind {
 };
 
 // How a table of kind Table came to be.
-enum class TableForm {
+enum class TableForm : std::uint8_t {
   Root,
   Header,    // its own [header] (or an element of an array of tables)
   Implicit,  // named only by the headers of tables below it
   Dotted,    // defined by dotted keys ("a.b = 1" defines the table a)
 };
 
+// Offsets within a section (a text is at most 4 GiB).
 struct TomlSpan {
-  std::size_t begin = 0;
-  std::size_t end = 0;
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
 };
 
 struct TomlSection;
+struct TomlNode;
+
+// Where a document's nodes live: blocks that go all at once with the document, so a tree of a
+// hundred thousand nodes is neither allocated nor freed node by node. A node dropped by an edit
+// is destroyed at once; its bytes stay until the document goes.
+class TomlArena {
+ public:
+  TomlArena() = default;
+  TomlArena(const TomlArena&) = delete;
+  TomlArena& operator=(const TomlArena&) = delete;
+  ~TomlArena();
+  void* allocate(std::size_t size);
+
+ private:
+  static constexpr std::size_t kBlock = 64 * 1024;
+  std::vector<void*> blocks_;
+  std::size_t used_ = kBlock;
+};
+
+// Destroys a node made in an arena (the arena keeps its bytes).
+struct TomlNodeDelete {
+  void operator()(TomlNode* node) const;
+};
+using TomlNodePtr = std::unique_ptr<TomlNode, TomlNodeDelete>;
+
+// A vector that holds one pointer while empty, and its size and capacity in the same block as
+// its items: most nodes have no entries and no elements, and a document of some megabytes has
+// a hundred thousand nodes.
+template <class T>
+class TomlList {
+ public:
+  TomlList() = default;
+  TomlList(const TomlList&) = delete;
+  TomlList& operator=(const TomlList&) = delete;
+  TomlList(TomlList&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+  TomlList& operator=(TomlList&& other) noexcept {
+    if (this != &other) {
+      destroy();
+      block_ = other.block_;
+      other.block_ = nullptr;
+    }
+    return *this;
+  }
+  ~TomlList() { destroy(); }
+
+  std::size_t size() const { return block_ ? block_->size : 0; }
+  bool empty() const { return size() == 0; }
+  T* begin() { return data(); }
+  T* end() { return data() + size(); }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + size(); }
+  T& operator[](std::size_t i) { return data()[i]; }
+  const T& operator[](std::size_t i) const { return data()[i]; }
+  T& front() { return data()[0]; }
+  const T& front() const { return data()[0]; }
+  T& back() { return data()[size() - 1]; }
+  const T& back() const { return data()[size() - 1]; }
+
+  void push_back(T value) {
+    if (size() == capacity()) grow();
+    new (data() + block_->size) T(std::move(value));
+    ++block_->size;
+  }
+  // Drops the items from `n` on (a list only ever shrinks this way).
+  void resize(std::size_t n) {
+    while (size() > n) {
+      data()[block_->size - 1].~T();
+      --block_->size;
+    }
+  }
+
+ private:
+  struct Block {
+    std::uint32_t size;
+    std::uint32_t capacity;
+  };
+  static constexpr std::size_t kHeader = (sizeof(Block) + alignof(T) - 1) / alignof(T) * alignof(T);
+
+  T* data() const {
+    return block_ ? reinterpret_cast<T*>(reinterpret_cast<char*>(block_) + kHeader) : nullptr;
+  }
+  std::size_t capacity() const { return block_ ? block_->capacity : 0; }
+  void grow() {
+    const std::size_t n = size();
+    const std::size_t capacity = n == 0 ? 1 : n * 2;
+    auto* block = static_cast<Block*>(::operator new(kHeader + capacity * sizeof(T)));
+    block->size = static_cast<std::uint32_t>(n);
+    block->capacity = static_cast<std::uint32_t>(capacity);
+    T* to = reinterpret_cast<T*>(reinterpret_cast<char*>(block) + kHeader);
+    for (std::size_t i = 0; i < n; ++i) {
+      new (to + i) T(std::move(data()[i]));
+      data()[i].~T();
+    }
+    if (block_) ::operator delete(block_);
+    block_ = block;
+  }
+  void destroy() {
+    if (!block_) return;
+    resize(0);
+    ::operator delete(block_);
+    block_ = nullptr;
+  }
+
+  Block* block_ = nullptr;
+};
 
 struct TomlNode {
   TomlKind kind = TomlKind::String;
   TableForm form = TableForm::Root;
   bool static_array = false;  // an array value, not [[...]]
+  std::uint32_t member_index = 0;  // with `inline_owner`: which of its members
   TomlNode* parent = nullptr;
   // The section whose text holds this node's spans (none for tables made by headers).
   TomlSection* home = nullptr;
@@ -65,24 +173,25 @@ struct TomlNode {
   TomlSpan value;
   // Decoded value: String text; Integer; Float; Boolean; date-times as written.
   std::string text;
-  std::int64_t integer = 0;
-  double number = 0;
-  bool boolean = false;
+  union {
+    std::int64_t integer = 0;
+    double number;
+    bool boolean;
+  };
 
   // Where the node was written, when by a "key = value": the line holding it (comment and line
   // break included; several lines for a multi-line value), counted from the start of `home`.
   // Members of inline tables have none: `inline_owner` tells where they are.
   std::optional<TomlSpan> line;
   TomlNode* inline_owner = nullptr;  // the inline table whose member defined this node
-  std::uint32_t member_index = 0;
 
   // Tables and inline tables: entries in the order they were defined.
-  std::vector<std::string> keys;
-  std::vector<std::unique_ptr<TomlNode>> children;
+  TomlList<std::string> keys;
+  TomlList<TomlNodePtr> children;
   TomlSection* section = nullptr;  // Root and Header tables: their section
 
   // Arrays and arrays of tables: the elements.
-  std::vector<std::unique_ptr<TomlNode>> elements;
+  TomlList<TomlNodePtr> elements;
 
   // What only some tables need.
   struct Extra {
@@ -96,9 +205,8 @@ struct TomlNode {
     // Inline tables: the members in text order (a dotted member counts once), counted from the
     // start of `home`.
     struct Member {
-      std::vector<std::string> keys;
-      std::size_t key_begin = 0;
-      std::size_t value_end = 0;
+      std::uint32_t key_begin = 0;
+      std::uint32_t value_end = 0;
     };
     std::vector<Member> members;
   };
@@ -118,7 +226,7 @@ struct TomlNode {
   bool empty() const { return children.empty(); }
 
   // Adds an entry (the caller has made sure the key is new); answers the node.
-  TomlNode* add(std::string key, std::unique_ptr<TomlNode> node);
+  TomlNode* add(std::string key, TomlNodePtr node);
   // Drops the entries for which `drop` holds.
   template <class Pred>
   void drop_children(Pred drop);
@@ -130,13 +238,14 @@ struct TomlSection {
   std::size_t header_end = 0;    // after the header line's break
   std::size_t end = 0;           // start of the next header line, or the end of the text
   TomlNode* table = nullptr;
-  struct KeyValue {
-    std::vector<std::string> keys;  // relative to the section's table; empty for a plain key
-    TomlSpan line;                  // counted from header_begin
-    std::size_t depth() const { return keys.empty() ? 1 : keys.size(); }
-  };
-  std::vector<KeyValue> key_values;
 };
+
+inline void TomlNodeDelete::operator()(TomlNode* node) const { node->~TomlNode(); }
+
+// A new node in `arena`.
+inline TomlNodePtr make_toml_node(TomlArena& arena) {
+  return TomlNodePtr(new (arena.allocate(sizeof(TomlNode))) TomlNode());
+}
 
 template <class Pred>
 void TomlNode::drop_children(Pred drop) {
@@ -204,8 +313,12 @@ class TomlDocument {
   std::string eol() const;
   std::size_t after_last_key_value(const TomlSection& section, const std::vector<std::string>& prefix) const;
 
+  // Makes an empty root and its section in a fresh arena.
+  void reset_tree();
+
   std::string text_;
-  std::unique_ptr<TomlNode> root_;
+  std::unique_ptr<TomlArena> arena_;  // before root_: the nodes go before their arena
+  TomlNodePtr root_;
   std::vector<std::unique_ptr<TomlSection>> sections_;
   std::size_t full_parses_ = 0;
 };

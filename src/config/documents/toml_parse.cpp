@@ -27,15 +27,16 @@ int days_in_month(int year, int month) {
 
 class Parser {
  public:
-  Parser(std::string_view text, std::vector<std::unique_ptr<TomlSection>>& sections)
-      : s_(text), sections_(sections) {}
+  Parser(std::string_view text, std::vector<std::unique_ptr<TomlSection>>& sections, TomlArena& arena)
+      : s_(text), sections_(sections), arena_(arena) {}
 
   Status run(TomlNode& root) {
+    if (s_.size() > UINT32_MAX) return fail("text too long");
     if (!is_valid_utf8(s_)) return fail("text is not UTF-8");
     if (s_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
     root.kind = TomlKind::Table;
     root.form = TableForm::Root;
-    sections_.push_back(std::make_unique<TomlSection>(TomlSection{0, pos_, s_.size(), &root, {}}));
+    sections_.push_back(std::make_unique<TomlSection>(TomlSection{0, pos_, s_.size(), &root}));
     root.section = sections_.back().get();
     current_ = &root;
     at_section(0);
@@ -56,6 +57,9 @@ class Parser {
   }
 
  private:
+  std::uint32_t offset(std::size_t at) const { return static_cast<std::uint32_t>(at - base_); }
+  TomlSpan span(std::size_t begin, std::size_t end) const { return TomlSpan{offset(begin), offset(end)}; }
+
   void at_section(std::size_t index) {
     index_ = index;
     section_ = sections_[index].get();
@@ -75,11 +79,7 @@ class Parser {
       } else {
         TomlNode* leaf = RZ_TRY(key_value(current_, nullptr, 0));
         RZ_CHECK(end_of_line());
-        leaf->line = TomlSpan{line_begin - base_, pos_ - base_};
-        TomlSection::KeyValue kv;
-        if (last_keys_.size() > 1) kv.keys = last_keys_;
-        kv.line = TomlSpan{line_begin - base_, pos_ - base_};
-        section_->key_values.push_back(std::move(kv));
+        leaf->line = span(line_begin, pos_);
       }
       if (pos_ > limit_) return error("a value runs past the section");
     }
@@ -174,15 +174,15 @@ class Parser {
     return keys;
   }
 
-  static std::unique_ptr<TomlNode> table_node(TomlNode* parent, TableForm form) {
-    auto node = std::make_unique<TomlNode>();
+  TomlNodePtr table_node(TomlNode* parent, TableForm form) {
+    TomlNodePtr node = make_toml_node(arena_);
     node->kind = TomlKind::Table;
     node->form = form;
     node->parent = parent;
     return node;
   }
 
-  static TomlNode* add(TomlNode* table, const std::string& key, std::unique_ptr<TomlNode> node) {
+  static TomlNode* add(TomlNode* table, const std::string& key, TomlNodePtr node) {
     return table->add(key, std::move(node));
   }
 
@@ -215,7 +215,7 @@ class Parser {
     TomlNode* target = nullptr;
     if (array) {
       if (child == nullptr) {
-        auto list = std::make_unique<TomlNode>();
+        TomlNodePtr list = make_toml_node(arena_);
         list->kind = TomlKind::ArrayOfTables;
         child = add(table, keys.back(), std::move(list));
       } else if (child->kind != TomlKind::ArrayOfTables || child->static_array) {
@@ -234,7 +234,7 @@ class Parser {
       }
     }
     section_->end = line_begin;
-    auto section = std::make_unique<TomlSection>(TomlSection{line_begin, pos_, limit_, target, {}});
+    auto section = std::make_unique<TomlSection>(TomlSection{line_begin, pos_, limit_, target});
     target->section = section.get();
     sections_.insert(sections_.begin() + static_cast<std::ptrdiff_t>(index_) + 1, std::move(section));
     at_section(index_ + 1);
@@ -269,23 +269,22 @@ class Parser {
       table = child;
     }
     if (table->get(keys.back()) != nullptr) return error("key defined twice");
-    std::unique_ptr<TomlNode> node = RZ_TRY(value(depth));
+    TomlNodePtr node = RZ_TRY(value(depth));
     TomlNode* leaf = add(table, keys.back(), std::move(node));
     if (owner != nullptr) {
       leaf->inline_owner = owner;
       leaf->member_index = static_cast<std::uint32_t>(owner->extra ? owner->extra->members.size() : 0);
       // Dotted tables inside the owner are relative to it; the member keeps the written keys.
     }
-    last_keys_ = keys;
     return leaf;
   }
 
-  Result<std::unique_ptr<TomlNode>> value(int depth) {
+  Result<TomlNodePtr> value(int depth) {
     if (depth > kMaxDepth) return error("nesting too deep");
     if (pos_ >= s_.size()) return error("missing value");
-    auto node = std::make_unique<TomlNode>();
+    TomlNodePtr node = make_toml_node(arena_);
     node->home = section_;
-    node->value.begin = pos_ - base_;
+    node->value.begin = offset(pos_);
     char c = s_[pos_];
     if (c == '"') {
       node->kind = TomlKind::String;
@@ -299,6 +298,7 @@ class Parser {
       pos_ += 4;
     } else if (at("false")) {
       node->kind = TomlKind::Boolean;
+      node->boolean = false;
       pos_ += 5;
     } else if (c == '[') {
       RZ_CHECK(array(*node, depth));
@@ -307,7 +307,7 @@ class Parser {
     } else {
       RZ_CHECK(scalar(*node));
     }
-    node->value.end = pos_ - base_;
+    node->value.end = offset(pos_);
     if (pos_ < s_.size() && is_bare(s_[pos_])) return error("unexpected text after a value");
     return node;
   }
@@ -320,7 +320,7 @@ class Parser {
       RZ_CHECK(skip_ws_newlines());
       if (pos_ >= s_.size()) return error("unterminated array");
       if (s_[pos_] == ']') break;
-      std::unique_ptr<TomlNode> element = RZ_TRY(value(depth + 1));
+      TomlNodePtr element = RZ_TRY(value(depth + 1));
       element->parent = &node;
       node.elements.push_back(std::move(element));
       RZ_CHECK(skip_ws_newlines());
@@ -347,7 +347,7 @@ class Parser {
     while (true) {
       std::size_t key_begin = pos_;
       RZ_TRY(key_value(&node, &node, depth + 1));
-      node.more().members.push_back({last_keys_, key_begin - base_, pos_ - base_});
+      node.more().members.push_back({offset(key_begin), offset(pos_)});
       skip_ws();
       if (pos_ < s_.size() && s_[pos_] == ',') {
         ++pos_;
@@ -692,6 +692,7 @@ class Parser {
 
   std::string_view s_;
   std::vector<std::unique_ptr<TomlSection>>& sections_;
+  TomlArena& arena_;
   TomlNode* current_ = nullptr;
   TomlSection* section_ = nullptr;  // the section being read, at sections_[index_]
   std::size_t index_ = 0;
@@ -699,18 +700,18 @@ class Parser {
   std::size_t limit_ = 0;           // where reading stops
   bool region_ = false;             // one section's body, not the whole text
   std::size_t pos_ = 0;
-  std::vector<std::string> last_keys_;
 };
 
 }  // namespace
 
-Status parse_toml_text(std::string_view text, TomlNode& root, std::vector<std::unique_ptr<TomlSection>>& sections) {
-  return Parser(text, sections).run(root);
+Status parse_toml_text(std::string_view text, TomlNode& root, std::vector<std::unique_ptr<TomlSection>>& sections,
+                       TomlArena& arena) {
+  return Parser(text, sections, arena).run(root);
 }
 
 Status parse_toml_section(std::string_view text, std::vector<std::unique_ptr<TomlSection>>& sections,
-                          std::size_t index) {
-  return Parser(text, sections).run_section(index);
+                          std::size_t index, TomlArena& arena) {
+  return Parser(text, sections, arena).run_section(index);
 }
 
 }  // namespace rz::config

@@ -8,6 +8,7 @@
 #include "core/base64.h"
 #include "core/crypto.h"
 #include "core/json.h"
+#include "core/text.h"
 
 namespace rz::config {
 namespace {
@@ -33,12 +34,6 @@ Result<std::string> random(std::size_t n) {
   } catch (const std::exception&) {
     return fail(std::string(kRandomMessage));
   }
-}
-
-Json contents_json(const Contents& contents) {
-  Json array = Json::array();
-  for (const auto& item : contents) array.push_back(item ? Json(*item) : Json(nullptr));
-  return array;
 }
 
 std::optional<Contents> contents_of(const Json& array) {
@@ -69,14 +64,61 @@ Result<std::string> backup_key(platform::CredentialStore& store, bool allow_crea
   return key;
 }
 
-Result<std::string> backup_record_text(const BackupRecord& record) {
-  try {
-    Json text = Json::array({contents_json(record.previous), contents_json(record.digests)});
-    return text.dump(-1, ' ', false, Json::error_handler_t::strict);
-  } catch (const std::exception&) {
-    return fail(std::string(kBackupInvalidMessage));
+namespace {
+
+// Compact JSON of the two lists, written straight into one text: a configuration file of some
+// megabytes is not copied into a JSON value first. Escapes as nlohmann's dump does.
+Result<std::string> record_text(const Contents& previous, const Contents& digests) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::size_t size = 8;
+  for (const Contents* list : {&previous, &digests})
+    for (const auto& item : *list) size += item ? item->size() + 3 : 5;
+  std::string out;
+  out.reserve(size + size / 16);
+  out += '[';
+  for (const Contents* list : {&previous, &digests}) {
+    if (list == &digests) out += ',';
+    out += '[';
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      if (i > 0) out += ',';
+      const auto& item = (*list)[i];
+      if (!item) {
+        out += "null";
+        continue;
+      }
+      if (!is_valid_utf8(*item)) return fail(std::string(kBackupInvalidMessage));
+      out += '"';
+      for (char c : *item) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        switch (c) {
+          case '"': out += "\\\""; break;
+          case '\\': out += "\\\\"; break;
+          case '\b': out += "\\b"; break;
+          case '\f': out += "\\f"; break;
+          case '\n': out += "\\n"; break;
+          case '\r': out += "\\r"; break;
+          case '\t': out += "\\t"; break;
+          default:
+            if (u < 0x20) {
+              out += "\\u00";
+              out += kHex[u >> 4];
+              out += kHex[u & 15];
+            } else {
+              out += c;
+            }
+        }
+      }
+      out += '"';
+    }
+    out += ']';
   }
+  out += ']';
+  return out;
 }
+
+}  // namespace
+
+Result<std::string> backup_record_text(const BackupRecord& record) { return record_text(record.previous, record.digests); }
 
 Result<BackupRecord> parse_backup_record(std::string_view text) {
   auto parsed = parse_json(text, Duplicates::Refuse);
@@ -143,21 +185,25 @@ Result<std::string> open_backup(std::string_view key, std::string_view stem, std
   return plaintext;
 }
 
-Status write_with_backup(platform::SecureFs& fs, const ConfigPaths& paths, const Contents& previous,
-                         const Contents& new_contents, std::string_view key) {
+Status write_with_backup(platform::SecureFs& fs, const ConfigPaths& paths, Contents previous, Contents new_contents,
+                         std::string_view key) {
   // One entry per file on both sides, or the record would not describe the files.
   if (previous.size() != paths.files.size() || new_contents.size() != paths.files.size())
     return fail(std::string(kBackupInvalidMessage));
-  BackupRecord record{previous, {}};
-  for (const auto& content : new_contents) record.digests.push_back(sha256_hex(content));
-  const std::string plaintext = RZ_TRY(backup_record_text(record));
-  const std::string sealed = RZ_TRY(seal_backup(key, paths.stem, plaintext));
+  Contents digests;
+  for (const auto& content : new_contents) digests.push_back(sha256_hex(content));
+  std::string sealed;
+  {
+    const std::string plaintext = RZ_TRY(record_text(previous, digests));
+    sealed = RZ_TRY(seal_backup(key, paths.stem, plaintext));
+  }
   auto current_backup = RZ_TRY(read_config_file(fs, paths.backup));
 
+  // The plan takes the texts over: nothing else needs them now.
   std::vector<WritePlanEntry> plan;
-  plan.push_back({paths.backup, std::move(current_backup), sealed});
+  plan.push_back({paths.backup, std::move(current_backup), std::move(sealed)});
   for (std::size_t i = 0; i < paths.files.size(); ++i)
-    plan.push_back({paths.files[i], previous[i], new_contents[i]});
+    plan.push_back({paths.files[i], std::move(previous[i]), std::move(new_contents[i])});
   return apply_write_plan(fs, plan);
 }
 

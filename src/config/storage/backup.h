@@ -46,8 +46,9 @@ Result<std::string> seal_backup(std::string_view key, std::string_view stem, std
 Result<std::string> open_backup(std::string_view key, std::string_view stem, std::string_view file_text);
 
 // Writes the new backup and then the tool's files as one checked write plan. `previous` are
-// the contents read under the configuration lock, which the caller still holds.
-Status write_with_backup(platform::SecureFs& fs, const ConfigPaths& paths, const Contents& previous,
-                         const Contents& new_contents, std::string_view key);
+// the contents read under the configuration lock, which the caller still holds. Both lists are
+// taken over (pass them with std::move when they are no longer needed).
+Status write_with_backup(platform::SecureFs& fs, const ConfigPaths& paths, Contents previous, Contents new_contents,
+                         std::string_view key);
 
 }  // namespace rz::config

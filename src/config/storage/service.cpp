@@ -121,8 +121,9 @@ Status apply_locked(const app::AppHandle& app, std::string_view id, std::string_
   if (same_contents(previous, texts)) return ok();
 
   const std::string secret = RZ_TRY(backup_key(app.ports().credentials, may_create_backup_key(fs, paths.backup)));
-  Contents next(texts.begin(), texts.end());
-  return write_with_backup(fs, paths, previous, next, secret);
+  Contents next(std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
+  texts.clear();
+  return write_with_backup(fs, paths, std::move(previous), std::move(next), secret);
 }
 
 Status restore_locked(const app::AppHandle& app, std::string_view id) {

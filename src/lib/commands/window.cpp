@@ -60,6 +60,13 @@ Reply quit_after_install(const AppHandle& app, const std::string& id) {
   auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(app.ports().clock.now() - record->opened_at);
   if (elapsed >= LAST_INSTALL_FRESH) return Value(false);
   const platform::DesktopPorts ports = platform::native_desktop_ports();
+  if (!ports.vendor_installers) {
+    // Nothing can have been opened for a desktop application here, so nothing runs that could
+    // be closed; the installer named by the record still goes.
+    app.runtime().spawn_blocking(
+        [&app, installer = record->installer_path] { download::remove_installer(app.ports().folders, installer); });
+    return Value(false);
+  }
   auto result = app.runtime().run_blocking([&app, ports, record = *record] {
     const std::filesystem::path installer = record.installer_path;
     return desktop::quit_installed_app(ports, desktop::real_waiting(app.ports().clock), record, [&app, installer] {

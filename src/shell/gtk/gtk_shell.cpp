@@ -537,6 +537,8 @@ std::expected<void, std::string> GtkShell::show_analytics_page(std::string_view 
 
 void GtkShell::run() { gtk_main(); }
 
+void GtkShell::quit() { post_to_main([] { quit_loop(); }); }
+
 // ---- clipboard ----
 
 std::expected<std::optional<std::string>, std::string> SystemClipboard::read_text() {

@@ -71,6 +71,7 @@ class GtkShell final : public Shell, public BridgeHost, public EventSink, public
   void post(std::function<void()> fn) override;
   app::Window* window(std::string_view label) override;
   std::expected<void, std::string> show_analytics_page(std::string_view state) override;
+  void quit() override;
   void run() override;
 
   // BridgeHost

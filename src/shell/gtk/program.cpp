@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/application.h"
@@ -20,6 +21,7 @@
 #include "shell/config.h"
 #include "shell/gtk/gtk_shell.h"
 #include "shell/single_instance.h"
+#include "updater/installer.h"
 
 namespace rz::shell {
 namespace {
@@ -141,10 +143,13 @@ int run_program(int argc, char** argv) {
   }
   // 2. Clipboard, 3. dialog and 4. opener are the shell's own (SystemClipboard, the GTK file
   // chooser, xdg-open); they need nothing more than the display.
-  // 5. The updater is registered only with a release key. The program's own update check
-  //    builds its updater from the same key; with a blank key the slot stays empty.
+  // 5. The updater is registered only with a release key. The update commands build their own
+  //    updater from the same key; registering it here clears what an update cut short left
+  //    beside the installed tree. With a blank key the slot stays empty.
   if (updater_enabled(RELEASE_PUBLIC_KEY)) {
-    std::cerr << "razozuz: this shell has no updater plugin; updates go through check_update\n";
+    if (auto installer = updater::running_program_installer(updater::release_archive_unpacker())) {
+      std::thread([installer = std::move(installer)] { installer->remove_leftovers(); }).detach();
+    }
   }
 
   application = std::make_unique<lib::Application>(shell, ports, args);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
 
 #include "config/storage/backup.h"
 #include "core/base64.h"
@@ -126,6 +127,30 @@ TEST_F(ConfigCommands, DetectCarriesTheConfigurationOfTheFourTools) {
   Json node = call("detect", {{"id", "node"}});
   if (node.contains("ok")) {
     EXPECT_FALSE(node["ok"].contains("config"));
+  }
+}
+
+// Two of our processes configuring the same tool at once take turns: both are saved, no write
+// is lost (the file holds the later key), and the backup restores the earlier one's state.
+TEST_F(ConfigCommands, TwoProcessesConfiguringAtOnceTakeTurns) {
+  IN_PRIVATE_KEYRING();
+  const std::string big = "{\n  \"padding\": \"" + std::string(3 << 20, 'x') + "\"\n}\n";
+  const fs::path settings = claude_dir() / "settings.json";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    write(settings, big);
+    auto first = std::async(std::launch::async, [&] { return configure("claude", "razozuz", "sk-first", true); });
+    auto second = std::async(std::launch::async, [&] { return configure("claude", "razozuz", "sk-second", true); });
+    EXPECT_EQ(first.get(), saved("配置已保存，重新打开应用即可生效。"));
+    EXPECT_EQ(second.get(), saved("配置已保存，重新打开应用即可生效。"));
+    const std::string after = read(settings).value_or("");
+    const bool first_last = after.find("sk-first") != std::string::npos;
+    ASSERT_NE(first_last, after.find("sk-second") != std::string::npos);
+    EXPECT_EQ(call("restore", {{"id", "claude"}}), Json::parse(R"({"ok":null})"));
+    const std::string restored = read(settings).value_or("");
+    EXPECT_NE(restored.find(first_last ? "sk-second" : "sk-first"), std::string::npos);
+    EXPECT_NE(restored.find("padding"), std::string::npos);
+    fs::remove(settings);
   }
 }
 

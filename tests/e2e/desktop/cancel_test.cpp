@@ -51,5 +51,29 @@ TEST(NodeInstallCancel, MidDownloadLeavesNothing) {
       << "no switch to the mirror after a cancel";
 }
 
+TEST(NodeInstallCancel, WhileTheIndexLoads) {
+  TempDir dir;
+  NodeDist dist;
+  dist.override_path("/dist/index.json", Reply::stall_after_head(200, 100000));
+  http::set_settings(dist.settings());
+  AppFixture app;
+  app.ports.folders.profile_dir = dir.path() / "home";
+  app.ports.folders.local_app_data_dir = dir.path() / "data";
+  app.ports.folders.downloads_dir = dir.path() / "Downloads";
+  app.ports.env.vars["PATH"] = (dir.path() / "home/.local/bin").string();
+  fs::create_directories(dir.path() / "home");
+
+  auto pending = app.send("install", {{"id", "node"}, {"mirror", false}});
+  for (int i = 0; i < 200 && dist.requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_FALSE(dist.requests().empty());
+  const auto cancelled_at = std::chrono::steady_clock::now();
+  EXPECT_EQ(app.call("cancel_install").json, "null");
+  ASSERT_EQ(pending.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, std::chrono::seconds(2));
+  EXPECT_EQ(pending.get().json, "\"已取消下载\"");
+  EXPECT_EQ(dist.requests(), (std::vector<std::string>{"nodejs.org /dist/index.json"})) << "no switch, no download";
+  http::set_settings({});
+}
+
 }  // namespace
 }  // namespace rz::test

@@ -62,7 +62,7 @@ std::map<std::string, std::string> environment_with(const std::map<std::string, 
 }
 
 WebDriverSession::WebDriverSession(const std::map<std::string, std::string>& env,
-                                   const std::vector<std::string>& program_args) {
+                                   const std::vector<std::string>& program_args, const std::filesystem::path& binary) {
   port_ = free_port();
   std::vector<std::string> env_text;
   for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
@@ -88,7 +88,8 @@ WebDriverSession::WebDriverSession(const std::map<std::string, std::string>& env
                 {{"alwaysMatch",
                   {{"browserName", "Razozuz"},
                    {"webkitgtk:browserOptions",
-                    {{"binary", (build_dir() / "src" / "razozuz").string()}, {"args", program_args}}}}}}}};
+                    {{"binary", (binary.empty() ? build_dir() / "src" / "razozuz" : binary).string()},
+                     {"args", program_args}}}}}}}};
   Json created = request("POST", "/session", caps.dump());
   if (created.is_object() && created["value"].is_object() && created["value"].contains("sessionId")) {
     session_ = created["value"]["sessionId"].get<std::string>();

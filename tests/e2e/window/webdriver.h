@@ -1,5 +1,5 @@
 // WebKitWebDriver driving the real program under the test's display: one driver process and
-// one session whose browser is build/src/razozuz started with --automation.
+// one session whose browser is build/src/razozuz (or another build of it) started with --automation.
 #pragma once
 
 #include <sys/types.h>
@@ -15,8 +15,10 @@ namespace rz::test {
 
 class WebDriverSession {
  public:
-  // `env` is the whole environment of the driver and so of the program (HOME, XDG folders).
-  WebDriverSession(const std::map<std::string, std::string>& env, const std::vector<std::string>& program_args);
+  // `env` is the whole environment of the driver and so of the program (HOME, XDG folders);
+  // `binary` the program to drive (empty: build/src/razozuz).
+  WebDriverSession(const std::map<std::string, std::string>& env, const std::vector<std::string>& program_args,
+                   const std::filesystem::path& binary = {});
   ~WebDriverSession();
   WebDriverSession(const WebDriverSession&) = delete;
   WebDriverSession& operator=(const WebDriverSession&) = delete;

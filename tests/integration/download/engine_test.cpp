@@ -311,10 +311,25 @@ TEST_F(Engine, AtMostThreePieceRequestsBesideTheFirstBody) {
 }
 
 TEST_F(Engine, PiecesReuseTheirConnectionsAndTheFirstOneJoinsIn) {
-  // The first answer plus five pieces: three piece connections and the first one, kept open
-  // from piece to piece, carry all of them.
+  // The first answer plus five slow pieces: once the first body is done, its connection takes
+  // a piece beside the three workers, and the four connections, kept open from piece to piece,
+  // carry all of them.
   const Blob blob = blob_of(6 * PIECE_SIZE, 23);
-  serve([blob](const test::HttpRequest& r) { return ranged_reply(*blob, r, kStrong); });
+  auto state = std::make_shared<std::pair<std::mutex, std::pair<int, int>>>();  // active, most
+  serve([blob, state](const test::HttpRequest& r) {
+    auto range = requested_range(r);
+    if (range && range->start > 0) {
+      {
+        std::lock_guard lock(state->first);
+        auto& [active, most] = state->second;
+        most = std::max(most, ++active);
+      }
+      std::this_thread::sleep_for(400ms);
+      std::lock_guard lock(state->first);
+      --state->second.first;
+    }
+    return ranged_reply(*blob, r, kStrong);
+  });
   auto written = download_to_file(request());
   ASSERT_TRUE(written) << written.error();
   EXPECT_TRUE(target() == *blob);
@@ -324,7 +339,8 @@ TEST_F(Engine, PiecesReuseTheirConnectionsAndTheFirstOneJoinsIn) {
     EXPECT_EQ(requests[i].header("if-range"), "\"v1-strong\"");
     EXPECT_EQ(requests[i].header("accept-encoding"), "identity");
   }
-  EXPECT_EQ(server_.connections(), 4u);
+  EXPECT_EQ(state->second.second, 4);
+  EXPECT_LE(server_.connections(), 4u);
   EXPECT_EQ(notices(), 0);
 }
 

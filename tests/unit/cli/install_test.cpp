@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/app_handle.h"
+#include "cli/entry.h"
 #include "cli/install.h"
 #include "cli/probe.h"
 #include "cli/runner.h"
@@ -124,6 +125,13 @@ TEST(InstallCli, ACommandFolderReachedThroughALinkUpdatesTheRealPrefix) {
   auto before = detect_cli(system, "codex");
   ASSERT_TRUE(before);
   EXPECT_EQ(before->version, "1.2.3");
+  // What a launch starts: the package's script in the real prefix.
+  auto paths = search_paths(system);
+  ASSERT_TRUE(paths);
+  auto entry = resolve_entry(system, *paths, world.home / "bin" / "codex");
+  ASSERT_TRUE(entry) << entry.error();
+  ASSERT_TRUE(entry->script);
+  EXPECT_EQ(fs::canonical(*entry->script), fs::canonical(world.home / ".local/lib/node_modules/@openai/codex/cli.js"));
   ASSERT_EQ(world.install("2.0.0", cancel), ok());
   EXPECT_FALSE(fs::exists(world.home / "lib"));
   auto after = detect_cli(system, "codex");

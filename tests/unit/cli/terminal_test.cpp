@@ -27,7 +27,14 @@ std::string path_in_shell(const std::string& shell, const std::string& flags, co
   return result.out;
 }
 
-bool has_zsh() { return fs::exists("/usr/bin/zsh") || fs::exists("/bin/zsh"); }
+// zsh where the repair looks for it (the test's own PATH is empty); empty when it is not there.
+std::string zsh_path() {
+  for (const char* file : {"/usr/bin/zsh", "/bin/zsh", "/usr/local/bin/zsh"}) {
+    if (fs::exists(file)) return file;
+  }
+  return "";
+}
+bool has_zsh() { return !zsh_path().empty(); }
 
 // After the repair every terminal opened later finds the folder first on PATH, exactly once:
 // a login sh, a login bash with or without a file of its own, an interactive bash that is no
@@ -67,10 +74,9 @@ TEST(FixUserPath, EveryShellOfALaterTerminalFindsTheFolder) {
     const std::string bin = (world.home / ".local/bin").string();
     std::vector<std::pair<std::string, std::string>> shells = {
         {"/bin/sh", "-lc"}, {"/bin/bash", "-lc"}, {"/bin/bash", "-ic"}, {"/bin/bash", "-lic"}};
-    if (has_zsh()) shells.insert(shells.end(), {{"zsh", "-ic"}, {"zsh", "-lic"}});
+    if (has_zsh()) shells.insert(shells.end(), {{zsh_path(), "-ic"}, {zsh_path(), "-lic"}});
     for (const auto& [shell, flags] : shells) {
-      std::string path = path_in_shell(shell == "zsh" && fs::exists("/usr/bin/zsh") ? "/usr/bin/zsh" : shell, flags,
-                                       world.home);
+      std::string path = path_in_shell(shell, flags, world.home);
       EXPECT_EQ(path.rfind(bin + ":", 0), 0u) << shell << " " << flags << ": " << path;
       EXPECT_EQ(path.find(bin + ":", 1), std::string::npos) << shell << " " << flags << ": " << path;
     }

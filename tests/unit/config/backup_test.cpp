@@ -3,6 +3,7 @@
 #include "config/storage/backup.h"
 #include "core/base64.h"
 #include "core/crypto.h"
+#include "core/json.h"
 #include "storage_support.h"
 
 namespace rz::config::test {
@@ -56,6 +57,21 @@ TEST(BackupRecordText, CompactJsonAndItsRefusals) {
     EXPECT_EQ(parse_backup_record(bad).error(), kBackupInvalidMessage) << bad;
   // Text that is not UTF-8 cannot be written as a record.
   EXPECT_EQ(backup_record_text({{Opt("\xFF")}, {std::nullopt}}).error(), kBackupInvalidMessage);
+}
+
+TEST(BackupRecordText, WritesWhatTheJsonLibraryWrites) {
+  // Every ASCII byte, a BOM, non-ASCII letters, an absent file and an empty one.
+  std::string all;
+  for (int c = 0; c < 0x80; ++c) all += static_cast<char>(c);
+  BackupRecord record{{Opt(all), Opt("\xEF\xBB\xBF" "值 é"), std::nullopt, Opt("")}, {Opt("ab"), std::nullopt}};
+  Json lists = Json::array();
+  for (const Contents* list : {&record.previous, &record.digests}) {
+    Json items = Json::array();
+    for (const auto& item : *list) items.push_back(item ? Json(*item) : Json(nullptr));
+    lists.push_back(items);
+  }
+  EXPECT_EQ(backup_record_text(record).value(), lists.dump(-1, ' ', false, Json::error_handler_t::strict));
+  EXPECT_EQ(parse_backup_record(backup_record_text(record).value()).value(), record);
 }
 
 TEST(BackupCipher, OpensTheFileFormatOfAKnownVector) {

@@ -310,5 +310,41 @@ TEST(WriterCodexTest, EverythingElseSurvives) {
   }
 }
 
+TEST(WriterCodexTest, AWriteReadsTheWholeFileOnlyOnce) {
+  // The file as Codex grows it: trusted projects and MCP servers around the provider tables.
+  auto projects = [](int from) {
+    std::string out;
+    for (int i = from; i < from + 100; ++i) {
+      out += "[projects.\"/home/u/p" + std::to_string(i) + "\"]\ntrust_level = \"trusted\"\n\n";
+    }
+    return out;
+  };
+  const std::string mcp = "[mcp_servers.docs]\ncommand = \"npx\"\nargs = [\"-y\", \"docs\"]\nenv = { MODE = 'fast' }\n\n";
+  struct Case {
+    const char* name;
+    std::string config;
+    const char* site;
+  };
+  const Case cases[] = {
+      {"first configure", "model = \"gpt-5\"  # mine\n\n" + projects(0) + mcp, "razozuz"},
+      {"own table in the middle", "model_provider = \"razozuz\"\n\n" + projects(0) +
+                                      "[model_providers.razozuz]\nname = \"razozuz\"\nbase_url = \"" + kStd +
+                                      "\"\nenv_key = \"K\"\n\n" + mcp + projects(100), "razozuz"},
+      {"switch to another site", "model_provider = \"razozuz\"\nmodel = \"m\"\n" + mcp +
+                                     "[model_providers.razozuz]\nbase_url = \"" + kStd + "\"\n\n" + projects(0), "ent"},
+  };
+  for (const Case& c : cases) {
+    Result<ToolDocuments> docs = parse_documents(Tool::Codex, {c.config, std::nullopt});
+    ASSERT_TRUE(docs.has_value()) << c.name;
+    CodexDocuments& codex = std::get<CodexDocuments>(*docs);
+    const std::string url = std::string(c.site) == "ent" ? kEnt : kStd;
+    ASSERT_TRUE(write_codex(codex, c.site, url, "sk-new", std::nullopt).has_value()) << c.name;
+    EXPECT_EQ(codex.config_toml.full_parses(), 1u) << c.name;
+    TomlDocument again = toml(codex.config_toml.text());
+    EXPECT_EQ(test::toml_layout(codex.config_toml), test::toml_layout(again)) << c.name;
+    EXPECT_EQ(current_provider_table(again)->get("base_url")->text, url) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace rz::config

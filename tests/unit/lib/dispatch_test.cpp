@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/messages.h"
+#include "lib/commands/commands.h"
 #include "lib/dispatch.h"
 #include "support/app_fixture.h"
 
@@ -506,10 +507,13 @@ TEST(Reply, UnwritableValueBecomesFailure) {
 }
 
 TEST(Dispatch, UnbuiltBodiesFailInChinese) {
-  test::AppFixture app;
-  auto reply = app.call("check_update");
+  // Every command has its body now; the answer an unbuilt one would give is still Chinese.
+  auto reply = reply_text(cmd::not_built());
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.json, error_text(app::NOT_BUILT_MESSAGE));
+  // check_update was the last: a default build answers that it has no update channel.
+  test::AppFixture app;
+  EXPECT_EQ(app.call("check_update").json, R"({"enabled":false})");
 }
 
 }  // namespace

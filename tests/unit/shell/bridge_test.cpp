@@ -132,6 +132,9 @@ TEST_F(BridgeTest, ArgumentsNestedTooDeepAreRefusedBeforeTheyAreCopied) {
     EXPECT_EQ(error(send(message("plugin:app|version", "{\"deep\":" + nested(levels) + "}"))),
               "invalid args `deep` for command `plugin:app|version`: recursion limit exceeded");
   }
+  // Members after the deep ones are still read.
+  EXPECT_EQ(error(send("{\"args\":{\"deep\":" + nested(100000) + "},\"key\":\"" + key + "\",\"cmd\":\"cancel_install\"}")),
+            "invalid args `deep` for command `cancel_install`: recursion limit exceeded");
   // Deep text outside the arguments, or without this run's key, is no call at all.
   EXPECT_EQ(error(send("{\"key\":\"" + key + "\",\"cmd\":\"cancel_install\",\"x\":" + nested(100000) + "}")),
             "invalid IPC message");
