@@ -437,14 +437,9 @@ TEST(Permit, ASecondCommandIsBusyWhileTheFirstRuns) {
       }
     }
   } release_on_exit{release};  // also when an assertion below ends the test early
-  // Once let go, the held body finds its installer older than the half hour it remembers one,
-  // and answers false without waiting for a desktop app on this machine (the test clock
-  // never moves by itself, so a wait for one would never end).
-  app.ports.clock.on_now = [&entered, &once, released, &clock = app.ports.clock] {
-    bool held = !once.exchange(true);
-    if (held) entered.set_value();
+  app.ports.clock.on_now = [&entered, &once, released] {
+    if (!once.exchange(true)) entered.set_value();
     released.wait();
-    if (held) clock.steady += std::chrono::hours(1);
   };
   auto first = app.send("quit_after_install", {{"id", "workbuddy"}});
   ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
