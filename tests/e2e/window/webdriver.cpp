@@ -99,16 +99,26 @@ WebDriverSession::WebDriverSession(const std::map<std::string, std::string>& env
 }
 
 WebDriverSession::~WebDriverSession() {
-  if (!session_.empty()) request("DELETE", "/session/" + session_, "");
+  // Ending the session must never hold the test: on a busy machine WebKit's web process may be
+  // slow to go, so the driver gets a bounded time and is then killed.
+  if (!session_.empty()) request("DELETE", "/session/" + session_, "", 30);
   if (driver_ > 0) {
     ::kill(driver_, SIGTERM);
     int status = 0;
-    ::waitpid(driver_, &status, 0);
+    for (int i = 0; i < 100 && ::waitpid(driver_, &status, WNOHANG) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (::waitpid(driver_, &status, WNOHANG) == 0) {
+      ::kill(driver_, SIGKILL);
+      ::waitpid(driver_, &status, 0);
+    }
   }
 }
 
-Json WebDriverSession::request(const std::string& method, const std::string& path, const std::string& body) {
+Json WebDriverSession::request(const std::string& method, const std::string& path, const std::string& body,
+                                long timeout_seconds) {
   CURL* curl = curl_easy_init();
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout_seconds);
   std::string url = "http://127.0.0.1:" + std::to_string(port_) + path;
   std::string out;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
