@@ -3,12 +3,14 @@
 
 #include <windows.h>
 #include <sddl.h>
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file_ops.h"
@@ -178,8 +180,31 @@ TEST(WindowsProcess, CapturesOutputAndExitCodes) {
   EXPECT_EQ(run_captured(missing, {10s, 1024, 2s}, no).end, Captured::End::NotStarted);
 }
 
+// How many processes of this name run now.
+int running(const std::wstring& name) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (_wcsicmp(entry.szExeFile, name.c_str()) == 0) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
+// Whether no process of this name is left within a few seconds.
+bool gone(const std::wstring& name) {
+  for (int i = 0; i < 100; ++i) {
+    if (running(name) == 0) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
 // A child that starts a grandchild holding its output open and then waits for it: the time-out
-// and the cancel flag both end the whole tree at once.
+// and the cancel flag both end the whole tree at once, the grandchild included.
 TEST(WindowsProcess, EndsTheTreeOnTimeoutAndCancel) {
   fs::path cmd = fs::path(environment_variables().at("SystemRoot")) / "system32" / "cmd.exe";
   ChildSpec spec{cmd, {"/c", "ping -n 60 127.0.0.1"}, environment_variables(), std::nullopt};
@@ -189,16 +214,24 @@ TEST(WindowsProcess, EndsTheTreeOnTimeoutAndCancel) {
     Captured run = run_captured(spec, {1s, 1024, 2s}, no);
     EXPECT_EQ(run.end, Captured::End::TimedOut);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+    EXPECT_TRUE(gone(L"ping.exe"));
   }
   {
     std::atomic<bool> cancel{false};
+    bool grandchild_seen = false;
     std::thread stopper([&] {
-      std::this_thread::sleep_for(500ms);
+      // The grandchild is up before the cancel, so its end is the tree's doing.
+      for (int i = 0; i < 100 && !grandchild_seen; ++i) {
+        grandchild_seen = running(L"ping.exe") > 0;
+        std::this_thread::sleep_for(50ms);
+      }
       cancel = true;
     });
     Captured run = run_captured(spec, {60s, 1024, 2s}, cancel);
     stopper.join();
+    EXPECT_TRUE(grandchild_seen);
     EXPECT_EQ(run.end, Captured::End::Cancelled);
+    EXPECT_TRUE(gone(L"ping.exe"));
   }
 }
 
