@@ -128,8 +128,12 @@ void remove_stale_stagings(const fs::path& modules, fs::file_time_type now) {
   std::vector<fs::path> left_over;
   for (fs::directory_iterator it(modules, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
        it.increment(ec)) {
-    const fs::path& entry = it->path();
-    if (is_staging_name(entry.filename().string()) && is_left_over(entry, now)) left_over.push_back(entry);
+    try {
+      const fs::path& entry = it->path();
+      if (is_staging_name(entry.filename().string()) && is_left_over(entry, now)) left_over.push_back(entry);
+    } catch (...) {
+      // A name that cannot be read as text is none of ours.
+    }
   }
   // remove_all takes links inside away without following them; a failure leaves the rest.
   for (const auto& dir : left_over) fs::remove_all(dir, ec);
