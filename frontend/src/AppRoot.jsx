@@ -38,7 +38,7 @@ import {
   toggleMaximize,
 } from "./bridge.js";
 import { createDetectOrder, detectRecord, failedRecord, notInstalledEverywhere } from "./detection.js";
-import { DIALOG_VIEWS, NOT_READY_MESSAGE } from "./dialogs.js";
+import { DIALOG_VIEWS } from "./dialogs.js";
 import {
   readAuto,
   readMirror,
@@ -62,9 +62,6 @@ const PAGE_TITLES = {
   updates: "更新管理",
   settings: "设置",
 };
-
-// Pages this version of the page can show.
-const READY_PAGES = new Set(["apps", "env", "updates", "settings"]);
 
 const CODEX_TIP = "请新建 Codex 会话，旧会话可能仍使用原来的服务。";
 const WORKBUDDY_TIP = "请在 WorkBuddy 的模型列表中选择 Razozuz 自定义模型。";
@@ -184,19 +181,14 @@ export function AppRoot() {
     [refresh],
   );
 
-  // Opens a dialog record when this page has a view for its kind.
-  const showDialog = useCallback(
-    (record) => {
-      if (!DIALOG_VIEWS[record.kind]) {
-        notify(NOT_READY_MESSAGE);
-        return false;
-      }
-      setOpenMenu("");
-      setDialog(record);
-      return true;
-    },
-    [notify],
-  );
+  // Opens a dialog record. A kind without a view opens nothing (rather than
+  // an empty frame) and answers false.
+  const showDialog = useCallback((record) => {
+    if (!Object.prototype.hasOwnProperty.call(DIALOG_VIEWS, record.kind)) return false;
+    setOpenMenu("");
+    setDialog(record);
+    return true;
+  }, []);
 
   const openDialog = useCallback(
     (kind, app) => showDialog({ kind, app: app || null }),
@@ -244,17 +236,14 @@ export function AppRoot() {
 
   const goTo = useCallback(
     (next) => {
-      if (!READY_PAGES.has(next)) {
-        notify(NOT_READY_MESSAGE);
-        return;
-      }
+      if (!Object.prototype.hasOwnProperty.call(PAGE_TITLES, next)) return;
       if (next === "updates" && pageRef.current !== "updates") checkUpdates(appsRef.current, "page");
       setPage(next);
       setFilter("all");
       setOpenMenu("");
       if (mainRef.current) mainRef.current.scrollTop = 0;
     },
-    [notify, checkUpdates],
+    [checkUpdates],
   );
 
   // The settings page's "检查更新": the updates page without the page check.
@@ -281,7 +270,7 @@ export function AppRoot() {
         const related = relatedDesktopApp(current.app, appsRef.current);
         if (isCodexFamily(current.app.id)) tip = CODEX_TIP;
         else if (current.kind === "config" && current.app.id === "workbuddy") tip = WORKBUDDY_TIP;
-        if (related && DIALOG_VIEWS.restart) {
+        if (related) {
           const running = await askRunning(related.id);
           if (running !== false) {
             setDialog({ kind: "restart", app: related, running: running === true ? true : null, message: text, tip });
@@ -412,6 +401,7 @@ export function AppRoot() {
     setSelfTrigger(null);
     if (newerProgram && (selfTrigger === "manual" || autoCheck)) setDialog({ kind: "self", app: null });
   }, [selfTrigger, programVersion, dialog, openMenu, newerProgram, autoCheck, setSelfTrigger]);
+
   const updateCount =
     updatableApps(apps, inventory, versions).length + (newerProgram ? 1 : 0);
 

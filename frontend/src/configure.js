@@ -39,7 +39,8 @@ export function siteEntry(site, baseUrl) {
   return { site, baseUrl: typed, key, pendingAddress: false, check: null };
 }
 
-function textList(value) {
+// The texts of a list answer; anything else is an empty list.
+export function textList(value) {
   return Array.isArray(value) ? value.filter((item) => typeof item === "string") : [];
 }
 

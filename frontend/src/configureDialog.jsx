@@ -22,6 +22,7 @@ import {
   modelToSend,
   siteEntry,
   suggestedModel,
+  textList,
 } from "./configure.js";
 
 export function SiteChooser({ site, disabled, onChange }) {
@@ -78,7 +79,6 @@ function useChange(effect, deps) {
       return;
     }
     effect();
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, deps);
 }
 
@@ -134,7 +134,7 @@ export function ConfigDialog({ app, info, preference, user, identify, close, fin
     invokeCommand("razozuz_gpt_models", {}).then(
       (models) => {
         if (gptRequest.current !== ticket) return;
-        setGptList({ models: Array.isArray(models) ? models.filter((m) => typeof m === "string") : [] });
+        setGptList({ models: textList(models) });
       },
       () => {
         if (gptRequest.current !== ticket) return;
@@ -425,10 +425,6 @@ export function ConfigDialog({ app, info, preference, user, identify, close, fin
       <Alert text={configError || error} />
     </Modal>
   );
-}
-
-function textList(value) {
-  return Array.isArray(value) ? value.filter((item) => typeof item === "string") : [];
 }
 
 function ConfigNotes({ kind, tab, claudeConflict }) {

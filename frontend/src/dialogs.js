@@ -1,6 +1,5 @@
-// The dialog views of the root, by dialog kind. A kind that has no view here
-// is not available in this version of the page: asking for it shows a notice
-// instead of an empty dialog.
+// The dialog views of the root, by dialog kind.
+
 import { AccountDialogView } from "./account.jsx";
 import { ConfigDialogView } from "./configureDialog.jsx";
 import { HelpDialogView } from "./helpDialog.jsx";
@@ -20,5 +19,3 @@ export const DIALOG_VIEWS = Object.freeze({
   help: HelpDialogView,
   self: SelfUpdateDialogView,
 });
-
-export const NOT_READY_MESSAGE = "该功能即将开放，敬请期待。";

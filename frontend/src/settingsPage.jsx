@@ -5,7 +5,7 @@
 import React from "react";
 import { displayVersion, modeLabels } from "./apps.js";
 import { MODES, clearTemporaryKeys, writeJson } from "./preferences.js";
-import { WorkspaceSettings } from "./workspaceSettings.jsx";
+import { WorkspaceControls } from "./workspace.jsx";
 
 function SettingRow({ heading, note, children }) {
   return (
@@ -21,8 +21,8 @@ function SettingRow({ heading, note, children }) {
 
 // ctx: user, openDialog, preference, chooseMode(mode), mirror, setMirror(bool),
 // autoCheck, setAutoCheck(bool), notify, programVersion, checking,
-// checkFromSettings(). `Workspace` draws the workspace controls.
-export function SettingsPage({ ctx, Workspace = WorkspaceSettings }) {
+// checkFromSettings().
+export function SettingsPage({ ctx }) {
   const name = ctx.user && typeof ctx.user.name === "string" ? ctx.user.name : "";
   return (
     <>
@@ -95,7 +95,7 @@ export function SettingsPage({ ctx, Workspace = WorkspaceSettings }) {
             检查更新
           </button>
         </SettingRow>
-        <Workspace />
+        <WorkspaceControls />
       </div>
     </>
   );

@@ -82,6 +82,8 @@ class Unpacker {
 
  private:
   ArchiveResult take(const TarEntry& e, TarReader& tar) {
+    // "." or "./" names the folder itself (archives made with `tar -C dir .` start with it).
+    if (e.type == TarType::Directory && (e.name == "." || e.name == "./")) return {};
     auto parts = entry_parts(e.name);
     if (!parts) return std::unexpected(parts.error());
     std::string key = joined(*parts);

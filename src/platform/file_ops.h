@@ -23,6 +23,10 @@ enum class MakeDir { Created, Exists, Failed };
 // Creates one folder (its parent must exist) readable by everyone, writable by the user.
 MakeDir make_directory(const std::filesystem::path& path);
 
+// Whether the path's own form (bytes here, UTF-16 on Windows) is valid text, so it can be shown
+// and handed on as UTF-8 without loss.
+bool path_is_utf8(const std::filesystem::path& path);
+
 // A new folder of the user's own inside `parent`, named `prefix` and random characters.
 std::optional<std::filesystem::path> make_unique_directory(const std::filesystem::path& parent,
                                                            std::string_view prefix);

@@ -76,6 +76,18 @@ Liveness process_liveness(const ProcessIdentity& process);
 // Every variable of this process's environment.
 std::map<std::string, std::string> environment_variables();
 
+// Sets (or, with no value, removes) a variable of this process's environment, as the C
+// library's getenv and the children started later see it.
+void set_environment_variable(const std::string& name, const std::optional<std::string>& value);
+
+// The program's own arguments as UTF-8, its name first (Windows hands `main` the ANSI code
+// page's form; the wide command line is read instead).
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// Makes standard input and output carry bytes as they are (Windows would otherwise turn "\n"
+// into "\r\n"); nothing to do on Linux.
+void use_binary_standard_streams();
+
 // Whether the file may be run as a program by this user.
 bool is_executable(const std::filesystem::path& file);
 

@@ -1,6 +1,7 @@
 #include "updater/update.h"
 
 #include <fstream>
+#include <vector>
 
 #include "core/crypto.h"
 #include "core/http.h"
@@ -12,6 +13,7 @@ namespace {
 
 // Largest package accepted.
 constexpr std::uint64_t PACKAGE_LIMIT = 1024ull * 1024 * 1024;
+constexpr std::string_view PACKAGE_PREFIX = "package-";
 
 // The package file; removed again when it goes out of scope.
 struct PackageFile {
@@ -30,12 +32,26 @@ std::optional<std::string> read_whole(const std::filesystem::path& path) {
   return bytes;
 }
 
+// Packages of earlier updates that did not end (the program was killed half-way). Only one
+// update runs at a time, so every package file found at the start is one of those.
+void remove_stale_packages(const std::filesystem::path& dir) {
+  std::error_code error;
+  std::vector<std::filesystem::path> stale;
+  for (auto it = std::filesystem::directory_iterator(dir, error); !error && it != std::filesystem::directory_iterator();
+       it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (name.starts_with(PACKAGE_PREFIX) && it->is_regular_file(error)) stale.push_back(it->path());
+  }
+  for (const auto& path : stale) std::filesystem::remove(path, error);
+}
+
 }  // namespace
 
 Result<void> download_and_install(const Updater& updater, const Release& release, const InstallSteps& steps) {
+  remove_stale_packages(steps.download_dir);
   auto signature = parse_signature_setting(release.signature);
 
-  PackageFile package{steps.download_dir / ("package-" + to_hex(random_bytes(8)) + ".tar.xz")};
+  PackageFile package{steps.download_dir / (std::string(PACKAGE_PREFIX) + to_hex(random_bytes(8)) + ".tar.xz")};
   auto file = download::OutputFile::create_new(package.path);
   if (!file) {
     package.path.clear();

@@ -10,6 +10,7 @@
 #include "workspace/storage/files.h"
 #include "workspace/storage/settings.h"
 #include "core/text.h"
+#include "platform/file_ops.h"
 
 namespace rz::workspace {
 namespace {
@@ -42,7 +43,7 @@ Result<WorkspaceInfo> workspace_info(const platform::Ports& ports, WorkspaceLock
   auto held = RZ_TRY(lock.take());
   auto paths = RZ_TRY(workspace_paths(ports.folders));
   auto stored = RZ_TRY(read_settings(ports.fs, paths.settings_file));
-  if (!is_valid_utf8(paths.folder.native())) return fail(PATH_NOT_UTF8_MESSAGE);
+  if (!platform::path_is_utf8(paths.folder)) return fail(PATH_NOT_UTF8_MESSAGE);
   return WorkspaceInfo{paths.folder, stored.settings.enabled};
 }
 
@@ -56,7 +57,7 @@ Status set_workspace_enabled(const platform::Ports& ports, WorkspaceLock& lock, 
 Status open_workspace(const platform::Ports& ports) {
   auto paths = RZ_TRY(workspace_paths(ports.folders));
   RZ_CHECK(ensure_workspace_folder(ports.fs, paths.folder));
-  if (!is_valid_utf8(paths.folder.native())) return fail(FOLDER_UNUSABLE_MESSAGE);
+  if (!platform::path_is_utf8(paths.folder)) return fail(FOLDER_UNUSABLE_MESSAGE);
   if (!ports.opener.open_path(paths.folder)) return fail(OPEN_FAILED_MESSAGE);
   return ok();
 }

@@ -1,8 +1,5 @@
 #include "support/https_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -10,17 +7,13 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdint>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/socket.h"
 #include "support/temp_dir.h"
 
 namespace rz::test {
@@ -165,7 +158,7 @@ struct Connection {
   // Reads more bytes into the buffer; false once the peer closed or failed.
   bool fill() {
     char chunk[16384];
-    int n = ssl ? SSL_read(ssl, chunk, sizeof chunk) : static_cast<int>(::recv(fd, chunk, sizeof chunk, 0));
+    int n = ssl ? SSL_read(ssl, chunk, sizeof chunk) : static_cast<int>(platform::receive_bytes(fd, chunk, sizeof chunk));
     if (n <= 0) return false;
     buffer.append(chunk, static_cast<std::size_t>(n));
     return true;
@@ -174,7 +167,7 @@ struct Connection {
   bool send_all(std::string_view bytes) {
     while (!bytes.empty()) {
       int n = ssl ? SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size()))
-                  : static_cast<int>(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL));
+                  : static_cast<int>(platform::send_bytes(fd, bytes.data(), bytes.size()));
       if (n <= 0) return false;
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -315,9 +308,7 @@ struct HttpsServer::Impl {
   // Waits, silent, until the peer closes or the server stops.
   void hang(Connection& c) {
     while (!stopping) {
-      pollfd p{c.fd, POLLIN, 0};
-      int n = ::poll(&p, 1, 20);
-      if (n > 0) {
+      if (platform::wait_readable(c.fd, 20ms)) {
         if (!c.fill()) return;
         c.buffer.clear();
       }
@@ -378,21 +369,18 @@ struct HttpsServer::Impl {
     }
     std::lock_guard lock(mutex);
     open_fds.erase(fd);
-    ::close(fd);
+    platform::close_socket(fd);
   }
 
   void accept_loop() {
     while (!stopping) {
-      pollfd p{listen_fd, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      int fd = ::accept(listen_fd, nullptr, nullptr);
+      if (!platform::wait_readable(listen_fd, 20ms)) continue;
+      int fd = platform::accept_connection(listen_fd);
       if (fd < 0) continue;
-      int one = 1;  // answers go out at once, not after the peer's delayed ACK
-      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       ++accepted;
       std::lock_guard lock(mutex);
       if (stopping) {
-        ::close(fd);
+        platform::close_socket(fd);
         break;
       }
       open_fds.insert(fd);
@@ -402,8 +390,6 @@ struct HttpsServer::Impl {
 };
 
 HttpsServer::HttpsServer(Handler handler, ServerOptions options) : impl_(std::make_unique<Impl>()) {
-  static std::once_flag ignore_sigpipe;
-  std::call_once(ignore_sigpipe, [] { std::signal(SIGPIPE, SIG_IGN); });
   Impl& s = *impl_;
   s.options = std::move(options);
   s.handler = std::move(handler);
@@ -420,19 +406,10 @@ HttpsServer::HttpsServer(Handler handler, ServerOptions options) : impl_(std::ma
       openssl_failed("server context");
   }
 
-  s.listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s.listen_fd < 0) throw std::runtime_error("test server: socket");
-  int one = 1;
-  ::setsockopt(s.listen_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (::bind(s.listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s.listen_fd, 64) != 0)
-    throw std::runtime_error("test server: bind/listen");
-  socklen_t len = sizeof addr;
-  ::getsockname(s.listen_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  s.port = ntohs(addr.sin_port);
+  std::uint16_t port = 0;
+  s.listen_fd = platform::listen_loopback(port, 64);
+  if (s.listen_fd < 0) throw std::runtime_error("test server: socket/bind/listen");
+  s.port = port;
   s.acceptor = std::thread([&s] { s.accept_loop(); });
 }
 
@@ -443,11 +420,11 @@ HttpsServer::~HttpsServer() {
   std::vector<std::thread> workers;
   {
     std::lock_guard lock(s.mutex);
-    for (int fd : s.open_fds) ::shutdown(fd, SHUT_RDWR);
+    for (int fd : s.open_fds) platform::shutdown_socket(fd);
     workers = std::move(s.workers);
   }
   for (auto& t : workers) t.join();
-  ::close(s.listen_fd);
+  platform::close_socket(s.listen_fd);
   if (s.ctx) SSL_CTX_free(s.ctx);
 }
 

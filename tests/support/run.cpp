@@ -18,7 +18,7 @@ std::vector<std::string> RunResult::lines() const {
 std::filesystem::path build_dir() { return RAZOZUZ_BUILD_DIR; }
 std::filesystem::path source_dir() { return RAZOZUZ_SOURCE_DIR; }
 
-std::filesystem::path invoke_path() { return build_dir() / "tools" / "razozuz-invoke"; }
+std::filesystem::path invoke_path() { return build_dir() / "tools" / ("razozuz-invoke" RAZOZUZ_EXE_SUFFIX); }
 
 std::map<std::string, std::string> home_env(const std::filesystem::path& home) {
   return {{"HOME", home.string()},

@@ -20,6 +20,7 @@
 #include "lib/application.h"
 #include "lib/args.h"
 #include "lib/dispatch.h"
+#include "platform/process.h"
 #include "platform/system_ports.h"
 
 namespace {
@@ -78,15 +79,18 @@ std::string run_call(const rz::app::AppHandle& app, const Call& call) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  rz::platform::use_binary_standard_streams();
+  const std::vector<std::string> arguments = rz::platform::program_arguments(argc, argv);
   std::vector<std::string> startup_args;
   std::optional<std::filesystem::path> clipboard_file;
   std::optional<std::string> script;
   std::vector<std::string> rest;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
+  const int count = static_cast<int>(arguments.size());
+  for (int i = 1; i < count; ++i) {
+    std::string arg = arguments[static_cast<std::size_t>(i)];
     if ((arg == "--argv" || arg == "--clipboard" || arg == "--script") && rest.empty()) {
-      if (i + 1 >= argc) return usage();
-      std::string value = argv[++i];
+      if (i + 1 >= count) return usage();
+      std::string value = arguments[static_cast<std::size_t>(++i)];
       if (arg == "--argv") startup_args.push_back(value);
       else if (arg == "--clipboard") clipboard_file = value;
       else script = value;
@@ -142,6 +146,7 @@ int main(int argc, char** argv) {
   for (const auto& call : calls) out.raw_line(run_call(application->handle(), call));
   ui.drain();
   std::cout.flush();
-  // Background jobs (the installer sweep, detached tasks) are not waited for.
-  std::quick_exit(0);
+  // Background jobs (the installer sweep, detached tasks) are not waited for: the process ends
+  // without running destructors (as quick_exit would; no at_quick_exit handlers are used).
+  std::_Exit(0);
 }

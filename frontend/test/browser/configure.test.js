@@ -335,6 +335,33 @@ describe.skipIf(!browserAvailable)("the configure dialog", () => {
     await view.close();
   });
 
+  it("fits its fullest form into the smallest window without sideways scrolling", async () => {
+    const conflict = "models.json 中已有同名模型，保存后会替换它。";
+    const view = await open({
+      answers: answers({ workbuddy: { site: "other", conflict }, check_models: { error: "按量版拒绝了此 Key，请检查站点和密钥。" } }),
+      storage: { configurationMode: "custom" },
+      viewport: { width: 880, height: 620 },
+    });
+    const { page } = view;
+    const dialog = await openConfig(view, "workbuddy");
+    await dialog.getByLabel("API Key").fill("sk-abc");
+    await dialog.getByLabel("Base URL").fill("http://my.example/v1");
+    await dialog.getByRole("button", { name: "检测模型" }).click();
+    await expect.poll(() => dialog.locator(".model-field small").textContent()).toBe("按量版拒绝了此 Key，请检查站点和密钥。");
+    await page.evaluate(() => document.fonts.ready);
+    const box = await page.evaluate(() => {
+      const element = document.querySelector("dialog[open]");
+      const rect = element.getBoundingClientRect();
+      const overflowing = [...element.querySelectorAll("*")].filter((el) => el.getBoundingClientRect().right > rect.right + 0.5).length;
+      return { sideways: element.scrollWidth - element.clientWidth, overflowing, bottom: rect.bottom, height: innerHeight };
+    });
+    expect(box.sideways).toBe(0);
+    expect(box.overflowing).toBe(0);
+    expect(box.bottom).toBeLessThanOrEqual(box.height);
+    await page.screenshot({ path: `${RESULTS}/configure-880x620.png` });
+    await view.close();
+  });
+
   it("locks the frame while saving and shows both tabs for the screenshots", async () => {
     const view = await open({ answers: answers({ configure: { hold: true }, session: { ok: { id: 1, name: "阿明" } } }), storage: { configurationMode: "custom" } });
     const { page } = view;

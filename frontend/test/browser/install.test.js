@@ -35,10 +35,16 @@ describe.skipIf(!browserAvailable)("the install dialog", () => {
     if (harness) await harness.stop();
   });
 
-  // Opens the page with the clock paused just after start-up.
+  // Opens the page with the clock paused just after start-up. Stored versions
+  // come from the daily tools check, so the page starts as one whose tools were
+  // checked a moment ago: the start-up check asks for the program's update only
+  // and keeps the versions a test stores.
   async function open(answers, options = {}) {
-    const view = await harness.open({ answers, fakeClock: START, ...options });
-    await view.page.clock.pauseAt(START + 1000);
+    const storage = { lastCheck: String(START), ...(options.storage || {}) };
+    const view = await harness.open({ answers, fakeClock: START, ...options, storage });
+    // A slow start-up may already have run past START + 1 s: pause a moment ahead instead.
+    const now = await view.page.evaluate(() => Date.now());
+    await view.page.clock.pauseAt(Math.max(START + 1000, now + 1000));
     return view;
   }
 
@@ -250,6 +256,24 @@ describe.skipIf(!browserAvailable)("the install dialog", () => {
     expect(await dialog(page).locator(".success").textContent()).toBe("已完成更新 v1.2.3");
     // In update mode there is nothing more to configure.
     expect(await dialog(page).locator("footer button").allTextContents()).toEqual(["完成"]);
+    await view.close();
+  });
+
+  it("goes on from a finished install to the tool's configure dialog", async () => {
+    const detect = { ...baseAnswers().detect, node: node("22.12.0") };
+    const view = await open(baseAnswers({ detect, install: { ok: null } }), {
+      storage: { versions: JSON.stringify({ codex: "1.2.3" }) },
+    });
+    const { page } = view;
+    await keepDetect(page, detect);
+    await openFromCard(page, "codex", "安装");
+    await setDetect(page, "codex", { ok: { version: "1.2.3", source: "npm", canInstall: true, config: {} } });
+    await dialog(page).getByRole("button", { name: "开始安装" }).click();
+    await dialog(page).locator(".success").waitFor();
+    await dialog(page).getByRole("button", { name: "继续配置" }).click();
+    await expect.poll(() => dialog(page).locator("h2").textContent()).toBe("Codex CLI 配置");
+    expect(await page.locator("dialog").count()).toBe(1);
+    expect(await page.locator(".toast").count()).toBe(0);
     await view.close();
   });
 

@@ -23,6 +23,12 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
     if (harness) await harness.stop();
   });
 
+  const card = (page, id) => page.locator(`article[data-app="${id}"]`);
+  async function menuItem(page, id, label) {
+    await card(page, id).getByRole("button", { name: /更多操作$/ }).click();
+    return card(page, id).getByRole("menuitem", { name: label });
+  }
+
   async function cardTexts(page) {
     return page.$$eval("article.card", (cards) =>
       cards.map((card) => ({
@@ -304,7 +310,8 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
     const start = Date.UTC(2026, 11, 31, 3, 0, 0);
     const view = await harness.open({ fakeClock: start });
     const { page } = view;
-    await page.clock.pauseAt(start + 1000);
+    // A slow start-up may already have run past start + 1 s: pause a moment ahead instead.
+    await page.clock.pauseAt(Math.max(start + 1000, (await page.evaluate(() => Date.now())) + 1000));
     const toast = () => page.locator(".toast span").textContent().catch(() => null);
     await page.getByRole("button", { name: "重新检测本机环境" }).click();
     await expect.poll(toast).toBe("已重新检测本机环境");
@@ -426,6 +433,56 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
     expect(await windows.page.locator(".shell").getAttribute("class")).toBe("shell");
     expect(await windows.page.$eval("aside", (el) => getComputedStyle(el).paddingTop)).toBe("0px");
     await windows.close();
+  });
+
+  // Every way into a dialog or a page, each opening its own view; none of them
+  // answers with a notice instead.
+  it.each([
+    ["the sidebar's help", (page) => page.locator("aside").getByRole("button", { name: "使用帮助" }), "新手指南"],
+    ["the banner's guide", (page) => page.locator(".content").getByRole("button", { name: "新手指南" }), "新手指南"],
+    ["the profile button", (page) => page.locator("button.profile"), "登录 Razozuz"],
+    ["a missing CLI's install", (page) => card(page, "codex").getByRole("button", { name: "安装" }), "安装 Codex CLI"],
+    ["a newer version's update", (page) => card(page, "claude").getByRole("button", { name: "更新", exact: true }), "更新 Claude Code"],
+    ["an installed CLI's open", (page) => card(page, "claude").getByRole("button", { name: "打开", exact: true }), "打开 Claude Code"],
+    ["an unconfigured app's configure", (page) => card(page, "workbuddy").getByRole("button", { name: "一键配置" }), "WorkBuddy 配置"],
+    ["a blocked install's reason", (page) => card(page, "codex-app").getByRole("button", { name: "查看原因" }), "Codex App（ChatGPT）"],
+    ["the menu's reconfigure", (page) => menuItem(page, "claude", "重新配置"), "Claude Code 配置"],
+    ["the menu's details", (page) => menuItem(page, "claude", "应用详情"), "Claude Code"],
+    ["the menu's restore", (page) => menuItem(page, "claude", "恢复上次配置"), "恢复上次配置"],
+  ])("opens the view of %s", async (_, entry, heading) => {
+    const view = await harness.open({
+      answers: baseAnswers({
+        detect: {
+          ...baseAnswers().detect,
+          "codex-app": { ok: { version: null, source: "desktop", canInstall: false, warning: "当前平台暂不支持此安装包" } },
+          claude: { ok: { version: "2.0.14", source: "npm", canInstall: true, config: { site: "razozuz", canRestore: true } } },
+          workbuddy: { ok: { version: "1.4.0", source: "desktop", canInstall: true, config: {} } },
+          node: { ok: { version: "22.12.0", source: "native", npmVersion: "10.9.2", canInstall: true } },
+        },
+      }),
+      storage: { versions: JSON.stringify({ claude: "2.1.0" }), lastCheck: String(Date.now()) },
+    });
+    const { page } = view;
+    await page.locator('article[data-app="claude"] .state', { hasText: "v2.0.14" }).waitFor();
+    await (await entry(page)).click();
+    await page.locator("dialog[open] h2").waitFor();
+    expect(await page.locator("dialog[open] h2").textContent()).toBe(heading);
+    expect(await page.locator(".toast").count()).toBe(0);
+    await view.close();
+  });
+
+  it.each([
+    ["开发环境", "开发环境"],
+    ["更新管理", "更新管理"],
+    ["设置", "设置"],
+  ])("shows the page behind the sidebar's %s", async (label, title) => {
+    const view = await harness.open({ answers: baseAnswers(), storage: { lastCheck: String(Date.now()) } });
+    const { page } = view;
+    await page.locator("aside").getByRole("button", { name: label }).click();
+    await expect.poll(() => page.locator(".topbar strong").textContent()).toBe(title);
+    expect(await page.locator(".content h1").count()).toBe(1);
+    expect(await page.locator(".toast").count()).toBe(0);
+    await view.close();
   });
 
   it("enforces the policy: an inline script does not run", async () => {

@@ -84,6 +84,32 @@ describe.skipIf(!browserAvailable)("updates and settings", () => {
     await view.close();
   });
 
+  it("runs the tools check at start-up only a day after the last one", async () => {
+    const now = Date.UTC(2026, 11, 31, 6, 0, 0);
+    const extra = { ...BUILTIN_APPS[1], id: "gemini", name: "Gemini CLI", icon: "gemini" };
+    for (const [hours, expected] of [
+      [23, []],
+      [25, ["catalog", "detect:gemini", "latest:claude", "latest:codex", "latest:node", "latest:gemini"]],
+    ]) {
+      const view = await harness.open({
+        answers: answers({ catalog: { ok: [...BUILTIN_APPS, extra] } }),
+        storage: { lastCheck: String(now - hours * 3_600_000) },
+        fixedTime: now,
+      });
+      const { page } = view;
+      await page.waitForFunction(() => window.__stub.calls.some((c) => c.cmd === "check_update"));
+      await page.waitForTimeout(300);
+      const names = await view.names();
+      // After the start-up's own catalog request and detection.
+      const start = names.indexOf("check_update");
+      const later = names.slice(names.indexOf("session") + 1).filter((n) => !["check_update", "sync_analytics"].includes(n));
+      expect(start).toBeGreaterThan(0);
+      expect(later.sort()).toEqual([...expected].sort());
+      expect(await page.evaluate(() => localStorage.getItem("lastCheck"))).toBe(String(hours > 24 ? now : now - hours * 3_600_000));
+      await view.close();
+    }
+  });
+
   it("opens the self-update dialog for a manual check only, even with automatic checks off and the version skipped", async () => {
     const view = await harness.open({
       answers: answers({ check_update: { ok: NEWER } }),
@@ -248,6 +274,60 @@ describe.skipIf(!browserAvailable)("updates and settings", () => {
     expect(latest.every((args) => args.mirror === false)).toBe(true);
     expect(await count(view, "check_update")).toBe(1);
     await view.close();
+  });
+
+  it("starts a page check only when coming from another page and no check runs", async () => {
+    const view = await harness.open({ answers: answers({ check_update: { hold: true } }), storage: { auto: "false" } });
+    const { page } = view;
+    const nav = (name) => page.locator("aside").getByRole("button", { name }).click();
+    await nav("更新管理");
+    await expect.poll(() => page.locator('[data-app="self"] small').textContent()).toBe("v0.1.15 · 正在检查更新");
+    expect(await page.locator(".content").getByRole("button", { name: "检查更新" }).isDisabled()).toBe(true);
+    await nav("应用中心");
+    await nav("更新管理");
+    expect(await count(view, "check_update")).toBe(1);
+    await page.evaluate(() => window.__stub.release("check_update", null, { ok: { enabled: true } }));
+    await expect.poll(() => page.locator('[data-app="self"] small').textContent()).toBe("v0.1.15 · 已是最新版本");
+    await settled(page);
+    await nav("应用中心");
+    await nav("更新管理");
+    await expect.poll(() => count(view, "check_update")).toBe(2);
+    await view.close();
+  });
+
+  it("switches the workspace organisation from the settings", async () => {
+    const view = await harness.open({
+      answers: answers({ workspace_info: { hold: true }, set_workspace_enabled: { error: "工作区设置无法保存。" } }),
+      storage: { auto: "false" },
+    });
+    const { page } = view;
+    await page.locator("aside").getByRole("button", { name: "设置" }).click();
+    await page.locator(".advanced summary").click();
+    const block = page.locator(".advanced");
+    expect(await block.locator("svg.spin").count()).toBe(1);
+    await page.evaluate(() => window.__stub.release("workspace_info", null, { ok: { path: "/w", enabled: false } }));
+    const toggle = page.getByRole("switch", { name: "工作区自动整理" });
+    await toggle.click();
+    await expect.poll(() => block.getByRole("alert").textContent().catch(() => null)).toBe("工作区设置无法保存。");
+    expect(await toggle.getAttribute("aria-checked")).toBe("false");
+    await page.evaluate(() => window.__stub.setAnswer("set_workspace_enabled", { ok: null }));
+    await toggle.click();
+    await expect.poll(() => toggle.getAttribute("class")).toBe("toggle checked");
+    expect(await block.getByRole("alert").count()).toBe(0);
+    expect((await view.calls()).filter((c) => c.cmd === "set_workspace_enabled").map((c) => c.args)).toEqual([
+      { enabled: true },
+      { enabled: true },
+    ]);
+    await view.close();
+
+    // A failed workspace_info shows its error instead of the spinner.
+    const failed = await harness.open({ answers: answers({ workspace_info: { error: "无法读取工作区设置。" } }), storage: { auto: "false" } });
+    await failed.page.locator("aside").getByRole("button", { name: "设置" }).click();
+    await failed.page.locator(".advanced summary").click();
+    expect(await failed.page.locator(".advanced").getByRole("alert").textContent()).toBe("无法读取工作区设置。");
+    expect(await failed.page.locator(".advanced svg.spin").count()).toBe(0);
+    expect(await failed.page.getByRole("switch", { name: "工作区自动整理" }).count()).toBe(0);
+    await failed.close();
   });
 
   it("shows the three steps of the help dialog", async () => {

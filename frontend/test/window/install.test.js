@@ -1,6 +1,6 @@
 // The real window installs Codex CLI through the install dialog (a failure
-// and a cancel first, each retried), updates it, repairs PATH and starts it
-// from the launch dialog. The program runs under WebKitWebDriver with a
+// and a cancel first, each retried), updates it, repairs PATH, starts it
+// from the launch dialog and restores a saved configuration. The program runs under WebKitWebDriver with a
 // throwaway home, a fake npm first on PATH (it lays out the package the way
 // npm does), a local HTTPS server standing in for the npm registries and a
 // recorder in place of the terminal. Screenshots of the dialog's views go to
@@ -217,7 +217,7 @@ describe.skipIf(!available)("installing and starting a tool from the program's w
     if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   });
 
-  it("installs, cancels, retries and updates Codex CLI, then starts it in the workspace", async () => {
+  it("installs, cancels, retries and updates Codex CLI, starts it in the workspace and restores its configuration", async () => {
     await call("POST", `/session/${session}/url`, { url: "app://localhost/index.html" });
     const card = 'article[data-app="codex"]';
     await until(() => click(card + " .actions", "安装"), "the install button of Codex CLI");
@@ -339,6 +339,33 @@ describe.skipIf(!available)("installing and starting a tool from the program's w
     const toast = await until(() => run("const t = document.querySelector('.toast span'); return t ? t.textContent : null;"), "the toast");
     expect(toast).toBe("已在系统终端启动 Codex CLI");
     expect(await run("return document.querySelectorAll('dialog').length")).toBe(0);
+
+    // A saved configuration (written through the program's own command) is put back from the menu.
+    const saved = await call("POST", `/session/${session}/execute/async`, {
+      script: `const done = arguments[arguments.length - 1];
+        window.__RAZOZUZ__.invoke("configure", { id: "codex", site: "custom", key: "sk-window-test-0123456789",
+          baseUrl: "https://models.example.test/v1", model: null, confirmed: true }).then(done, (e) => done({ error: e }));`,
+      args: [],
+    });
+    expect(saved).toEqual({ message: "配置已保存。" });
+    expect(existsSync(join(home, "home", ".codex", "config.toml"))).toBe(true);
+    await run("document.querySelector('button[aria-label=\"重新检测本机环境\"]').click()");
+    await until(async () => {
+      await run(`const m = document.querySelector('${card} .more > button'); if (m.getAttribute('aria-expanded') !== 'true') m.click();`);
+      return click(`${card} .popup`, "恢复上次配置");
+    }, "the menu's restore item");
+    const restore = await until(dialogText, "the restore dialog");
+    expect(restore).toContain("将 Codex CLI 和 Codex App（ChatGPT） 恢复到上一次配置前的状态。操作不会撤销已创建的 Key。");
+    await screenshot("restore.png");
+    expect(await click("dialog[open] footer", "确认恢复")).toBe(true);
+    // Codex App is not running here: no restart dialog, a toast with the Codex tip.
+    const restored = await until(
+      () => run("const t = document.querySelector('.toast span'); return t && t.textContent.startsWith('已恢复') ? t.textContent : null;"),
+      "the restore toast",
+    );
+    expect(restored).toBe("已恢复上一次配置。请新建 Codex 会话，旧会话可能仍使用原来的服务。");
+    expect(await run("return document.querySelectorAll('dialog').length")).toBe(0);
+    expect(existsSync(join(home, "home", ".codex", "config.toml"))).toBe(false);
   }, 150000);
 
   it("explains why a desktop app cannot be installed here", async () => {

@@ -32,6 +32,15 @@ class Parser {
     return root;
   }
 
+  // The one value written from `begin` to `end`, at nesting `depth`.
+  Result<JsonNode> value_at(std::size_t begin, std::size_t end, int depth) {
+    if (!is_valid_utf8(s_.substr(begin, end - begin))) return fail("text is not UTF-8");
+    pos_ = begin;
+    JsonNode node = RZ_TRY(value(depth));
+    if (pos_ != end) return error("the value does not end where it should");
+    return node;
+  }
+
  private:
   std::unexpected<std::string> error(std::string what) const {
     return fail(what + " at offset " + std::to_string(pos_));
@@ -301,6 +310,7 @@ Result<JsonDocument> JsonDocument::parse(std::string text, JsonMode mode) {
   JsonDocument doc;
   doc.mode_ = mode;
   doc.root_ = RZ_TRY(Parser(text, mode).document());
+  doc.full_parses_ = 1;
   doc.text_ = std::move(text);
   return doc;
 }
@@ -321,6 +331,61 @@ const JsonNode* JsonDocument::at(const JsonPath& path) const {
   return node;
 }
 
+// The splices all fall inside one value (a value replaced whole, or the inside of an object or
+// array): only that value is read again, and the offsets after it move.
+bool JsonDocument::apply_in_value(const std::vector<Splice>& splices, const std::string& text) {
+  const std::size_t first = splices.front().offset;
+  const std::size_t last = splices.back().offset + splices.back().length;
+  JsonNode* node = &root_;
+  int depth = 0;
+  // Down to the deepest value that holds the splices.
+  while (true) {
+    JsonNode* inner = nullptr;
+    auto consider = [&](JsonNode& child) {
+      const bool whole = child.begin == first && child.end == last && splices.size() == 1;
+      const bool inside = (child.is_object() || child.is_array()) && child.begin < first && last < child.end;
+      if (whole || inside) inner = &child;
+    };
+    for (JsonMember& m : node->members) consider(m.value);
+    for (JsonNode& e : node->elements) consider(e);
+    if (inner == nullptr) break;
+    node = inner;
+    ++depth;
+    if (node->begin == first && node->end == last) break;
+  }
+  const bool whole = node->begin == first && node->end == last && splices.size() == 1;
+  if (node == &root_ || (!whole && !(node->begin < first && last < node->end))) return false;
+
+  std::ptrdiff_t delta = 0;
+  for (const Splice& splice : splices)
+    delta += static_cast<std::ptrdiff_t>(splice.content.size()) - static_cast<std::ptrdiff_t>(splice.length);
+  const std::size_t old_end = node->end;
+  const std::size_t new_end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(old_end) + delta);
+  Result<JsonNode> fresh = Parser(text, mode_).value_at(node->begin, new_end, depth);
+  if (!fresh) return false;
+  *node = std::move(*fresh);
+  // `node` now holds new offsets; everything else after the old end moves.
+  auto shift = [&](auto&& self, JsonNode& n) -> void {
+    if (&n == node) return;
+    auto move = [&](std::size_t& offset) {
+      if (offset != kNoComma && offset >= old_end)
+        offset = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) + delta);
+    };
+    if (n.end < old_end && n.end <= node->begin) return;  // wholly before the value
+    move(n.begin);
+    move(n.end);
+    for (std::size_t& comma : n.commas) move(comma);
+    for (JsonMember& m : n.members) {
+      move(m.name_begin);
+      move(m.name_end);
+      self(self, m.value);
+    }
+    for (JsonNode& e : n.elements) self(self, e);
+  };
+  shift(shift, root_);
+  return true;
+}
+
 Status JsonDocument::apply(const std::vector<Splice>& splices) {
   std::string text = text_;
   // Splices come in text order; applying them from the last keeps the earlier offsets valid,
@@ -328,9 +393,14 @@ Status JsonDocument::apply(const std::vector<Splice>& splices) {
   for (auto it = splices.rbegin(); it != splices.rend(); ++it) {
     text.replace(it->offset, it->length, it->content);
   }
+  if (!splices.empty() && apply_in_value(splices, text)) {
+    text_ = std::move(text);
+    return ok();
+  }
   // The old tree goes before the new one is built, so that two trees of a large text are never
   // held at once; an edit that breaks the text reads the old text again.
   root_ = JsonNode();
+  ++full_parses_;
   Result<JsonNode> root = Parser(text, mode_).document();
   if (!root) {
     root_ = std::move(*Parser(text_, mode_).document());

@@ -1,6 +1,8 @@
 // A JSON document that keeps its text: the parsed tree records the byte span of every value,
-// name and comma, and every edit is a splice of the text followed by a fresh parse, so bytes
-// that no edit touched are printed exactly as they were read.
+// name and comma, and every edit is a splice of the text, so bytes that no edit touched are
+// printed exactly as they were read. An edit reads again only the value it changed (a value
+// replaced whole, or the object or array it adds to or takes from) and moves the offsets after
+// it; an edit of the root object's own members reads the whole text.
 //
 // Two grammars: `Strict` is RFC 8259; `Relaxed` adds line and block comments, unquoted
 // property names (words and numbers) and trailing commas. Both accept a leading U+FEFF as
@@ -64,6 +66,8 @@ class JsonDocument {
   JsonMode mode() const { return mode_; }
   const JsonNode& root() const { return root_; }
   const JsonNode* at(const JsonPath& path) const;
+  // How many times the whole text was read (the first parse included).
+  std::size_t full_parses() const { return full_parses_; }
 
   // Replaces the value at `path` (keeping the name, comments and spacing around it).
   Status replace_value(const JsonPath& path, const Value& value);
@@ -83,6 +87,9 @@ class JsonDocument {
     std::string content;
   };
   Status apply(const std::vector<Splice>& splices);
+  // Reads again only the value that holds the splices (`text` is the spliced text); false,
+  // with the tree unchanged, when the splices need the whole text read again.
+  bool apply_in_value(const std::vector<Splice>& splices, const std::string& text);
   std::string line_indent(std::size_t offset) const;
   bool first_on_line(std::size_t offset) const;
   std::string indent_unit() const;
@@ -95,6 +102,7 @@ class JsonDocument {
   std::string text_;
   JsonMode mode_ = JsonMode::Strict;
   JsonNode root_;
+  std::size_t full_parses_ = 0;
 };
 
 // A JSON string literal for `text`: backslash and double quote escaped, control characters

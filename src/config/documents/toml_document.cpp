@@ -95,7 +95,7 @@ TomlNode* TomlNode::get(std::string_view key) {
   return const_cast<TomlNode*>(static_cast<const TomlNode*>(this)->get(key));
 }
 
-TomlNode* TomlNode::add(std::string key, std::unique_ptr<TomlNode> node) {
+TomlNode* TomlNode::add(std::string key, TomlNodePtr node) {
   node->parent = this;
   keys.push_back(std::move(key));
   children.push_back(std::move(node));
@@ -130,13 +130,45 @@ void TomlNode::rebuild_index() {
   }
 }
 
-TomlDocument::TomlDocument() : root_(std::make_unique<TomlNode>()) {
+TomlArena::~TomlArena() {
+  for (void* block : blocks_) ::operator delete(block);
+}
+
+void* TomlArena::allocate(std::size_t size) {
+  size = (size + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+  if (used_ + size > kBlock) {
+    blocks_.push_back(::operator new(kBlock));
+    used_ = 0;
+  }
+  void* at = static_cast<char*>(blocks_.back()) + used_;
+  used_ += size;
+  return at;
+}
+
+TomlDocument::TomlDocument() { reset_tree(); }
+
+void TomlDocument::reset_tree() {
+  root_.reset();
+  sections_.clear();
+  arena_ = std::make_unique<TomlArena>();
+  root_ = make_toml_node(*arena_);
   root_->kind = TomlKind::Table;
   sections_.push_back(std::make_unique<TomlSection>(TomlSection{0, 0, 0, root_.get()}));
   root_->section = sections_.front().get();
 }
 TomlDocument::TomlDocument(TomlDocument&&) noexcept = default;
-TomlDocument& TomlDocument::operator=(TomlDocument&&) noexcept = default;
+TomlDocument& TomlDocument::operator=(TomlDocument&& other) noexcept {
+  if (this == &other) return *this;
+  // The nodes go before the arena that holds them.
+  root_.reset();
+  sections_.clear();
+  text_ = std::move(other.text_);
+  arena_ = std::move(other.arena_);
+  root_ = std::move(other.root_);
+  sections_ = std::move(other.sections_);
+  full_parses_ = other.full_parses_;
+  return *this;
+}
 TomlDocument::~TomlDocument() = default;
 
 Result<TomlDocument> TomlDocument::parse(std::string text) {
@@ -147,17 +179,19 @@ Result<TomlDocument> TomlDocument::parse(std::string text) {
 }
 
 Status TomlDocument::parse_whole() {
-  // The old tree goes first, so that two trees of a large text are never held at once.
+  // The old tree (and its arena) goes first, so that two trees of a large text are never held
+  // at once.
   root_.reset();
   sections_.clear();
-  auto root = std::make_unique<TomlNode>();
+  arena_ = std::make_unique<TomlArena>();
+  TomlNodePtr root = make_toml_node(*arena_);
   std::vector<std::unique_ptr<TomlSection>> sections;
   ++full_parses_;
-  Status parsed = parse_toml_text(text_, *root, sections);
+  Status parsed = parse_toml_text(text_, *root, sections, *arena_);
   if (!parsed) {
-    TomlDocument empty;
-    root_ = std::move(empty.root_);
-    sections_ = std::move(empty.sections_);
+    root.reset();
+    sections.clear();
+    reset_tree();
     return parsed;
   }
   root_ = std::move(root);
@@ -262,7 +296,7 @@ bool TomlDocument::apply_in_section(const std::vector<Splice>& splices) {
   }
   move(section.end);
   table.drop_children([&](const TomlNode& child) { return written_by(child, &section); });
-  return parse_toml_section(text_, sections_, index).has_value();
+  return parse_toml_section(text_, sections_, index, *arena_).has_value();
 }
 
 // After the last "key = value" line of the section whose keys begin with `prefix`; npos when

@@ -53,6 +53,30 @@ struct TomlSpan {
 };
 
 struct TomlSection;
+struct TomlNode;
+
+// Where a document's nodes live: blocks that go all at once with the document, so a tree of a
+// hundred thousand nodes is neither allocated nor freed node by node. A node dropped by an edit
+// is destroyed at once; its bytes stay until the document goes.
+class TomlArena {
+ public:
+  TomlArena() = default;
+  TomlArena(const TomlArena&) = delete;
+  TomlArena& operator=(const TomlArena&) = delete;
+  ~TomlArena();
+  void* allocate(std::size_t size);
+
+ private:
+  static constexpr std::size_t kBlock = 64 * 1024;
+  std::vector<void*> blocks_;
+  std::size_t used_ = kBlock;
+};
+
+// Destroys a node made in an arena (the arena keeps its bytes).
+struct TomlNodeDelete {
+  void operator()(TomlNode* node) const;
+};
+using TomlNodePtr = std::unique_ptr<TomlNode, TomlNodeDelete>;
 
 // A vector that holds one pointer while empty, and its size and capacity in the same block as
 // its items: most nodes have no entries and no elements, and a document of some megabytes has
@@ -163,11 +187,11 @@ struct TomlNode {
 
   // Tables and inline tables: entries in the order they were defined.
   TomlList<std::string> keys;
-  TomlList<std::unique_ptr<TomlNode>> children;
+  TomlList<TomlNodePtr> children;
   TomlSection* section = nullptr;  // Root and Header tables: their section
 
   // Arrays and arrays of tables: the elements.
-  TomlList<std::unique_ptr<TomlNode>> elements;
+  TomlList<TomlNodePtr> elements;
 
   // What only some tables need.
   struct Extra {
@@ -181,7 +205,6 @@ struct TomlNode {
     // Inline tables: the members in text order (a dotted member counts once), counted from the
     // start of `home`.
     struct Member {
-      std::vector<std::string> keys;
       std::uint32_t key_begin = 0;
       std::uint32_t value_end = 0;
     };
@@ -203,7 +226,7 @@ struct TomlNode {
   bool empty() const { return children.empty(); }
 
   // Adds an entry (the caller has made sure the key is new); answers the node.
-  TomlNode* add(std::string key, std::unique_ptr<TomlNode> node);
+  TomlNode* add(std::string key, TomlNodePtr node);
   // Drops the entries for which `drop` holds.
   template <class Pred>
   void drop_children(Pred drop);
@@ -216,6 +239,13 @@ struct TomlSection {
   std::size_t end = 0;           // start of the next header line, or the end of the text
   TomlNode* table = nullptr;
 };
+
+inline void TomlNodeDelete::operator()(TomlNode* node) const { node->~TomlNode(); }
+
+// A new node in `arena`.
+inline TomlNodePtr make_toml_node(TomlArena& arena) {
+  return TomlNodePtr(new (arena.allocate(sizeof(TomlNode))) TomlNode());
+}
 
 template <class Pred>
 void TomlNode::drop_children(Pred drop) {
@@ -283,8 +313,12 @@ class TomlDocument {
   std::string eol() const;
   std::size_t after_last_key_value(const TomlSection& section, const std::vector<std::string>& prefix) const;
 
+  // Makes an empty root and its section in a fresh arena.
+  void reset_tree();
+
   std::string text_;
-  std::unique_ptr<TomlNode> root_;
+  std::unique_ptr<TomlArena> arena_;  // before root_: the nodes go before their arena
+  TomlNodePtr root_;
   std::vector<std::unique_ptr<TomlSection>> sections_;
   std::size_t full_parses_ = 0;
 };

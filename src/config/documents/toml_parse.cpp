@@ -27,8 +27,8 @@ int days_in_month(int year, int month) {
 
 class Parser {
  public:
-  Parser(std::string_view text, std::vector<std::unique_ptr<TomlSection>>& sections)
-      : s_(text), sections_(sections) {}
+  Parser(std::string_view text, std::vector<std::unique_ptr<TomlSection>>& sections, TomlArena& arena)
+      : s_(text), sections_(sections), arena_(arena) {}
 
   Status run(TomlNode& root) {
     if (s_.size() > UINT32_MAX) return fail("text too long");
@@ -174,15 +174,15 @@ class Parser {
     return keys;
   }
 
-  static std::unique_ptr<TomlNode> table_node(TomlNode* parent, TableForm form) {
-    auto node = std::make_unique<TomlNode>();
+  TomlNodePtr table_node(TomlNode* parent, TableForm form) {
+    TomlNodePtr node = make_toml_node(arena_);
     node->kind = TomlKind::Table;
     node->form = form;
     node->parent = parent;
     return node;
   }
 
-  static TomlNode* add(TomlNode* table, const std::string& key, std::unique_ptr<TomlNode> node) {
+  static TomlNode* add(TomlNode* table, const std::string& key, TomlNodePtr node) {
     return table->add(key, std::move(node));
   }
 
@@ -215,7 +215,7 @@ class Parser {
     TomlNode* target = nullptr;
     if (array) {
       if (child == nullptr) {
-        auto list = std::make_unique<TomlNode>();
+        TomlNodePtr list = make_toml_node(arena_);
         list->kind = TomlKind::ArrayOfTables;
         child = add(table, keys.back(), std::move(list));
       } else if (child->kind != TomlKind::ArrayOfTables || child->static_array) {
@@ -269,21 +269,20 @@ class Parser {
       table = child;
     }
     if (table->get(keys.back()) != nullptr) return error("key defined twice");
-    std::unique_ptr<TomlNode> node = RZ_TRY(value(depth));
+    TomlNodePtr node = RZ_TRY(value(depth));
     TomlNode* leaf = add(table, keys.back(), std::move(node));
     if (owner != nullptr) {
       leaf->inline_owner = owner;
       leaf->member_index = static_cast<std::uint32_t>(owner->extra ? owner->extra->members.size() : 0);
       // Dotted tables inside the owner are relative to it; the member keeps the written keys.
     }
-    last_keys_ = keys;
     return leaf;
   }
 
-  Result<std::unique_ptr<TomlNode>> value(int depth) {
+  Result<TomlNodePtr> value(int depth) {
     if (depth > kMaxDepth) return error("nesting too deep");
     if (pos_ >= s_.size()) return error("missing value");
-    auto node = std::make_unique<TomlNode>();
+    TomlNodePtr node = make_toml_node(arena_);
     node->home = section_;
     node->value.begin = offset(pos_);
     char c = s_[pos_];
@@ -321,7 +320,7 @@ class Parser {
       RZ_CHECK(skip_ws_newlines());
       if (pos_ >= s_.size()) return error("unterminated array");
       if (s_[pos_] == ']') break;
-      std::unique_ptr<TomlNode> element = RZ_TRY(value(depth + 1));
+      TomlNodePtr element = RZ_TRY(value(depth + 1));
       element->parent = &node;
       node.elements.push_back(std::move(element));
       RZ_CHECK(skip_ws_newlines());
@@ -348,7 +347,7 @@ class Parser {
     while (true) {
       std::size_t key_begin = pos_;
       RZ_TRY(key_value(&node, &node, depth + 1));
-      node.more().members.push_back({last_keys_, offset(key_begin), offset(pos_)});
+      node.more().members.push_back({offset(key_begin), offset(pos_)});
       skip_ws();
       if (pos_ < s_.size() && s_[pos_] == ',') {
         ++pos_;
@@ -693,6 +692,7 @@ class Parser {
 
   std::string_view s_;
   std::vector<std::unique_ptr<TomlSection>>& sections_;
+  TomlArena& arena_;
   TomlNode* current_ = nullptr;
   TomlSection* section_ = nullptr;  // the section being read, at sections_[index_]
   std::size_t index_ = 0;
@@ -700,18 +700,18 @@ class Parser {
   std::size_t limit_ = 0;           // where reading stops
   bool region_ = false;             // one section's body, not the whole text
   std::size_t pos_ = 0;
-  std::vector<std::string> last_keys_;
 };
 
 }  // namespace
 
-Status parse_toml_text(std::string_view text, TomlNode& root, std::vector<std::unique_ptr<TomlSection>>& sections) {
-  return Parser(text, sections).run(root);
+Status parse_toml_text(std::string_view text, TomlNode& root, std::vector<std::unique_ptr<TomlSection>>& sections,
+                       TomlArena& arena) {
+  return Parser(text, sections, arena).run(root);
 }
 
 Status parse_toml_section(std::string_view text, std::vector<std::unique_ptr<TomlSection>>& sections,
-                          std::size_t index) {
-  return Parser(text, sections).run_section(index);
+                          std::size_t index, TomlArena& arena) {
+  return Parser(text, sections, arena).run_section(index);
 }
 
 }  // namespace rz::config

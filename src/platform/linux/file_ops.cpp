@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/text.h"
+
 namespace rz::platform {
 
 bool entry_exists(const std::filesystem::path& path) {
@@ -28,6 +30,8 @@ MakeDir make_directory(const std::filesystem::path& path) {
   if (::mkdir(path.c_str(), 0755) == 0) return MakeDir::Created;
   return errno == EEXIST ? MakeDir::Exists : MakeDir::Failed;
 }
+
+bool path_is_utf8(const std::filesystem::path& path) { return is_valid_utf8(path.native()); }
 
 std::optional<std::filesystem::path> make_unique_directory(const std::filesystem::path& parent,
                                                            std::string_view prefix) {

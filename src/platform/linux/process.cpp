@@ -392,6 +392,15 @@ std::map<std::string, std::string> environment_variables() {
   return vars;
 }
 
+void set_environment_variable(const std::string& name, const std::optional<std::string>& value) {
+  if (value) setenv(name.c_str(), value->c_str(), 1);
+  else unsetenv(name.c_str());
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+void use_binary_standard_streams() {}
+
 bool is_executable(const std::filesystem::path& file) { return access(file.c_str(), X_OK) == 0; }
 
 ProcessIdentity current_process() {

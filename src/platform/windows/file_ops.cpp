@@ -29,6 +29,14 @@ MakeDir make_directory(const std::filesystem::path& path) {
   return GetLastError() == ERROR_ALREADY_EXISTS ? MakeDir::Exists : MakeDir::Failed;
 }
 
+bool path_is_utf8(const std::filesystem::path& path) {
+  const std::wstring& text = path.native();
+  if (text.empty()) return true;
+  // A lone surrogate has no UTF-8 form.
+  return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                             nullptr, nullptr) > 0;
+}
+
 std::optional<std::filesystem::path> make_unique_directory(const std::filesystem::path& parent,
                                                            std::string_view prefix) {
   static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";

@@ -1,6 +1,12 @@
 #include "platform/process.h"
 
 #include <windows.h>
+#include <shellapi.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -215,6 +221,28 @@ bool spawn_detached(const ChildSpec& spec) {
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
   return true;
+}
+
+void set_environment_variable(const std::string& name, const std::optional<std::string>& value) {
+  // Both copies: the system's (wide, inherited by children) and the C runtime's (getenv).
+  SetEnvironmentVariableW(win::widen(name).c_str(), value ? win::widen(*value).c_str() : nullptr);
+  _putenv_s(name.c_str(), value ? value->c_str() : "");
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return {argv, argv + argc};
+  std::vector<std::string> args;
+  for (int i = 0; i < count; ++i) args.push_back(win::narrow(wide[i]));
+  LocalFree(wide);
+  return args;
+}
+
+void use_binary_standard_streams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 }
 
 bool is_executable(const std::filesystem::path& file) {

@@ -22,8 +22,19 @@ std::unexpected<FsError> sys_error(std::string_view what, const fs::path& path, 
 
 bool is_missing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
-EntryKind kind_of(DWORD attributes) {
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::Link;
+// A reparse point whose tag is a name surrogate (symbolic links, junctions) stands for another
+// path and counts as a link; any other reparse point (deduplicated or cloud files, say) is the
+// file or folder itself.
+bool is_name_surrogate(const fs::path& path) {
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileW(path.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return true;  // unknown: the careful answer
+  FindClose(find);
+  return (data.dwReserved0 & 0x20000000u) != 0;
+}
+
+EntryKind kind_of(DWORD attributes, const fs::path& path) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && is_name_surrogate(path)) return EntryKind::Link;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::Directory;
   if (attributes & FILE_ATTRIBUTE_DEVICE) return EntryKind::Special;
   return EntryKind::Regular;
@@ -58,8 +69,8 @@ struct Handle {
 // Security attributes holding the owner-only descriptor, alive as long as the object.
 class OwnerOnly {
  public:
-  OwnerOnly() {
-    std::wstring sddl = win::widen(owner_only_sddl());
+  explicit OwnerOnly(bool folder) {
+    std::wstring sddl = win::widen(owner_only_sddl(folder));
     if (!sddl.empty() &&
         ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_, nullptr)) {
       attributes_.nLength = sizeof attributes_;
@@ -96,7 +107,7 @@ FsResult<void> create_written(const fs::path& path, std::string_view bytes, File
   existed = false;
   std::unique_ptr<OwnerOnly> owner;
   if (mode == FileMode::OwnerOnly) {
-    owner = std::make_unique<OwnerOnly>();
+    owner = std::make_unique<OwnerOnly>(false);
     if (!owner->ok()) return sys_error("owner-only descriptor for", path);
   }
   Handle file;
@@ -131,23 +142,10 @@ FsResult<void> create_written(const fs::path& path, std::string_view bytes, File
 
 }  // namespace
 
-std::string owner_only_sddl() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  std::string buffer(size, '\0');
-  std::string sddl;
-  if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
-    auto* user = reinterpret_cast<TOKEN_USER*>(buffer.data());
-    LPWSTR sid = nullptr;
-    if (ConvertSidToStringSidW(user->User.Sid, &sid)) {
-      sddl = "D:P(A;OICI;FA;;;" + win::narrow(sid) + ")(A;OICI;FA;;;SY)";
-      LocalFree(sid);
-    }
-  }
-  CloseHandle(token);
-  return sddl;
+std::string owner_only_sddl(bool folder) {
+  // A protected list (nothing inherited from the folder) with one entry: full access for the
+  // owner rights principal, so only the owner can use it; a folder hands it on to what it holds.
+  return folder ? "D:P(A;OICI;FA;;;OW)" : "D:P(A;;FA;;;OW)";
 }
 
 FsResult<std::optional<FileInfo>> WindowsSecureFs::stat(const fs::path& path) {
@@ -158,7 +156,7 @@ FsResult<std::optional<FileInfo>> WindowsSecureFs::stat(const fs::path& path) {
     return sys_error("stat", path, code);
   }
   FileInfo info;
-  info.kind = kind_of(data.dwFileAttributes);
+  info.kind = kind_of(data.dwFileAttributes, path);
   // Windows has no permission bits; read-only files read as such.
   info.mode = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
   info.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -177,7 +175,7 @@ FsResult<std::optional<std::string>> WindowsSecureFs::read_file(const fs::path& 
   // Checked on the open handle, so nothing can be swapped in between.
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file.h, &info)) return sys_error("stat", path);
-  EntryKind kind = kind_of(info.dwFileAttributes);
+  EntryKind kind = kind_of(info.dwFileAttributes, path);
   if (GetFileType(file.h) != FILE_TYPE_DISK) kind = EntryKind::Special;
   if (kind != EntryKind::Regular) return not_regular(path, kind);
   std::string content;
@@ -195,22 +193,22 @@ FsResult<void> WindowsSecureFs::create_directories(const fs::path& path, FileMod
   auto existing = attributes_of(path);
   if (!existing) return std::unexpected(existing.error());
   if (*existing) {
-    if (kind_of(**existing) == EntryKind::Directory) return {};
-    return not_regular(path, kind_of(**existing));
+    if (kind_of(**existing, path) == EntryKind::Directory) return {};
+    return not_regular(path, kind_of(**existing, path));
   }
   if (path.has_parent_path() && path.parent_path() != path) {
     if (auto parent = create_directories(path.parent_path(), mode); !parent) return parent;
   }
   std::unique_ptr<OwnerOnly> owner;
   if (mode == FileMode::OwnerOnly) {
-    owner = std::make_unique<OwnerOnly>();
+    owner = std::make_unique<OwnerOnly>(true);
     if (!owner->ok()) return sys_error("owner-only descriptor for", path);
   }
   if (!CreateDirectoryW(path.c_str(), owner ? owner->get() : nullptr)) {
     DWORD code = GetLastError();
     if (code == ERROR_ALREADY_EXISTS) {
       auto again = attributes_of(path);
-      if (again && *again && kind_of(**again) == EntryKind::Directory) return {};
+      if (again && *again && kind_of(**again, path) == EntryKind::Directory) return {};
     }
     return sys_error("create folder", path, code);
   }
@@ -221,20 +219,21 @@ FsResult<void> WindowsSecureFs::replace_file(const fs::path& path, std::string_v
   if (!path.has_filename()) return error(FsErrorKind::Io, "no file name in " + path.string());
   auto existing = attributes_of(path);
   if (!existing) return std::unexpected(existing.error());
-  if (*existing && kind_of(**existing) != EntryKind::Regular) return not_regular(path, kind_of(**existing));
+  if (*existing && kind_of(**existing, path) != EntryKind::Regular) return not_regular(path, kind_of(**existing, path));
 
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   if (auto made = create_directories(folder, mode); !made) return made;
 
   fs::path temp;
   for (int attempt = 0;; ++attempt) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::string suffix;
     try {
-      suffix = to_hex(random_bytes(8));
+      for (unsigned char b : random_bytes(6)) suffix += alphabet[b % 62];
     } catch (const std::exception& ex) {
       return error(FsErrorKind::Io, ex.what());
     }
-    temp = folder / ("." + path.filename().string().substr(0, 200) + "." + suffix + ".tmp");
+    temp = folder / (".tmp" + suffix);
     bool existed = false;
     auto written = create_written(temp, bytes, mode, existed);
     if (written) break;
@@ -252,7 +251,7 @@ FsResult<void> WindowsSecureFs::remove_file(const fs::path& path) {
   auto existing = attributes_of(path);
   if (!existing) return std::unexpected(existing.error());
   if (!*existing) return {};
-  EntryKind kind = kind_of(**existing);
+  EntryKind kind = kind_of(**existing, path);
   if (kind == EntryKind::Directory) return not_regular(path, kind);
   // A link to a folder is itself a folder entry; removing it never touches its target.
   bool removed = (**existing & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
@@ -279,10 +278,10 @@ FsResult<void> WindowsSecureFs::move_replace(const fs::path& from, const fs::pat
   auto source = attributes_of(from);
   if (!source) return std::unexpected(source.error());
   if (!*source) return sys_error("move", from, ERROR_FILE_NOT_FOUND);
-  if (kind_of(**source) != EntryKind::Regular) return not_regular(from, kind_of(**source));
+  if (kind_of(**source, from) != EntryKind::Regular) return not_regular(from, kind_of(**source, from));
   auto target = attributes_of(to);
   if (!target) return std::unexpected(target.error());
-  if (*target && kind_of(**target) != EntryKind::Regular) return not_regular(to, kind_of(**target));
+  if (*target && kind_of(**target, to) != EntryKind::Regular) return not_regular(to, kind_of(**target, to));
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return sys_error("move " + from.string() + " onto", to);
   }

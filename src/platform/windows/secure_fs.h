@@ -1,7 +1,8 @@
-// SecureFs on Windows: reparse points (links, junctions) are never followed and count as
-// links, owner-only files and folders get a protected DACL granting the user (and the
-// system) alone, temporary files are created new with it, flushed, and moved into place with
-// MoveFileExW (replace, write-through) as the commit point.
+// SecureFs on Windows: name-surrogate reparse points (symbolic links, junctions) are never
+// followed and count as links; owner-only files and folders get a protected access list for the
+// owner alone; temporary files (".tmp" and six random letters or digits) are created new with
+// it, flushed, and moved into place with MoveFileExW (replace, write-through) as the commit
+// point.
 #pragma once
 
 #include "platform/secure_fs.h"
@@ -22,7 +23,7 @@ class WindowsSecureFs final : public SecureFs {
   FsResult<void> write_new_file(const std::filesystem::path& path, std::string_view bytes, FileMode mode) override;
 };
 
-// The SDDL of the owner-only DACL for the current user ("D:P(A;OICI;FA;;;<sid>)(A;OICI;FA;;;SY)").
-std::string owner_only_sddl();
+// The SDDL of the owner-only access list of a file or a folder.
+std::string owner_only_sddl(bool folder);
 
 }  // namespace rz::platform

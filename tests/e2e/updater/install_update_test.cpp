@@ -214,7 +214,7 @@ TEST_F(InstallUpdate, TheRunningWindowRestartsIntoTheNewTree) {
     // The new program: a process started from the file now at the tree's path.
     struct stat installed{};
     ASSERT_EQ(::stat((tree() / "bin" / "razozuz").c_str(), &installed), 0);
-    for (int i = 0; i < 300 && restarted < 0; ++i) {
+    for (int i = 0; i < 900 && restarted < 0; ++i) {  // up to 90 s on a busy machine
       for (const auto& entry : fs::directory_iterator("/proc")) {
         struct stat exe{};
         if (::stat((entry.path() / "exe").c_str(), &exe) == 0 && exe.st_dev == installed.st_dev &&

@@ -245,6 +245,8 @@ TEST(UpdateCommands, DownloadProgressAndFailureKinds) {
     ReleaseHost host;
     host.set_manifest(manifest("0.2.0", pkg, c.signature));
     host.set_package(c.package);
+    // What an update killed half-way left behind goes with the next one.
+    home.write("data/cc.razozuz.desktop/updates/package-00ff00ff00ff00ff.tar.xz", "stale");
     auto lines = run(signed_invoke(), {"update_self", R"({"version":"0.2.0"})"}, host.env(home)).lines();
     ASSERT_FALSE(lines.empty()) << c.name;
     EXPECT_EQ(lines[0], kConfirming) << c.name;
@@ -255,9 +257,7 @@ TEST(UpdateCommands, DownloadProgressAndFailureKinds) {
     }
     // The downloaded package never stays behind.
     auto updates = home.path() / "data" / "cc.razozuz.desktop" / "updates";
-    if (std::filesystem::exists(updates)) {
-      EXPECT_TRUE(std::filesystem::is_empty(updates)) << c.name;
-    }
+    EXPECT_TRUE(std::filesystem::is_empty(updates)) << c.name;
     // No compressed transfer is asked for.
     for (const auto& req : host.server().requests()) EXPECT_FALSE(req.header("Accept-Encoding")) << c.name;
   }

@@ -244,6 +244,27 @@ TEST_F(AccountWindow, SignInConfigureClaudeWithAKeyAndACustomAddressAndSignOut) 
   EXPECT_EQ(text_of(".content h1"), "设置");
   ASSERT_NO_FATAL_FAILURE(screenshot("window-settings.png"));
 
+  // The workspace controls at the end of the list switch the native workspace setting. The
+  // configure toast is dismissed first, so the screenshot shows the row it would cover.
+  session_->run_async("var b = document.querySelector('.toast button'); if (b) b.click(); done(true);");
+  EXPECT_EQ(wait_for("document.querySelector('.toast') === null"), true);
+  click("details.advanced summary");
+  const std::string toggle = "details.advanced[open] button[role='switch'][aria-label='工作区自动整理']";
+  Json before = wait_for("document.querySelector(" + Json(toggle).dump() + ") &&"
+                         " document.querySelector(" + Json(toggle).dump() + ").getAttribute('aria-checked')");
+  ASSERT_TRUE(before == "true" || before == "false") << before.dump();
+  ASSERT_NO_FATAL_FAILURE(screenshot("window-settings-advanced.png"));
+  click(toggle);
+  const std::string after = before == "true" ? "false" : "true";
+  EXPECT_EQ(wait_for("(function () { var b = document.querySelector(" + Json(toggle).dump() + ");"
+                     " return b && !b.disabled && b.getAttribute('aria-checked') === " + Json(after).dump() + "; })()"),
+            true)
+      << " alert: " << wait_for("document.querySelector('details.advanced [role=alert]') &&"
+                                " document.querySelector('details.advanced [role=alert]').textContent", 1).dump();
+  Json asked = session_->run_async("window.__RAZOZUZ__.invoke('workspace_info', {}).then("
+                                   "  function (a) { done(a && a.enabled); }, function (e) { done(String(e)); });");
+  EXPECT_EQ(asked, after == "true") << asked.dump();
+
   // Sign out.
   press("管理账号", ".content");
   press("退出登录");

@@ -207,7 +207,7 @@ TEST_F(WindowTest, TheWindowShowsTheEmbeddedPage) {
   EXPECT_EQ(page("(function wait(n) {"
                  "  if ((window.innerWidth === 1070 && window.innerHeight === 748) || n > 250)"
                  "    requestAnimationFrame(function () { requestAnimationFrame(function () {"
-                 "      done([window.innerWidth, window.innerHeight]); }); });"
+                 "      setTimeout(function () { done([window.innerWidth, window.innerHeight]); }, 300); }); });"
                  "  else setTimeout(function () { wait(n + 1); }, 20);"
                  "})(0);"),
             Json::array({1070, 748}));

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/http.h"
+#include "platform/process.h"
 #include "support/https_server.h"
 
 namespace rz {
@@ -22,8 +23,8 @@ const std::vector<std::string> kNames = {"api.razozuz.com", "www.razozuz.com", "
 class HttpClient : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ::setenv("NO_PROXY", "*", 1);
-    ::setenv("no_proxy", "*", 1);
+    platform::set_environment_variable("NO_PROXY", "*");
+    platform::set_environment_variable("no_proxy", "*");
   }
 
   explicit HttpClient() : server_(test::Handler(), {.tls = true, .names = kNames}) {
@@ -607,8 +608,8 @@ TEST_F(HttpClient, CancelFlagEndsTheExchange) {
 }
 
 TEST(HttpTls, CertificatesAreVerified) {
-  ::setenv("NO_PROXY", "*", 1);
-  ::setenv("no_proxy", "*", 1);
+  platform::set_environment_variable("NO_PROXY", "*");
+  platform::set_environment_variable("no_proxy", "*");
   HttpsServer server([](const HttpRequest&) { return Reply::text(200, "secret"); },
                      {.tls = true, .names = {"api.razozuz.com"}});
   HttpsServer other([](const HttpRequest&) { return Reply::text(200, ""); }, {.tls = true, .names = {"api.razozuz.com"}});
@@ -647,8 +648,8 @@ TEST(HttpTls, CertificatesAreVerified) {
 }
 
 TEST(HttpConnect, RefusedConnectionIsAConnectFailure) {
-  ::setenv("NO_PROXY", "*", 1);
-  ::setenv("no_proxy", "*", 1);
+  platform::set_environment_variable("NO_PROXY", "*");
+  platform::set_environment_variable("no_proxy", "*");
   int port = 0;
   {
     HttpsServer gone([](const HttpRequest&) { return Reply::text(200, ""); });
@@ -662,13 +663,13 @@ TEST(HttpConnect, RefusedConnectionIsAConnectFailure) {
 }
 
 TEST(HttpSettings, ReadFromTheEnvironment) {
-  ::setenv("RAZOZUZ_CONNECT_TO", "a:443:127.0.0.1:1", 1);
-  ::setenv("RAZOZUZ_CA_FILE", "/tmp/ca.pem", 1);
+  platform::set_environment_variable("RAZOZUZ_CONNECT_TO", "a:443:127.0.0.1:1");
+  platform::set_environment_variable("RAZOZUZ_CA_FILE", "/tmp/ca.pem");
   auto s = http::settings_from_environment();
   EXPECT_EQ(s.connect_to, "a:443:127.0.0.1:1");
   EXPECT_EQ(s.ca_file, "/tmp/ca.pem");
-  ::unsetenv("RAZOZUZ_CONNECT_TO");
-  ::unsetenv("RAZOZUZ_CA_FILE");
+  platform::set_environment_variable("RAZOZUZ_CONNECT_TO", std::nullopt);
+  platform::set_environment_variable("RAZOZUZ_CA_FILE", std::nullopt);
 }
 
 }  // namespace

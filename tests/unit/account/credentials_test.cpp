@@ -6,6 +6,7 @@
 #include "account/client.h"
 #include "account/configure.h"
 #include "account/messages.h"
+#include "platform/system_info.h"
 #include "support/fakes.h"
 
 namespace rz::account {
@@ -136,7 +137,10 @@ TEST(ConfigureTexts, DisplayNamesMessagesAndTheIssuedKeyName) {
   EXPECT_FALSE(app_display_name("Claude"));
   EXPECT_EQ(saved_message("claude"), "配置已保存，重新打开应用即可生效。");
   EXPECT_EQ(saved_message("codex"), "配置已保存。");
-  EXPECT_EQ(issued_key_name("0a1b2c3d", "Codex"), "Razozuz Desktop \xC2\xB7 linux 0a1b2c3d \xC2\xB7 Codex");
+  // The system's short name: "linux" here, "windows" in the Windows build.
+  EXPECT_EQ(issued_key_name("0a1b2c3d", "Codex"),
+            "Razozuz Desktop \xC2\xB7 " + std::string(platform::os_name()) + " 0a1b2c3d \xC2\xB7 Codex");
+  EXPECT_TRUE(platform::os_name() == "linux" || platform::os_name() == "windows");
 }
 
 }  // namespace

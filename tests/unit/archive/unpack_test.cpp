@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/run.h"
 #include "support/tar_xz.h"
 #include "support/temp_dir.h"
 
@@ -42,6 +43,8 @@ TEST(UnpackTarXz, EntriesAreUnpackedOrRefused) {
       {"pax long names", {{TarItem::File, long_name, "x", 0644, true}}, true},
       {"GNU long names", {{TarItem::File, long_name, "x", 0644, false, true}}, true},
       {"in-tree hard link", {{TarItem::File, "a", "1"}, {TarItem::Hardlink, "b", "a"}}, true},
+      {"a ./ entry for the folder itself", {{TarItem::Dir, "./"}, {TarItem::File, "./bin/x", "1", 0755}}, true},
+      {"a file named .", {{TarItem::File, ".", "1"}}, false},
       {"absolute name", {{TarItem::File, "/tmp/evil", "x"}}, false},
       {"dot-dot component", {{TarItem::File, "node/../../evil", "x"}}, false},
       {"leading dot-dot", {{TarItem::File, "../evil", "x"}}, false},
@@ -128,6 +131,30 @@ TEST(UnpackTarXz, RefusesBrokenInputAndExistingFolders) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, ArchiveErrorKind::Io);
   EXPECT_EQ(tmp.read("out/keep"), "mine");
+}
+
+// Archives as GNU tar writes them, in its own format and in pax, with the "./" entry that
+// `tar -C dir .` starts with.
+TEST(UnpackTarXz, ReadsWhatGnuTarWrites) {
+  test::TempDir tmp;
+  const std::string deep = std::string(120, 'd') + "/" + std::string(90, 'e');
+  tmp.write("tree/" + deep + "/file.txt", "deep");
+  fs::path tool = tmp.write("tree/bin/tool", "#!/bin/sh\necho tool\n");
+  fs::permissions(tool, fs::perms(0755));
+  fs::create_symlink("../" + deep + "/file.txt", tmp.path() / "tree/bin/link");
+  for (const char* format : {"gnu", "pax"}) {
+    SCOPED_TRACE(format);
+    fs::path archive = tmp.path() / (std::string(format) + ".tar.xz");
+    auto made = test::run("/bin/sh", {"-c", "tar --format=" + std::string(format) + " -cJf '" + archive.string() +
+                                                "' -C '" + (tmp.path() / "tree").string() + "' . && echo ok"});
+    ASSERT_EQ(made.out, "ok\n");
+    fs::path dest = tmp.path() / (std::string("out-") + format);
+    auto r = unpack_tar_xz(archive, dest);
+    ASSERT_TRUE(r) << r.error().detail;
+    EXPECT_EQ(test::read_file(dest / deep / "file.txt"), "deep");
+    EXPECT_EQ(test::read_file(dest / "bin/link"), "deep");
+    EXPECT_EQ(test::run(dest / "bin/tool", {}).out, "tool\n");
+  }
 }
 
 TEST(UnpackTarXz, StopsWhenCancelled) {

@@ -11,6 +11,7 @@
 #include "catalog/cli_registry.h"
 #include "catalog/directory.h"
 #include "catalog/refresh.h"
+#include "platform/process.h"
 #include "core/base64.h"
 #include "support/fakes.h"
 #include "support/https_server.h"
@@ -366,7 +367,7 @@ class RefreshTest : public AcceptTest {
  protected:
   void SetUp() override {
     AcceptTest::SetUp();
-    ::setenv("no_proxy", "*", 1);
+    platform::set_environment_variable("no_proxy", "*");
     http::set_settings(server.settings({"catalog.example:443"}));
   }
   void TearDown() override {

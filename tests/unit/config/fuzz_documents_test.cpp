@@ -49,6 +49,33 @@ void fuzz_json(std::string_view input) {
       finding("Claude output lost the written values", input);
     }
   }
+  // Edits read again only the value they change; the tree must be a whole parse's.
+  for (JsonMode mode : {JsonMode::Strict, JsonMode::Relaxed}) {
+    Result<JsonDocument> doc = JsonDocument::parse(std::string(input), mode);
+    if (!doc || !doc->root().is_object()) continue;
+    auto same_as_whole = [&](const char* what) {
+      Result<JsonDocument> whole = JsonDocument::parse(doc->text(), mode);
+      if (!whole) finding(std::string(what) + " gave no JSON: " + doc->text(), input);
+      if (test::json_layout(*doc) != test::json_layout(*whole)) {
+        finding(std::string(what) + " left another tree than a whole parse:\n" + doc->text(), input);
+      }
+    };
+    // The first member that holds an object or array, and that member's first member.
+    for (const JsonMember& m : doc->root().members) {
+      if (!m.name || !(m.value.is_object() || m.value.is_array())) continue;
+      const JsonPath path = {*m.name};
+      const bool is_object = m.value.is_object();
+      if (is_object) {
+        if (doc->set_property(path, "new\"key", Value::array({1, "x"}))) same_as_whole("adding a member");
+      } else {
+        if (doc->append_element(path, Value::object({{"id", "m"}}))) same_as_whole("adding an element");
+        if (doc->remove_element(path, 0)) same_as_whole("removing an element");
+      }
+      if (doc->replace_value(path, Value("short"))) same_as_whole("replacing a value");
+      break;
+    }
+    if (doc->set_property({}, "top", Value(true))) same_as_whole("adding a root member");
+  }
   // models.json.
   if (Result<ToolDocuments> docs = parse_documents(Tool::WorkBuddy, {std::string(input)})) {
     JsonDocument before = std::get<WorkBuddyDocuments>(*docs).models_json;  // as read

@@ -108,5 +108,21 @@ TEST(WriterClaudeTest, EverythingOutsideEnvSurvives) {
   }
 }
 
+TEST(WriterClaudeTest, ReplacingEnvReadsOnlyEnvAgain) {
+  std::string allow;
+  for (int i = 0; i < 300; ++i) allow += "      \"Bash(make t" + std::to_string(i) + ")\",\n";
+  const std::string settings = "{\n  // mine\n  \"env\": {\"A\": \"1\"},\n  \"permissions\": {\n    \"allow\": [\n" + allow +
+                               "      \"Read\"\n    ]\n  },\n  \"model\": \"opus\"\n}\n";
+  Result<ToolDocuments> docs = parse_documents(Tool::Claude, {settings});
+  ASSERT_TRUE(docs.has_value());
+  ClaudeDocuments& claude = std::get<ClaudeDocuments>(*docs);
+  ASSERT_TRUE(write_claude(claude, "https://u", "k", std::string("m")).has_value());
+  EXPECT_EQ(claude.settings_json.full_parses(), 1u);
+  Result<JsonDocument> whole = JsonDocument::parse(claude.settings_json.text(), JsonMode::Relaxed);
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(test::json_layout(claude.settings_json), test::json_layout(*whole));
+  EXPECT_EQ(string_property(*whole->root().find("env"), "ANTHROPIC_BASE_URL"), "https://u");
+}
+
 }  // namespace
 }  // namespace rz::config

@@ -129,6 +129,33 @@ inline nlohmann::json toml_meaning(const TomlDocument& doc, const TomlMask& mask
   return toml_meaning(doc.root(), masked, path);
 }
 
+// Where a JSON document's parse put everything: every value's kind and span, every name's and
+// comma's offset. A document whose edits were read again in part must give what a whole parse
+// of its text gives.
+inline void json_layout(const JsonNode& node, std::ostringstream& out) {
+  out << static_cast<int>(node.kind) << "@" << node.begin << "-" << node.end;
+  if (node.text) out << "'" << *node.text << "'";
+  out << "{";
+  for (std::size_t i = 0; i < node.members.size(); ++i) {
+    const JsonMember& m = node.members[i];
+    out << m.name_begin << "-" << m.name_end << (m.quoted ? "q" : "u") << (m.name ? *m.name : "?") << ":";
+    json_layout(m.value, out);
+    out << ",";
+  }
+  for (const JsonNode& e : node.elements) {
+    json_layout(e, out);
+    out << ",";
+  }
+  for (std::size_t c : node.commas) out << c << ";";
+  out << "}";
+}
+
+inline std::string json_layout(const JsonDocument& doc) {
+  std::ostringstream out;
+  json_layout(doc.root(), out);
+  return out.str();
+}
+
 // Where a TOML document's parse put everything: each section's place and key/value lines, and
 // each node's kind, form and spans in text offsets, keys in byte order. A document that edits
 // re-read in part must give exactly what a whole parse of its text gives.

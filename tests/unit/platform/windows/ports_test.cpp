@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/file_ops.h"
 #include "platform/output_file.h"
@@ -24,7 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-TEST(WindowsSystem, NamesItself) { EXPECT_EQ(os_name(), "windows"); }
+TEST(WindowsSystem, NamesItselfAndItsProcessorFamily) {
+  EXPECT_EQ(os_name(), "windows");
+  EXPECT_TRUE(machine_arch() == "x86_64" || machine_arch() == "aarch64") << machine_arch();
+}
 
 TEST(WindowsKnownFolders, AreAbsoluteFolders) {
   WindowsKnownFolders folders;
@@ -113,10 +119,28 @@ TEST(WindowsSecureFs, MovesWithAndWithoutReplacing) {
   EXPECT_FALSE(platform::entry_exists(dir.path() / "a"));
 }
 
-TEST(WindowsSecureFs, OwnerOnlyDescriptorNamesTheUser) {
-  std::string sddl = owner_only_sddl();
-  EXPECT_TRUE(sddl.starts_with("D:P(A;OICI;FA;;;S-1-")) << sddl;
-  EXPECT_TRUE(sddl.ends_with(")(A;OICI;FA;;;SY)")) << sddl;
+// wine keeps no access lists, so what a file gets is checked as the descriptor's text and by
+// converting it the way the port does.
+TEST(WindowsSecureFs, OwnerOnlyAccessListIsForTheOwnerAlone) {
+  EXPECT_EQ(owner_only_sddl(false), "D:P(A;;FA;;;OW)");
+  EXPECT_EQ(owner_only_sddl(true), "D:P(A;OICI;FA;;;OW)");
+  for (bool folder : {false, true}) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const std::string sddl = owner_only_sddl(folder);
+    std::wstring text(sddl.begin(), sddl.end());
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor,
+                                                                     nullptr));
+    LocalFree(descriptor);
+  }
+}
+
+TEST(WindowsSecureFs, ReplaceLeavesOnlyTheTargetWithTheTemporaryNamingRule) {
+  test::TempDir dir;
+  WindowsSecureFs files;
+  ASSERT_TRUE(files.replace_file(dir.path() / "settings.json", "{}", FileMode::OwnerOnly));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"settings.json"});
 }
 
 TEST(WindowsZoneMark, WrittenAndReadBack) {
