@@ -1,5 +1,8 @@
 #include "cli/staging.h"
 
+#include <charconv>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "cli/package.h"
@@ -22,6 +25,55 @@ std::string random_name() {
   std::string name = ".razozuz-";
   for (unsigned char b : bytes) name += alphabet[b % 62];
   return name;
+}
+
+constexpr std::string_view STAGING_NAME_PREFIX = ".razozuz-";
+constexpr std::string_view OWNER_HEADER = "razozuz staging owner";
+constexpr std::uintmax_t OWNER_MAX_SIZE = 1024;
+
+// ".razozuz-" and exactly six ASCII letters or digits, as `random_name` makes them.
+bool is_staging_name(const std::string& name) {
+  if (name.size() != STAGING_NAME_PREFIX.size() + 6 || name.rfind(STAGING_NAME_PREFIX, 0) != 0) return false;
+  for (std::size_t n = STAGING_NAME_PREFIX.size(); n < name.size(); ++n) {
+    char c = name[n];
+    bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+// The owner named in the folder, when its file is a small regular file (never through a link).
+std::optional<platform::ProcessIdentity> read_owner(const fs::path& dir) {
+  fs::path file = dir / STAGING_OWNER_FILE;
+  std::error_code ec;
+  auto status = fs::symlink_status(file, ec);
+  if (ec || status.type() != fs::file_type::regular || platform::is_link(file)) return std::nullopt;
+  auto size = fs::file_size(file, ec);
+  if (ec || size > OWNER_MAX_SIZE) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parse_staging_owner(text.str());
+}
+
+bool write_owner(const fs::path& dir) {
+  std::ofstream out(dir / STAGING_OWNER_FILE, std::ios::binary | std::ios::trunc);
+  out << staging_owner_record(platform::current_process());
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// Whether the folder, made by a program that no longer runs, may go.
+bool is_left_over(const fs::path& dir, fs::file_time_type now) {
+  std::error_code ec;
+  auto status = fs::symlink_status(dir, ec);
+  if (ec || status.type() != fs::file_type::directory || platform::is_link(dir)) return false;
+  // An install killed during the swap may hold the user's earlier files only here.
+  if (backups_remain(dir, 0, 3)) return false;
+  if (auto owner = read_owner(dir)) return platform::process_liveness(*owner) == platform::Liveness::Gone;
+  auto changed = fs::last_write_time(dir, ec);
+  return !ec && now - changed >= STALE_STAGING_AGE;
 }
 
 struct Item {
@@ -51,11 +103,48 @@ Staging::~Staging() {
   fs::remove_all(dir_, ec);
 }
 
+std::string staging_owner_record(const platform::ProcessIdentity& owner) {
+  return std::string(OWNER_HEADER) + "\n" + std::to_string(owner.pid) + "\n" + owner.start + "\n";
+}
+
+std::optional<platform::ProcessIdentity> parse_staging_owner(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    auto end = text.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;  // cut short
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  if (lines.size() != 3 || lines[0] != OWNER_HEADER || lines[2].empty()) return std::nullopt;
+  platform::ProcessIdentity owner;
+  auto [end, error] = std::from_chars(lines[1].data(), lines[1].data() + lines[1].size(), owner.pid);
+  if (error != std::errc() || end != lines[1].data() + lines[1].size() || owner.pid == 0) return std::nullopt;
+  owner.start = std::string(lines[2]);
+  return owner;
+}
+
+void remove_stale_stagings(const fs::path& modules, fs::file_time_type now) {
+  std::error_code ec;
+  std::vector<fs::path> left_over;
+  for (fs::directory_iterator it(modules, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    try {
+      const fs::path& entry = it->path();
+      if (is_staging_name(entry.filename().string()) && is_left_over(entry, now)) left_over.push_back(entry);
+    } catch (...) {
+      // A name that cannot be read as text is none of ours.
+    }
+  }
+  // remove_all takes links inside away without following them; a failure leaves the rest.
+  for (const auto& dir : left_over) fs::remove_all(dir, ec);
+}
+
 Result<Staging> create_staging(const NpmLayout& layout, const fs::path& prefix) {
   fs::path modules = layout.modules_dir(prefix);
   std::error_code ec;
   fs::create_directories(modules, ec);
   if (ec || !fs::is_directory(modules, ec)) return fail(STAGING_WRITE_MESSAGE);
+  remove_stale_stagings(modules);
   for (int attempt = 0; attempt < 16; ++attempt) {
     fs::path dir;
     try {
@@ -64,7 +153,11 @@ Result<Staging> create_staging(const NpmLayout& layout, const fs::path& prefix) 
       return fail(STAGING_WRITE_MESSAGE);
     }
     auto made = platform::make_directory(dir);
-    if (made == platform::MakeDir::Created) return Staging(prefix, dir);
+    if (made == platform::MakeDir::Created) {
+      Staging staging(prefix, dir);
+      if (!write_owner(dir)) return fail(STAGING_WRITE_MESSAGE);  // dropping it removes the folder
+      return staging;
+    }
     if (made == platform::MakeDir::Failed) return fail(STAGING_WRITE_MESSAGE);
   }
   return fail(STAGING_WRITE_MESSAGE);

@@ -2,14 +2,21 @@
 // checked, its package folder and commands are swapped into place. Earlier files are moved
 // aside first and put back in reverse order when a move fails; when even that cannot put
 // everything back, the staging folder stays so the earlier files are not lost.
+//
+// Each staging folder records the process that made it. A folder whose program ended without
+// cleaning up (killed mid-install) is removed by the next install, never while its owner runs.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
 #include "cli/layout.h"
 #include "core/result.h"
+#include "platform/process.h"
 
 namespace rz::cli {
 
@@ -50,7 +57,24 @@ class Staging {
   bool owns_ = true;
 };
 
-// A fresh ".razozuz-XXXXXX" folder in the prefix's package folder.
+// The file in a staging folder naming the process that made it.
+inline constexpr const char* STAGING_OWNER_FILE = ".razozuz-owner";
+// How old a staging folder without a readable owner must be before it counts as left over (an
+// earlier version of the program wrote none, and a folder is briefly without one while made).
+inline constexpr std::chrono::hours STALE_STAGING_AGE{24};
+
+// The owner file's text for `owner`, and the owner read back from such a text.
+std::string staging_owner_record(const platform::ProcessIdentity& owner);
+std::optional<platform::ProcessIdentity> parse_staging_owner(std::string_view text);
+
+// Removes the staging folders directly inside the package folder `modules` that were left by
+// programs no longer running: never a link, never one whose owner runs or cannot be told, never
+// one holding backups of earlier files, and one without a readable owner only past the stale age.
+void remove_stale_stagings(const std::filesystem::path& modules,
+                           std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
+
+// A fresh ".razozuz-XXXXXX" folder in the prefix's package folder, owned by this process; the
+// stale folders of ended programs go first.
 Result<Staging> create_staging(const NpmLayout& layout, const std::filesystem::path& prefix);
 
 // Swaps the staged package folder and commands into the prefix (the staging is used up).

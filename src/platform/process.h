@@ -1,11 +1,13 @@
 // Child processes: started with arguments (never through a shell), in a group of their own so
 // that everything they start can be ended with them, their standard output read through a
-// pipe with a cap, and the whole group ended on a time-out or a cancel.
+// pipe with a cap, and the whole group ended on a time-out or a cancel. A captured child dies
+// with this program, however the program ends.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -54,6 +56,22 @@ Captured run_captured(const ChildSpec& spec, const CaptureLimits& limits, const 
 // Starts a program that lives on its own (a session of its own, its output where this
 // program's goes) and is never waited for; false when it could not be started.
 bool spawn_detached(const ChildSpec& spec);
+
+// What tells a running process apart from every other, a later one given the same id included.
+struct ProcessIdentity {
+  std::uint64_t pid = 0;
+  std::string start;  // when it started, in a form of the system's own; empty when unknown
+};
+
+// This process.
+ProcessIdentity current_process();
+
+enum class Liveness {
+  Running,  // a process with this id and this start is running
+  Gone,     // no such process runs any more (its id may belong to another now)
+  Unknown,  // it could not be told
+};
+Liveness process_liveness(const ProcessIdentity& process);
 
 // Every variable of this process's environment.
 std::map<std::string, std::string> environment_variables();

@@ -4,12 +4,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -151,6 +154,145 @@ void reset_signals(posix_spawnattr_t& attr, short flags) {
   posix_spawnattr_setsigdefault(&attr, &all);
 }
 
+// What the child of `run_captured` does between fork and exec; only async-signal-safe calls.
+// It joins a group of its own, asks to be killed when the thread that forked it ends (that
+// thread waits for it until it is reaped, so this happens when the program ends, even by
+// SIGKILL), and gives up when the program ended before it could ask. A failure is reported
+// through `report` as errno.
+struct ChildStart {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  const char* cwd;  // or null
+  bool inherit_stderr;
+  int out;     // the pipe's end that becomes standard output
+  int report;  // closed on exec
+  pid_t parent;
+};
+
+[[noreturn]] void exec_child(const ChildStart& start) {
+  auto fail = [&start] {
+    int error = errno;
+    while (write(start.report, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    _exit(127);
+  };
+  setpgid(0, 0);
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail();
+  if (getppid() != start.parent) _exit(127);
+  // The signals as a freshly started program has them (nothing ignored or blocked that this
+  // program may have set for itself).
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &default_action, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Both sources move above the standard descriptors first, so none is overwritten before use.
+  int out = fcntl(start.out, F_DUPFD_CLOEXEC, 3);
+  int opened = open("/dev/null", O_RDWR);
+  if (out < 0 || opened < 0) fail();
+  int null_fd = fcntl(opened, F_DUPFD_CLOEXEC, 3);
+  if (null_fd < 0) fail();
+  if (opened > 2) close(opened);
+  if (dup2(null_fd, 0) < 0 || dup2(out, 1) < 0) fail();
+  if (!start.inherit_stderr && dup2(null_fd, 2) < 0) fail();
+  if (start.cwd && chdir(start.cwd) != 0) fail();
+  execve(start.program, start.argv, start.envp);
+  fail();
+  _exit(127);
+}
+
+// Starts the child with standard output into `out`; its id, or -1 when it could not be
+// started (nothing is left running then). posix_spawn cannot ask for the parent-death signal,
+// hence the fork.
+pid_t start_child(const ChildSpec& spec, ExecArrays& exec, int out) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return -1;
+  ChildStart start{exec.argv_text[0].c_str(), exec.argv.data(), exec.envp.data(),
+                   spec.cwd ? spec.cwd->c_str() : nullptr, spec.inherit_stderr, out, report[1], getpid()};
+  pid_t pid = fork();
+  if (pid == 0) exec_child(start);
+  close(report[1]);
+  if (pid < 0) {
+    close(report[0]);
+    return -1;
+  }
+  int error = 0;
+  ssize_t n = 0;
+  while ((n = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (n != 0) {
+    reap(pid);
+    return -1;
+  }
+  return pid;
+}
+
+// The whole content of a small file of /proc or /sys; absent with errno set on failure.
+std::optional<std::string> read_proc_file(const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      close(fd);
+      errno = error;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > 65536) break;
+  }
+  close(fd);
+  return text;
+}
+
+// This boot of the machine: process start times count from it.
+std::string boot_id() {
+  auto text = read_proc_file("/proc/sys/kernel/random/boot_id");
+  if (!text) return "";
+  while (!text->empty() && (text->back() == '\n' || text->back() == ' ')) text->pop_back();
+  return text->find('/') == std::string::npos ? *text : "";
+}
+
+struct ProcStat {
+  char state = '?';
+  std::string start_ticks;
+};
+
+// The state and start time (clock ticks since boot) of /proc/PID/stat; absent with errno set.
+std::optional<ProcStat> proc_stat(std::uint64_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  auto text = read_proc_file(path.c_str());
+  if (!text) return std::nullopt;
+  // The command name in parentheses may hold anything; the fields follow its last ')'.
+  auto close_paren = text->rfind(')');
+  ProcStat stat;
+  if (close_paren == std::string::npos) return stat;
+  std::vector<std::string> fields;
+  std::size_t at = close_paren + 1;
+  while (at < text->size()) {
+    while (at < text->size() && (*text)[at] == ' ') ++at;
+    std::size_t end = text->find(' ', at);
+    if (end == std::string::npos) end = text->size();
+    if (end > at) fields.push_back(text->substr(at, end - at));
+    at = end;
+  }
+  // fields[0] is the third field of the line (the state), fields[19] the 22nd (the start).
+  if (!fields.empty() && !fields[0].empty()) stat.state = fields[0][0];
+  if (fields.size() > 19) stat.start_ticks = fields[19];
+  return stat;
+}
+
 }  // namespace
 
 Captured run_captured(const ChildSpec& spec, const CaptureLimits& limits, const std::atomic<bool>& cancel) {
@@ -159,22 +301,9 @@ Captured run_captured(const ChildSpec& spec, const CaptureLimits& limits, const 
   if (pipe2(out_pipe, O_CLOEXEC) != 0) return result;
 
   ExecArrays exec(spec);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  if (!spec.inherit_stderr) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  if (spec.cwd) posix_spawn_file_actions_addchdir_np(&actions, spec.cwd->c_str());
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  reset_signals(attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, exec.argv_text[0].c_str(), &actions, &attr, exec.argv.data(), exec.envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  pid_t pid = start_child(spec, exec, out_pipe[1]);
   close(out_pipe[1]);
-  if (rc != 0) {
+  if (pid < 0) {
     close(out_pipe[0]);
     return result;
   }
@@ -273,5 +402,29 @@ std::vector<std::string> program_arguments(int argc, char** argv) { return {argv
 void use_binary_standard_streams() {}
 
 bool is_executable(const std::filesystem::path& file) { return access(file.c_str(), X_OK) == 0; }
+
+ProcessIdentity current_process() {
+  ProcessIdentity self{static_cast<std::uint64_t>(getpid()), ""};
+  std::string boot = boot_id();
+  auto stat = proc_stat(self.pid);
+  if (!boot.empty() && stat && !stat->start_ticks.empty()) self.start = boot + "/" + stat->start_ticks;
+  return self;
+}
+
+Liveness process_liveness(const ProcessIdentity& process) {
+  auto slash = process.start.find('/');
+  if (process.pid == 0 || slash == std::string::npos) return Liveness::Unknown;
+  std::string boot = boot_id();
+  if (boot.empty()) return Liveness::Unknown;
+  // Started in an earlier boot of the machine: long gone.
+  if (process.start.compare(0, slash, boot) != 0) return Liveness::Gone;
+  auto stat = proc_stat(process.pid);
+  if (!stat) return errno == ENOENT || errno == ESRCH ? Liveness::Gone : Liveness::Unknown;
+  if (stat->start_ticks.empty()) return Liveness::Unknown;
+  // Another process now has the id, or it has ended and only waits to be reaped.
+  if (stat->start_ticks != process.start.substr(slash + 1)) return Liveness::Gone;
+  if (stat->state == 'Z' || stat->state == 'X') return Liveness::Gone;
+  return Liveness::Running;
+}
 
 }  // namespace rz::platform

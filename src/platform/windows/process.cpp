@@ -9,6 +9,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <thread>
 
 #include "platform/windows/wide.h"
@@ -246,6 +248,33 @@ void use_binary_standard_streams() {
 bool is_executable(const std::filesystem::path& file) {
   DWORD attributes = GetFileAttributesW(file.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+namespace {
+
+// When the process was created, in 100 ns units since 1601; empty when it cannot be read.
+std::string creation_time(HANDLE process) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return "";
+  return std::to_string((static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime);
+}
+
+}  // namespace
+
+ProcessIdentity current_process() {
+  return {static_cast<std::uint64_t>(GetCurrentProcessId()), creation_time(GetCurrentProcess())};
+}
+
+Liveness process_liveness(const ProcessIdentity& process) {
+  if (process.pid == 0 || process.pid > 0xFFFFFFFFu || process.start.empty()) return Liveness::Unknown;
+  Handle handle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process.pid)));
+  if (!handle.h) return GetLastError() == ERROR_INVALID_PARAMETER ? Liveness::Gone : Liveness::Unknown;
+  std::string created = creation_time(handle.h);
+  if (created.empty()) return Liveness::Unknown;
+  if (created != process.start) return Liveness::Gone;  // the id was given to another process
+  DWORD code = 0;
+  if (!GetExitCodeProcess(handle.h, &code)) return Liveness::Unknown;
+  return code == STILL_ACTIVE ? Liveness::Running : Liveness::Gone;
 }
 
 }  // namespace rz::platform

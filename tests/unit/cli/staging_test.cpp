@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include "cli_fixture.h"
+#include "platform/process.h"
 
 namespace rz::cli {
 namespace {
@@ -221,6 +222,96 @@ TEST(Swap, AnIncompleteUndoKeepsTheStagingFolder) {
   EXPECT_EQ(result.error(), std::string(SWAP_INTERRUPTED_PREFIX) + kept_dir.string());
   EXPECT_TRUE(fs::exists(kept_dir / "previous-1") || fs::is_symlink(kept_dir / "previous-1"));
   EXPECT_TRUE(backups_remain(kept_dir, 0, 1));
+}
+
+TEST(Staging, RecordsThisProcessAsItsOwner) {
+  SwapWorld world;
+  auto staging = create_staging(world.layout, world.prefix);
+  ASSERT_TRUE(staging);
+  auto owner = parse_staging_owner(rz::test::read_file(staging->dir() / STAGING_OWNER_FILE));
+  ASSERT_TRUE(owner);
+  auto self = platform::current_process();
+  EXPECT_EQ(owner->pid, self.pid);
+  EXPECT_EQ(owner->start, self.start);
+  EXPECT_FALSE(self.start.empty());
+}
+
+TEST(Staging, OwnerRecordsReadBackOnlyWhole) {
+  platform::ProcessIdentity owner{4242, "boot/123"};
+  auto text = staging_owner_record(owner);
+  auto back = parse_staging_owner(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->pid, 4242u);
+  EXPECT_EQ(back->start, "boot/123");
+  for (std::string bad : {std::string(), text.substr(0, text.size() - 1), text + "more\n",
+                          std::string("razozuz staging owner\n0\nboot/1\n"),
+                          std::string("razozuz staging owner\n12x\nboot/1\n"),
+                          std::string("razozuz staging owner\n12\n\n"), std::string("other\n12\nboot/1\n")}) {
+    EXPECT_FALSE(parse_staging_owner(bad)) << bad;
+  }
+}
+
+// Which staging folders an install takes away: only those of programs that ended.
+TEST(Staging, RemovesOnlyFoldersLeftByEndedPrograms) {
+  const auto self = platform::current_process();
+  ASSERT_FALSE(self.start.empty());
+  const std::string boot = self.start.substr(0, self.start.find('/'));
+  const std::string record_self = staging_owner_record(self);
+  // The same id started at another time: the id now belongs to this process, not the owner.
+  const std::string record_reused = staging_owner_record({self.pid, boot + "/1"});
+  const std::string record_earlier_boot = staging_owner_record({self.pid, "an-earlier-boot/" + self.start});
+  const std::string record_free_id = staging_owner_record({4194305, boot + "/1"});  // above any pid_max
+  const std::string record_untellable = staging_owner_record({self.pid, "unknown"});
+  struct Case {
+    const char* name;
+    const char* folder;
+    std::optional<std::string> record;  // the owner file's text, or none
+    bool old;                           // last changed beyond the stale age
+    bool backups;                       // holds a "previous-1"
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"owner runs", ".razozuz-Live01", record_self, true, false, false},
+      {"id reused by another process", ".razozuz-Reuse1", record_reused, false, false, true},
+      {"owner of an earlier boot", ".razozuz-Boot01", record_earlier_boot, false, false, true},
+      {"owner id free", ".razozuz-Free01", record_free_id, false, false, true},
+      {"owner cannot be told", ".razozuz-Tell01", record_untellable, true, false, false},
+      {"owner ended, backups inside", ".razozuz-Back01", record_reused, true, true, false},
+      {"no record, young", ".razozuz-Young1", std::nullopt, false, false, false},
+      {"no record, old", ".razozuz-Old001", std::nullopt, true, false, true},
+      {"unreadable record, young", ".razozuz-Junk01", std::string("junk"), false, false, false},
+      {"unreadable record, old", ".razozuz-Junk02", std::string("junk"), true, false, true},
+      {"not a staging name", ".razozuz-abc", record_reused, true, false, false},
+      {"not a staging name either", "razozuz-Abc123", record_reused, true, false, false},
+  };
+  rz::test::TempDir dir;
+  const fs::path modules = dir.path() / "node_modules";
+  fs::create_directories(modules);
+  const auto now = fs::file_time_type::clock::now();
+  for (const auto& c : cases) {
+    fs::path folder = modules / c.folder;
+    fs::create_directories(folder / "lib/node_modules/@openai/codex");
+    if (c.record) std::ofstream(folder / STAGING_OWNER_FILE, std::ios::binary) << *c.record;
+    if (c.backups) std::ofstream(folder / "previous-1") << "earlier";
+    fs::last_write_time(folder, c.old ? now - STALE_STAGING_AGE - std::chrono::hours(1) : now);
+  }
+  // A link named like a staging folder, to a folder an ended program left: neither goes.
+  fs::path target = dir.path() / "elsewhere";
+  fs::create_directories(target);
+  std::ofstream(target / STAGING_OWNER_FILE, std::ios::binary) << record_reused;
+  fs::create_directory_symlink(target, modules / ".razozuz-Link01");
+  // An owner record that is a link to a record of an ended owner counts as no record.
+  fs::create_directories(modules / ".razozuz-LinkRc");
+  fs::create_symlink(target / STAGING_OWNER_FILE, modules / ".razozuz-LinkRc" / STAGING_OWNER_FILE);
+
+  remove_stale_stagings(modules, now);
+
+  for (const auto& c : cases) {
+    EXPECT_EQ(!fs::exists(modules / c.folder), c.removed) << c.name;
+  }
+  EXPECT_TRUE(fs::is_symlink(modules / ".razozuz-Link01"));
+  EXPECT_TRUE(fs::exists(target / STAGING_OWNER_FILE));
+  EXPECT_TRUE(fs::exists(modules / ".razozuz-LinkRc")) << "young, and its record is not read through the link";
 }
 
 }  // namespace

@@ -235,6 +235,18 @@ TEST(WindowsProcess, EndsTheTreeOnTimeoutAndCancel) {
   }
 }
 
+// A process is named by its id and creation time, so a later process given the same id (or
+// one that has ended) is not taken for the owner.
+TEST(WindowsProcess, IdentityTellsAReusedIdApart) {
+  const ProcessIdentity self = current_process();
+  EXPECT_EQ(self.pid, static_cast<std::uint64_t>(GetCurrentProcessId()));
+  ASSERT_FALSE(self.start.empty());
+  EXPECT_EQ(process_liveness(self), Liveness::Running);
+  EXPECT_EQ(process_liveness({self.pid, "1"}), Liveness::Gone);
+  EXPECT_EQ(process_liveness({self.pid, ""}), Liveness::Unknown);
+  EXPECT_EQ(process_liveness({0, self.start}), Liveness::Unknown);
+}
+
 TEST(WindowsFileOps, PresenceRenameAndFolders) {
   test::TempDir dir;
   fs::path folder = dir.path() / "staging";
