@@ -1,5 +1,5 @@
 # The libraries of the Windows build, from the prefix scripts/mingw-deps fills (OpenSSL, curl,
-# libidn2, brotli, GoogleTest, the host's headers-only libraries) and Debian's MinGW zlib. The
+# libidn2, brotli, liblzma, GoogleTest, the host's headers-only libraries) and Debian's MinGW zlib. The
 # targets have the names the Linux build gets from find_package and pkg-config, so the
 # libraries below link the same way on both. Static linking wants curl before its TLS and the
 # Windows system libraries last.
@@ -42,6 +42,7 @@ add_library(PkgConfig::BROTLI INTERFACE IMPORTED GLOBAL)
 set_target_properties(PkgConfig::BROTLI PROPERTIES INTERFACE_LINK_LIBRARIES "razozuz_brotlienc;razozuz_brotlidec")
 razozuz_static_lib(CURL::libcurl "${lib}/libcurl.a" DEFINES CURL_STATICLIB
   LINKS OpenSSL::SSL OpenSSL::Crypto razozuz_brotlidec PkgConfig::LIBIDN2 ZLIB::ZLIB)
+razozuz_static_lib(PkgConfig::LIBLZMA "${lib}/liblzma.a" DEFINES LZMA_API_STATIC)
 razozuz_headers(nlohmann_json::nlohmann_json)
 razozuz_headers(PkgConfig::TOMLPP)
 

@@ -102,7 +102,14 @@ struct DesktopPorts {
   bool vendor_installers;
 };
 
-// The ports of this machine, built once.
+// The ports in use: this machine's, unless tests have put their own in place.
 DesktopPorts native_desktop_ports();
+
+// The ports of this machine, built once.
+DesktopPorts system_desktop_ports();
+
+// Puts ports in place of this machine's for the commands of an application under test
+// (nullptr: this machine's again). The ports must outlive every use.
+void replace_desktop_ports(const DesktopPorts* ports);
 
 }  // namespace rz::platform

@@ -31,6 +31,7 @@ class AppFixture {
   FakePorts ports;
 
  private:
+  NoDesktopApps desktop_apps_;  // outlives the application
   std::vector<std::string> args_;
   std::optional<lib::Application> application_;
 };

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -126,6 +127,22 @@ class RecordingUi final : public app::Ui {
  private:
   std::mutex mutex_;
   std::vector<RecordedEvent> events_;
+};
+
+// A machine without vendor desktop applications (what Linux is), put in place of this
+// machine's for as long as it lives, so command tests answer the same on every system: no
+// signature can be checked, nothing is installed or running, no script starts. The
+// environment is the process's own.
+class NoDesktopApps {
+ public:
+  NoDesktopApps();
+  ~NoDesktopApps();
+  NoDesktopApps(const NoDesktopApps&) = delete;
+  NoDesktopApps& operator=(const NoDesktopApps&) = delete;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
 };
 
 // Every port as a fake, with the real POSIX file system.

@@ -31,7 +31,7 @@ class NoAppQueries final : public AppQueries {
 
 }  // namespace
 
-DesktopPorts native_desktop_ports() {
+DesktopPorts system_desktop_ports() {
   static PosixScriptRunner scripts;
   static NoTrustService trust;
   static NoAppQueries queries;

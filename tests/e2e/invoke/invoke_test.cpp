@@ -5,6 +5,7 @@
 
 #include "core/crypto.h"
 #include "core/json.h"
+#include "platform/system_info.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 
@@ -80,7 +81,9 @@ TEST(Invoke, ArgumentsNestedTooDeepAreRefused) {
   auto single = [&](const std::string& args) { return run(invoke_path(), {"cancel_install", args}, isolated_home(home)); };
   EXPECT_EQ(single("{\"deep\":" + nested(kMaxArgumentDepth - 1) + "}").out, "{\"ok\":null}\n");
   EXPECT_EQ(single("{\"deep\":" + nested(kMaxArgumentDepth) + "}").out, refused + "\n");
-  EXPECT_EQ(single("{\"deep\":" + nested(60000) + "}").out, refused + "\n");
+  // Far beyond the limit; a Windows command line holds at most 32767 characters in all.
+  const std::size_t far = platform::os_name() == "windows" ? 12000 : 60000;
+  EXPECT_EQ(single("{\"deep\":" + nested(far) + "}").out, refused + "\n");
 
   auto script = home.write("deep.jsonl", "{\"cmd\":\"cancel_install\",\"args\":{\"deep\":" + nested(100000) +
                                              "}}\n{\"cmd\":\"cancel_install\",\"args\":{\"deep\":" +
