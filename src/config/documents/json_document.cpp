@@ -358,7 +358,7 @@ bool JsonDocument::apply_in_value(const std::vector<Splice>& splices, const std:
 
   std::ptrdiff_t delta = 0;
   for (const Splice& splice : splices)
-    delta += static_cast<std::ptrdiff_t>(splice.content.size()) - static_cast<std::ptrdiff_t>(splice.length);
+    delta += splice.growth();
   const std::size_t old_end = node->end;
   const std::size_t new_end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(old_end) + delta);
   Result<JsonNode> fresh = Parser(text, mode_).value_at(node->begin, new_end, depth);
@@ -388,11 +388,7 @@ bool JsonDocument::apply_in_value(const std::vector<Splice>& splices, const std:
 
 Status JsonDocument::apply(const std::vector<Splice>& splices) {
   std::string text = text_;
-  // Splices come in text order; applying them from the last keeps the earlier offsets valid,
-  // and an insertion made at the same offset as a later splice lands before it.
-  for (auto it = splices.rbegin(); it != splices.rend(); ++it) {
-    text.replace(it->offset, it->length, it->content);
-  }
+  apply_splices(text, splices);
   if (!splices.empty() && apply_in_value(splices, text)) {
     text_ = std::move(text);
     return ok();
