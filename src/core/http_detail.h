@@ -19,7 +19,7 @@
 namespace rz::http::detail {
 
 using Clock = std::chrono::steady_clock;
-inline constexpr std::chrono::milliseconds kPollInterval{80};
+inline constexpr std::chrono::milliseconds POLL_INTERVAL{80};
 
 inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 

@@ -256,7 +256,7 @@ std::expected<std::optional<CURLcode>, Error> drive(HopState& s, CURLM* multi_ha
     while (CURLMsg* msg = curl_multi_info_read(multi_handle, &queued))
       if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) result = msg->data.result;
     if (result || s.stop != Stop::None) break;
-    auto wait = kPollInterval;
+    auto wait = POLL_INTERVAL;
     if (r.stall_timeout.count() > 0) {
       auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s.last_byte);
       if (idle >= r.stall_timeout) {

@@ -7,7 +7,7 @@
 namespace rz::config {
 namespace {
 
-constexpr int kMaxDepth = 256;
+constexpr int MAX_DEPTH = 256;
 
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -65,7 +65,7 @@ class Parser {
   }
 
   Result<JsonNode> value(int depth) {
-    if (depth > kMaxDepth) return error("nesting too deep");
+    if (depth > MAX_DEPTH) return error("nesting too deep");
     if (pos_ >= s_.size()) return error("missing value");
     char c = s_[pos_];
     if (c == '{') return object(depth);

@@ -84,7 +84,7 @@ Status Parser::scalar(TomlNode& node) {
   std::string_view tok = s_.substr(start, end - start);
   if (tok.empty()) return error("missing value");
   // Tools that read config.toml refuse longer numbers; so does this reader.
-  if (tok.size() > kMaxNumberLength) return error("number too long");
+  if (tok.size() > MAX_NUMBER_LENGTH) return error("number too long");
   std::string_view body = tok;
   bool negative = false;
   bool signed_ = false;

@@ -14,8 +14,8 @@
 
 namespace rz::config::toml {
 
-inline constexpr int kMaxDepth = 128;
-inline constexpr std::size_t kMaxNumberLength = 126;
+inline constexpr int MAX_DEPTH = 128;
+inline constexpr std::size_t MAX_NUMBER_LENGTH = 126;
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 inline bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -24,9 +24,9 @@ inline bool is_bare(char c) {
 }
 
 inline int days_in_month(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  static constexpr int DAYS_IN_MONTH[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
-  return kDays[month - 1];
+  return DAYS_IN_MONTH[month - 1];
 }
 
 class Parser {

@@ -144,7 +144,7 @@ Result<TomlNode*> Parser::key_value(TomlNode* table, TomlNode* owner, int depth)
 }
 
 Result<TomlNodePtr> Parser::value(int depth) {
-  if (depth > kMaxDepth) return error("nesting too deep");
+  if (depth > MAX_DEPTH) return error("nesting too deep");
   if (pos_ >= s_.size()) return error("missing value");
   TomlNodePtr node = make_toml_node(arena_);
   node->home = section_;
