@@ -1,10 +1,11 @@
-// The root of the page: the frame, the pages, the one open dialog, the toast,
-// the start-up sequence and the detection results of every app.
+// The root of the page: the frame, the pages and the one open dialog. The toast
+// (toast.jsx), the detection results (useDetection.js) and the start-up
+// (useStartup.js) are hooks of their own; pages and dialogs reach the shared
+// state through AppContext (appContext.js).
 
 import React, { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import {
   ArrowUpRight,
-  Check,
   ChevronRight,
   CircleArrowUp,
   CircleHelp,
@@ -13,17 +14,16 @@ import {
   RefreshCw,
   Settings,
   User,
-  X,
 } from "lucide-react";
 import {
   BUILTIN_APPS,
-  acceptCatalog,
   isCodexFamily,
   isNewerVersion,
   modeLabels,
   relatedDesktopApp,
   updatableApps,
 } from "./apps.js";
+import { AppContext } from "./appContext.js";
 import { AppIcon } from "./appVisuals.jsx";
 import { AppsPage, EnvPage } from "./appsPages.jsx";
 import {
@@ -34,10 +34,8 @@ import {
   invokeCommand,
   openWebsite,
   startDragging,
-  subscribe,
   toggleMaximize,
 } from "./bridge.js";
-import { createDetectOrder, detectRecord, failedRecord, notInstalledEverywhere } from "./detection.js";
 import { DIALOG_VIEWS } from "./dialogs.js";
 import {
   readAuto,
@@ -48,12 +46,15 @@ import {
   readVersions,
   writeJson,
 } from "./preferences.js";
-import { adjustClaudeSite, applyPreset, chooseStartupPreset, pickPresetLink } from "./presets.js";
+import { applyPreset } from "./presets.js";
 import { SettingsPage } from "./settingsPage.jsx";
+import { Toast, useToast } from "./toast.jsx";
 import { useUpdateCheck } from "./updateCheck.js";
 import { UpdatesPage } from "./updatesPage.jsx";
+import { useDetection } from "./useDetection.js";
+import { useStartup } from "./useStartup.js";
 
-export const TOAST_MS = 4000;
+export { TOAST_MS } from "./toast.jsx";
 export const FOCUS_REDETECT_MS = 12000;
 
 const PAGE_TITLES = {
@@ -107,8 +108,6 @@ export function AppRoot() {
   // undefined while the first answer is pending, null when nobody is signed in.
   const [user, setUser] = useState(undefined);
   const [apps, setApps] = useState(BUILTIN_APPS);
-  const [inventory, setInventory] = useState({});
-  const [detecting, setDetecting] = useState(false);
   const [mirror, setMirror] = useState(initial.mirror);
   const [autoCheck, setAutoCheck] = useState(initial.autoCheck);
   const [preference, setPreference] = useState(initial.preference);
@@ -117,7 +116,8 @@ export function AppRoot() {
   const [pendingPreset, setPendingPreset] = useState(null);
   const [programVersion, setProgramVersion] = useState("");
   const [openMenu, setOpenMenu] = useState("");
-  const [toast, setToast] = useState("");
+  const { toast, notify, hideToast } = useToast();
+  const { inventory, detecting, refresh, detectAll, isDetecting } = useDetection();
 
   const mirrorRef = useRef(mirror);
   mirrorRef.current = mirror;
@@ -127,59 +127,9 @@ export function AppRoot() {
   appsRef.current = apps;
   const dialogRef = useRef(dialog);
   dialogRef.current = dialog;
-  const runningDetections = useRef(0);
-  const detectOrder = useRef(null);
-  if (!detectOrder.current) detectOrder.current = createDetectOrder();
   const presetChosen = useRef(false);
-  const toastTimer = useRef(null);
   const mainRef = useRef(null);
   const analyticsState = useRef("");
-  const started = useRef(false);
-
-  const notify = useCallback((text) => {
-    setToast(typeof text === "string" ? text : String(text ?? ""));
-    clearTimeout(toastTimer.current);
-    toastTimer.current = setTimeout(() => setToast(""), TOAST_MS);
-  }, []);
-
-  const hideToast = useCallback(() => {
-    clearTimeout(toastTimer.current);
-    setToast("");
-  }, []);
-
-  // Detects one app. Answers arrive in any order: only an answer to a later
-  // request than the one already shown replaces an app's entry.
-  const refresh = useCallback(async (id) => {
-    const order = detectOrder.current;
-    const ticket = order.take(id);
-    let result;
-    try {
-      result = detectRecord(await invokeCommand("detect", { id }));
-    } catch (error) {
-      result = failedRecord(error);
-    }
-    if (id === "claude") result = adjustClaudeSite(result);
-    if (order.accept(id, ticket)) {
-      setInventory((previous) => ({ ...previous, [id]: result }));
-    }
-    return result;
-  }, []);
-
-  const detectAll = useCallback(
-    (list) => {
-      if (!inShell) {
-        setInventory(notInstalledEverywhere(list));
-        return Promise.resolve();
-      }
-      runningDetections.current += 1;
-      setDetecting(true);
-      return Promise.allSettled(list.map((app) => refresh(app.id))).then(() => {
-        runningDetections.current -= 1;
-        if (runningDetections.current === 0) setDetecting(false);
-      });
-    },
-    [refresh],
-  );
 
   // Opens a dialog record. A kind without a view opens nothing (rather than
   // an empty frame) and answers false.
@@ -286,62 +236,23 @@ export function AppRoot() {
     [detectAll, notify],
   );
 
-  // Start-up.
-  useEffect(() => {
-    if (started.current) return;
-    started.current = true;
+  const setKnownApps = useCallback((list) => {
+    appsRef.current = list;
+    setApps(list);
+  }, []);
 
-    versionRequest.then(
-      (version) => {
-        if (typeof version === "string") setProgramVersion(version);
-      },
-      () => {},
-    );
-
-    if (inShell) {
-      subscribe("preset-links", (payload) => {
-        const preset = pickPresetLink(payload);
-        if (preset) {
-          presetChosen.current = true;
-          setPendingPreset(preset);
-        }
-      })
-        .catch(() => {})
-        .then(() => invokeCommand("startup_presets", {}))
-        .then(
-          (answer) => {
-            const preset = chooseStartupPreset(answer);
-            if (preset && !presetChosen.current) setPendingPreset(preset);
-          },
-          () => {},
-        );
-    }
-
-    const catalog = inShell
-      ? invokeCommand("catalog", { refresh: false }).then(acceptCatalog, () => null)
-      : Promise.resolve(null);
-    catalog.then((list) => {
-      const known = list || BUILTIN_APPS;
-      appsRef.current = known;
-      setApps(known);
-      detectAll(known);
-      if (!inShell) return;
-      invokeCommand("session", {}).then(
-        (answer) => {
-          const signedIn = answer && typeof answer === "object" ? answer : null;
-          setUser((previous) => (previous === undefined ? signedIn : previous));
-        },
-        (error) => {
-          const text = errorText(error);
-          notify(text);
-          if (text.includes("登录已失效")) {
-            setUser((previous) => (previous === undefined ? null : previous));
-          }
-        },
-      );
-      if (initial.autoCheck) checkUpdates(known, "startup");
-    });
-  }, [detectAll, notify, checkUpdates, initial]);
+  useStartup({
+    versionRequest,
+    initial,
+    presetChosen,
+    setProgramVersion,
+    setPendingPreset,
+    setKnownApps,
+    setUser,
+    detectAll,
+    notify,
+    checkUpdates,
+  });
 
   // A click anywhere or Escape closes the open "..." menu.
   useEffect(() => {
@@ -360,7 +271,7 @@ export function AppRoot() {
   // Re-detection when the window gets the focus back.
   useEffect(() => {
     function onFocus() {
-      if (dialogRef.current || runningDetections.current > 0) return;
+      if (dialogRef.current || isDetecting()) return;
       const now = Date.now();
       if (now - readTime("lastFocus", now) <= FOCUS_REDETECT_MS) return;
       writeJson("lastFocus", now);
@@ -368,7 +279,7 @@ export function AppRoot() {
     }
     window.addEventListener("focus", onFocus);
     return () => window.removeEventListener("focus", onFocus);
-  }, [detectAll]);
+  }, [detectAll, isDetecting]);
 
   // A waiting preset is applied as soon as no configure dialog is open.
   useEffect(() => {
@@ -387,8 +298,6 @@ export function AppRoot() {
     analyticsState.current = state;
     invokeCommand("sync_analytics", { state }).catch(() => {});
   }, [user]);
-
-  useEffect(() => () => clearTimeout(toastTimer.current), []);
 
   const newerProgram = Boolean(
     update && update.enabled && isNewerVersion(programVersion, update.version),
@@ -449,90 +358,83 @@ export function AppRoot() {
   const userName = user && typeof user.name === "string" && user.name ? user.name : "";
 
   return (
-    <div className={isMac() ? "shell mac" : "shell"}>
-      <aside>
-        <div className="brand" {...dragRegion()}>
-          <AppIcon app={null} />
-          <span>Razozuz</span>
-        </div>
-        <nav>
-          <NavButton page="apps" current={page} icon={<LayoutGrid />} onClick={() => goTo("apps")} />
-          <NavButton page="env" current={page} icon={<Code />} onClick={() => goTo("env")} />
-          <NavButton
-            page="updates"
-            current={page}
-            icon={<CircleArrowUp />}
-            onClick={() => goTo("updates")}
-            badge={updateCount > 0 ? updateCount : 0}
-          />
-        </nav>
-        <nav className="bottom">
-          <button type="button" onClick={() => openDialog("help", null)}>
-            <CircleHelp />
-            <span>使用帮助</span>
-          </button>
-          <NavButton page="settings" current={page} icon={<Settings />} onClick={() => goTo("settings")} />
-        </nav>
-        <button type="button" className="profile" onClick={() => openDialog("user", null)}>
-          <span className="avatar">
-            <User />
-          </span>
-          <span>{userName || "登录 Razozuz"}</span>
-          <ChevronRight />
-        </button>
-      </aside>
-      <div className="workspace">
-        <header className="topbar" {...dragRegion()}>
-          <strong>{PAGE_TITLES[page]}</strong>
-          <button
-            type="button"
-            className="icon-button end"
-            title="重新检测本机环境"
-            aria-label="重新检测本机环境"
-            disabled={detecting}
-            onClick={() => detectAll(appsRef.current).then(() => notify("已重新检测本机环境"))}
-          >
-            <RefreshCw className={detecting ? "spin" : undefined} />
-          </button>
-          <span className="divider" />
-          <button type="button" className="plain" onClick={() => visit("console")}>
-            <span>官网控制台</span>
-            <ArrowUpRight />
-          </button>
-        </header>
-        <main ref={mainRef} onScroll={() => setOpenMenu("")}>
-          <div className="content">
-            {page === "env" ? (
-              <EnvPage ctx={ctx} />
-            ) : page === "updates" ? (
-              <UpdatesPage ctx={ctx} />
-            ) : page === "settings" ? (
-              <SettingsPage ctx={ctx} />
-            ) : (
-              <AppsPage ctx={ctx} />
-            )}
+    <AppContext.Provider value={ctx}>
+      <div className={isMac() ? "shell mac" : "shell"}>
+        <aside>
+          <div className="brand" {...dragRegion()}>
+            <AppIcon app={null} />
+            <span>Razozuz</span>
           </div>
-        </main>
-      </div>
-      {DialogView ? (
-        <DialogView
-          {...dialog}
-          info={dialog.app ? inventory[dialog.app.id] : undefined}
-          close={close}
-          finish={finish}
-          ctx={ctx}
-        />
-      ) : null}
-      {toast ? (
-        <div className="toast" role="status">
-          <Check />
-          <span>{toast}</span>
-          <button type="button" className="icon-button" aria-label="关闭提示" onClick={hideToast}>
-            <X />
+          <nav>
+            <NavButton page="apps" current={page} icon={<LayoutGrid />} onClick={() => goTo("apps")} />
+            <NavButton page="env" current={page} icon={<Code />} onClick={() => goTo("env")} />
+            <NavButton
+              page="updates"
+              current={page}
+              icon={<CircleArrowUp />}
+              onClick={() => goTo("updates")}
+              badge={updateCount > 0 ? updateCount : 0}
+            />
+          </nav>
+          <nav className="bottom">
+            <button type="button" onClick={() => openDialog("help", null)}>
+              <CircleHelp />
+              <span>使用帮助</span>
+            </button>
+            <NavButton page="settings" current={page} icon={<Settings />} onClick={() => goTo("settings")} />
+          </nav>
+          <button type="button" className="profile" onClick={() => openDialog("user", null)}>
+            <span className="avatar">
+              <User />
+            </span>
+            <span>{userName || "登录 Razozuz"}</span>
+            <ChevronRight />
           </button>
+        </aside>
+        <div className="workspace">
+          <header className="topbar" {...dragRegion()}>
+            <strong>{PAGE_TITLES[page]}</strong>
+            <button
+              type="button"
+              className="icon-button end"
+              title="重新检测本机环境"
+              aria-label="重新检测本机环境"
+              disabled={detecting}
+              onClick={() => detectAll(appsRef.current).then(() => notify("已重新检测本机环境"))}
+            >
+              <RefreshCw className={detecting ? "spin" : undefined} />
+            </button>
+            <span className="divider" />
+            <button type="button" className="plain" onClick={() => visit("console")}>
+              <span>官网控制台</span>
+              <ArrowUpRight />
+            </button>
+          </header>
+          <main ref={mainRef} onScroll={() => setOpenMenu("")}>
+            <div className="content">
+              {page === "env" ? (
+                <EnvPage />
+              ) : page === "updates" ? (
+                <UpdatesPage />
+              ) : page === "settings" ? (
+                <SettingsPage />
+              ) : (
+                <AppsPage />
+              )}
+            </div>
+          </main>
         </div>
-      ) : null}
-    </div>
+        {DialogView ? (
+          <DialogView
+            {...dialog}
+            info={dialog.app ? inventory[dialog.app.id] : undefined}
+            close={close}
+            finish={finish}
+          />
+        ) : null}
+        <Toast text={toast} onClose={hideToast} />
+      </div>
+    </AppContext.Provider>
   );
 }
 

@@ -23,12 +23,14 @@ import {
 } from "./install.js";
 import { QuitHint } from "./quitHint.jsx";
 import { Alert, Modal, Spinner } from "./ui.jsx";
+import { useApp } from "./appContext.js";
 
 function textOf(value) {
   return typeof value === "string" ? value : "";
 }
 
-export function InstallDialog({ app, close, finish, ctx }) {
+export function InstallDialog({ app, close, finish }) {
+  const ctx = useApp();
   const { inventory, refresh } = ctx;
   const mirrorSetting = Boolean(ctx.mirror);
   const latest = ctx.versions ? ctx.versions[app.id] : undefined;

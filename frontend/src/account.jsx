@@ -6,6 +6,7 @@ import { ArrowUpRight } from "lucide-react";
 import { errorText, invokeCommand, openWebsite } from "./bridge.js";
 import { Alert, Modal, Spinner } from "./ui.jsx";
 import { trimSpace } from "./baseUrl.js";
+import { useApp } from "./appContext.js";
 
 export const PHONE_PATTERN = "1[0-9]{10}";
 const PHONE = new RegExp(`^(?:${PHONE_PATTERN})$`);
@@ -150,6 +151,7 @@ export function AccountDialog({ user, identify, close, notify }) {
 }
 
 // The dialog view of the root for the kind "user".
-export function AccountDialogView({ close, ctx }) {
+export function AccountDialogView({ close }) {
+  const ctx = useApp();
   return <AccountDialog user={ctx.user} identify={ctx.identify} close={close} notify={ctx.notify} />;
 }

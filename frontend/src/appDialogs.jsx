@@ -8,6 +8,7 @@ import { displayVersion, siteLabels } from "./apps.js";
 import { errorText, invokeCommand } from "./bridge.js";
 import { QuitHint } from "./quitHint.jsx";
 import { Alert, Modal, Spinner } from "./ui.jsx";
+import { useApp } from "./appContext.js";
 
 export const RESTORED_MESSAGE = "已恢复上一次配置。";
 export const PATH_FIXED_MESSAGE = "PATH 已更新，请重新打开终端。";
@@ -103,7 +104,8 @@ export function detailLines(info) {
 }
 
 // The details dialog, or with `restore` the restore dialog, of one app.
-export function AppDetailsDialog({ app, info, close, finish, restore, ctx }) {
+export function AppDetailsDialog({ app, info, close, finish, restore }) {
+  const ctx = useApp();
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
   const alive = useAlive();

@@ -32,6 +32,7 @@ import {
   shownApps,
   siteLabels,
 } from "./apps.js";
+import { useApp } from "./appContext.js";
 
 export const FILTERS = Object.freeze([
   { value: "all", label: "全部应用" },
@@ -161,7 +162,8 @@ function perform(action, app, ctx) {
   }
 }
 
-export function MainButton({ app, ctx }) {
+export function MainButton({ app }) {
+  const ctx = useApp();
   const state = mainButtonState(app, ctx.inventory[app.id], ctx.inventory.node);
   const label = <span>{state.label}</span>;
   return (
@@ -186,7 +188,8 @@ export function MainButton({ app, ctx }) {
   );
 }
 
-export function UpdateButton({ app, ctx }) {
+export function UpdateButton({ app }) {
+  const ctx = useApp();
   const result = ctx.inventory[app.id];
   if (result && result.canInstall) {
     return (
@@ -203,7 +206,8 @@ export function UpdateButton({ app, ctx }) {
   );
 }
 
-export function AppMenu({ app, ctx }) {
+export function AppMenu({ app }) {
+  const ctx = useApp();
   const open = ctx.openMenu === app.id;
   const items = menuItems(app, ctx.inventory[app.id]);
   return (
@@ -244,7 +248,8 @@ export function AppMenu({ app, ctx }) {
   );
 }
 
-export function AppCard({ app, ctx }) {
+export function AppCard({ app }) {
+  const ctx = useApp();
   const result = ctx.inventory[app.id];
   const state = cardState(result);
   const installed = hasVersion(result);
@@ -267,7 +272,7 @@ export function AppCard({ app, ctx }) {
             <span>{app.kind === "cli" ? " 命令行" : " 桌面应用"}</span>
           </small>
         </div>
-        <AppMenu app={app} ctx={ctx} />
+        <AppMenu app={app} />
       </div>
       <p>{app.description}</p>
       <div className="actions">
@@ -302,7 +307,7 @@ export function AppCard({ app, ctx }) {
             更新
           </button>
         ) : null}
-        <MainButton app={app} ctx={ctx} />
+        <MainButton app={app} />
       </div>
     </article>
   );
@@ -352,7 +357,8 @@ function HeroArt() {
   );
 }
 
-export function AppsPage({ ctx }) {
+export function AppsPage() {
+  const ctx = useApp();
   const shown = shownApps(ctx.apps);
   const visible = shown.filter((app) => passesFilter(app, ctx.filter, ctx.inventory));
   const installedCount = shown.filter((app) => hasVersion(ctx.inventory[app.id])).length;
@@ -384,7 +390,7 @@ export function AppsPage({ ctx }) {
       {visible.length > 0 ? (
         <div className="grid">
           {visible.map((app) => (
-            <AppCard key={app.id} app={app} ctx={ctx} />
+            <AppCard key={app.id} app={app} />
           ))}
         </div>
       ) : (
@@ -400,7 +406,8 @@ export function AppsPage({ ctx }) {
   );
 }
 
-export function EnvPage({ ctx }) {
+export function EnvPage() {
+  const ctx = useApp();
   const node =
     ctx.apps.find((app) => app.id === "node") || BUILTIN_APPS.find((app) => app.id === "node");
   const result = ctx.inventory.node;
@@ -421,9 +428,9 @@ export function EnvPage({ ctx }) {
             <p>{node.description}</p>
           </div>
           <div className="end actions">
-            {updatable ? <UpdateButton app={node} ctx={ctx} /> : null}
-            <MainButton app={node} ctx={ctx} />
-            <AppMenu app={node} ctx={ctx} />
+            {updatable ? <UpdateButton app={node} /> : null}
+            <MainButton app={node} />
+            <AppMenu app={node} />
           </div>
         </div>
         <div className="line">
@@ -447,7 +454,7 @@ export function EnvPage({ ctx }) {
       <h2>命令行工具</h2>
       <div className="grid">
         {cliApps.map((app) => (
-          <AppCard key={app.id} app={app} ctx={ctx} />
+          <AppCard key={app.id} app={app} />
         ))}
       </div>
     </>

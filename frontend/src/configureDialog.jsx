@@ -24,6 +24,7 @@ import {
   suggestedModel,
   textList,
 } from "./configure.js";
+import { useApp } from "./appContext.js";
 
 export function SiteChooser({ site, disabled, onChange }) {
   const [open, setOpen] = useState(false);
@@ -445,7 +446,8 @@ function ConfigNotes({ kind, tab, claudeConflict }) {
 }
 
 // The dialog view of the root for the kind "config".
-export function ConfigDialogView({ app, info, close, finish, ctx }) {
+export function ConfigDialogView({ app, info, close, finish }) {
+  const ctx = useApp();
   return (
     <ConfigDialog
       app={app}

@@ -3,6 +3,7 @@
 import React from "react";
 import { ArrowUpRight, Check } from "lucide-react";
 import { Modal } from "./ui.jsx";
+import { useApp } from "./appContext.js";
 
 export const GUIDE_STEPS = Object.freeze([
   {
@@ -52,6 +53,7 @@ export function HelpDialog({ close, visit }) {
   );
 }
 
-export function HelpDialogView({ close, ctx }) {
+export function HelpDialogView({ close }) {
+  const ctx = useApp();
   return <HelpDialog close={close} visit={ctx.visit} />;
 }

@@ -6,6 +6,7 @@ import React from "react";
 import { displayVersion, modeLabels } from "./apps.js";
 import { MODES, clearTemporaryKeys, writeJson } from "./preferences.js";
 import { WorkspaceControls } from "./workspace.jsx";
+import { useApp } from "./appContext.js";
 
 function SettingRow({ heading, note, children }) {
   return (
@@ -22,7 +23,8 @@ function SettingRow({ heading, note, children }) {
 // ctx: user, openDialog, preference, chooseMode(mode), mirror, setMirror(bool),
 // autoCheck, setAutoCheck(bool), notify, programVersion, checking,
 // checkFromSettings().
-export function SettingsPage({ ctx }) {
+export function SettingsPage() {
+  const ctx = useApp();
   const name = ctx.user && typeof ctx.user.name === "string" ? ctx.user.name : "";
   return (
     <>

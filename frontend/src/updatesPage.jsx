@@ -8,6 +8,7 @@ import { MainButton, UpdateButton } from "./appsPages.jsx";
 import { errorText, inShell, invokeCommand, subscribe } from "./bridge.js";
 import { writeText } from "./preferences.js";
 import { Alert, Modal, Spinner } from "./ui.jsx";
+import { useApp } from "./appContext.js";
 
 export function hasNewerProgram(update, programVersion) {
   return Boolean(update && update.enabled && isNewerVersion(programVersion, update.version));
@@ -30,7 +31,8 @@ export function appVersionTail(app, inventory, versions) {
   return " · 暂无版本信息";
 }
 
-export function UpdatesPage({ ctx }) {
+export function UpdatesPage() {
+  const ctx = useApp();
   const newer = hasNewerProgram(ctx.update, ctx.programVersion);
   const count = updatableApps(ctx.apps, ctx.inventory, ctx.versions).length + (newer ? 1 : 0);
   const rows = ctx.apps.filter((app) => hasVersion(ctx.inventory[app.id]));
@@ -85,9 +87,9 @@ export function UpdatesPage({ ctx }) {
             {isUpdatable(app, ctx.inventory, ctx.versions) || app.kind === "desktop" ? (
               <div className="end actions">
                 {isUpdatable(app, ctx.inventory, ctx.versions) ? (
-                  <UpdateButton app={app} ctx={ctx} />
+                  <UpdateButton app={app} />
                 ) : (
-                  <MainButton app={app} ctx={ctx} />
+                  <MainButton app={app} />
                 )}
               </div>
             ) : null}
@@ -195,7 +197,8 @@ export function SelfUpdateDialog({ update, programVersion, close, visit }) {
 }
 
 // The dialog view of the root for the kind "self".
-export function SelfUpdateDialogView({ close, ctx }) {
+export function SelfUpdateDialogView({ close }) {
+  const ctx = useApp();
   return (
     <SelfUpdateDialog update={ctx.update} programVersion={ctx.programVersion} close={close} visit={ctx.visit} />
   );

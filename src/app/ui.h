@@ -8,26 +8,27 @@
 #include <string>
 #include <string_view>
 
+#include "app/log_text.h"
 #include "core/json.h"
 
 namespace rz::app {
 
 // A window of the shell. Every operation may be called from any thread: the shell carries it
-// out on the main thread and waits for it. Error texts are for logs only.
+// out on the main thread and waits for it. Error texts are for logs only (`LogText`).
 class Window {
  public:
   virtual ~Window() = default;
   virtual std::string label() const = 0;
   virtual bool is_minimized() = 0;
   virtual bool is_visible() = 0;
-  virtual std::expected<void, std::string> show() = 0;
-  virtual std::expected<void, std::string> unminimize() = 0;
-  virtual std::expected<void, std::string> set_focus() = 0;
-  virtual std::expected<void, std::string> set_always_on_top(bool on_top) = 0;
+  virtual LogResult<void> show() = 0;
+  virtual LogResult<void> unminimize() = 0;
+  virtual LogResult<void> set_focus() = 0;
+  virtual LogResult<void> set_always_on_top(bool on_top) = 0;
   // Whether the window is kept above the others; a shell that cannot tell answers an error,
   // and callers then leave the setting alone.
-  virtual std::expected<bool, std::string> is_always_on_top() {
-    return std::unexpected(std::string("always-on-top state unknown"));
+  virtual LogResult<bool> is_always_on_top() {
+    return log_failure("always-on-top state unknown");
   }
 };
 
@@ -44,7 +45,7 @@ class Ui {
   // The window with that label, or null when there is none.
   virtual Window* window(std::string_view label) = 0;
   // Shows the hidden analytics page of the state "guest" or "logged-in".
-  virtual std::expected<void, std::string> show_analytics_page(std::string_view state) = 0;
+  virtual LogResult<void> show_analytics_page(std::string_view state) = 0;
   // Ends the event loop, and with it the program (after an update, for its restart). A shell
   // without an event loop of its own ignores it.
   virtual void quit() {}

@@ -9,7 +9,7 @@ namespace {
 
 // Deeper documents are refused: nothing the program reads nests this far, and walking a
 // deeper tree recursively (printing it, for one) could exhaust the stack.
-constexpr std::size_t kMaxDepth = 1000;
+constexpr std::size_t MAX_DEPTH = 1000;
 
 // Builds the value through nlohmann's DOM builder while checking names per object. Without a
 // rule every repeated name is allowed (the last one wins) and no names are tracked.
@@ -75,8 +75,8 @@ class StrictSax {
   };
 
   bool enter(bool object) {
-    if (++depth_ > kMaxDepth) {
-      error_ = "nesting deeper than " + std::to_string(kMaxDepth) + " levels";
+    if (++depth_ > MAX_DEPTH) {
+      error_ = "nesting deeper than " + std::to_string(MAX_DEPTH) + " levels";
       return false;
     }
     if (unique_) {

@@ -328,6 +328,122 @@ Result<std::uint64_t> single_connection(DownloadRequest& request, http::Connecti
   return fail(ENGINE_REQUEST_FAILED);
 }
 
+// The answer to the first request, which asks for the first piece: a whole file (200) starts a
+// whole-file download, a usable partial answer starts a segmented one, anything else drops to
+// the single-connection retry.
+class FirstAnswer {
+ public:
+  FirstAnswer(DownloadRequest& request, StopSignal& stop, std::shared_ptr<http::TlsSessions> sessions)
+      : request_(request), stop_(stop), sessions_(std::move(sessions)) {}
+
+  bool on_head(const http::Head& head) { return head.status == 200 ? start_whole(head) : start_segmented(head); }
+
+  bool on_chunk(std::string_view chunk) {
+    if (mode_ == Mode::Whole) return whole_->on_chunk(chunk);
+    return first_piece_->on_chunk(chunk);
+  }
+
+  // How the download ended once the first exchange is over; absent when it goes on with one
+  // plain request (`restarted` then tells whether a segmented download was given up).
+  std::optional<Result<std::uint64_t>> finish(const std::expected<http::Head, http::Error>& ended,
+                                              http::Connection& first_connection) {
+    switch (mode_) {
+      case Mode::Failed:
+        return fail(failure_);
+      case Mode::Whole:
+        return whole_->finish(ended, *request_.cancel);
+      case Mode::Undecided:
+      case Mode::Dropped:
+        if (request_.cancel->load() && (!ended && ended.error().kind == http::ErrorKind::Cancelled))
+          return fail(CANCELLED);
+        return std::nullopt;
+      case Mode::Segmented:
+        return finish_segmented(ended, first_connection);
+    }
+    return std::nullopt;
+  }
+
+  bool restarted() const { return restarted_; }
+
+ private:
+  enum class Mode { Undecided, Failed, Whole, Segmented, Dropped };
+
+  std::optional<OutputFile> take_file() {
+    if (!request_.file) return std::nullopt;
+    OutputFile file = std::move(*request_.file);
+    request_.file.reset();
+    return file;
+  }
+
+  bool failed_with(std::string message) {
+    mode_ = Mode::Failed;
+    failure_ = std::move(message);
+    return false;
+  }
+
+  bool start_whole(const http::Head& head) {
+    if (head.content_length && *head.content_length > request_.limit) return failed_with(ENGINE_TOO_LARGE);
+    auto file = take_file();
+    if (!file) return failed_with(ENGINE_CANNOT_RETRY);
+    mode_ = Mode::Whole;
+    whole_.emplace(std::move(*file), request_.sink, request_.limit);
+    return whole_->begin(head);
+  }
+
+  bool start_segmented(const http::Head& head) {
+    probe_ = probe_segmented(head, request_.limit);
+    if (!probe_) {
+      mode_ = Mode::Dropped;
+      return false;
+    }
+    auto file = take_file();
+    if (!file) return failed_with(ENGINE_CANNOT_RETRY);
+    if (auto reserved = file->set_length(probe_->total); !reserved)
+      return failed_with(std::string(ENGINE_CANNOT_RESERVE) + reserved.error());
+    mode_ = Mode::Segmented;
+    segments_ = std::make_unique<Segments>(request_, *probe_, std::move(*file), stop_, sessions_);
+    first_piece_.emplace(segments_->file(), segments_->reporter(), 0, probe_->first_end + 1, probe_->total);
+    segments_->start_workers();
+    return true;
+  }
+
+  std::optional<Result<std::uint64_t>> finish_segmented(const std::expected<http::Head, http::Error>& ended,
+                                                        http::Connection& first_connection) {
+    SegmentResult first = first_piece_->finish(ended, stop_);
+    const bool first_done = first.kind == SegmentResult::Done;
+    segments_->settle(std::move(first));
+    // The first answer's connection is free now: it takes pieces like the workers.
+    if (first_done) segments_->work(first_connection);
+    segments_->join();
+    SegmentResult outcome = segments_->outcome(first_done);
+    OutputFile file = segments_->take_file();
+    const std::uint64_t written = segments_->reporter().downloaded();
+    first_piece_.reset();
+    segments_.reset();
+    if (outcome.kind == SegmentResult::Failed) return fail(outcome.message);
+    if (outcome.kind == SegmentResult::Done) {
+      if (auto flushed = file.flush(); !flushed) return fail(std::string(ENGINE_WRITE_FAILED) + ": " + flushed.error());
+      if (request_.sink) request_.sink(written, true, probe_->total);
+      file.close();
+      return probe_->total;
+    }
+    file.close();
+    restarted_ = true;
+    return std::nullopt;
+  }
+
+  DownloadRequest& request_;
+  StopSignal& stop_;
+  std::shared_ptr<http::TlsSessions> sessions_;
+  Mode mode_ = Mode::Undecided;
+  std::string failure_;
+  bool restarted_ = false;
+  std::optional<SegmentedProbe> probe_;
+  std::optional<WholeBody> whole_;
+  std::unique_ptr<Segments> segments_;     // uses `stop_` and `probe_`
+  std::optional<PieceWriter> first_piece_;  // uses the file and reporter of `segments_`
+};
+
 }  // namespace
 
 void wait_cancelled(const std::atomic<bool>& flag) {
@@ -379,110 +495,24 @@ Result<std::uint64_t> download_to_file(DownloadRequest request) {
   if (!request.cancel) request.cancel = std::make_shared<std::atomic<bool>>(false);
   if (request.cancel->load()) return fail(CANCELLED);
 
-  enum class Mode { Undecided, Failed, Whole, Segmented, Dropped };
-  Mode mode = Mode::Undecided;
-  std::string failure;
-  std::optional<WholeBody> whole;
-  std::optional<SegmentedProbe> probe;
-  bool fall_back = false;
   std::shared_ptr<http::TlsSessions> sessions = http::TlsSessions::create();
   http::Connection first_connection(sessions);
+  bool restarted = false;
   {
     StopSignal stop(request.cancel);
-    std::unique_ptr<Segments> segments;     // uses `stop` and `probe`
-    std::optional<PieceWriter> first_piece;  // uses the file and reporter of `segments`
-    auto take_file = [&]() -> std::optional<OutputFile> {
-      if (!request.file) return std::nullopt;
-      OutputFile file = std::move(*request.file);
-      request.file.reset();
-      return file;
-    };
+    FirstAnswer first(request, stop, sessions);
     GetOptions options;
     options.headers = identity();
     options.headers.push_back({"range", "bytes=0-" + std::to_string(PIECE_SIZE - 1)});
     options.cancel = stop.flag();
     options.connection = &first_connection;
     auto ended = client_get(
-        request.client, request.url, options,
-        [&](const http::Head& head) {
-          if (head.status == 200) {
-            if (head.content_length && *head.content_length > request.limit) {
-              mode = Mode::Failed;
-              failure = ENGINE_TOO_LARGE;
-              return false;
-            }
-            auto file = take_file();
-            if (!file) {
-              mode = Mode::Failed;
-              failure = ENGINE_CANNOT_RETRY;
-              return false;
-            }
-            mode = Mode::Whole;
-            whole.emplace(std::move(*file), request.sink, request.limit);
-            return whole->begin(head);
-          }
-          probe = probe_segmented(head, request.limit);
-          if (!probe) {
-            mode = Mode::Dropped;
-            return false;
-          }
-          auto file = take_file();
-          if (!file) {
-            mode = Mode::Failed;
-            failure = ENGINE_CANNOT_RETRY;
-            return false;
-          }
-          if (auto reserved = file->set_length(probe->total); !reserved) {
-            mode = Mode::Failed;
-            failure = std::string(ENGINE_CANNOT_RESERVE) + reserved.error();
-            return false;
-          }
-          mode = Mode::Segmented;
-          segments = std::make_unique<Segments>(request, *probe, std::move(*file), stop, sessions);
-          first_piece.emplace(segments->file(), segments->reporter(), 0, probe->first_end + 1, probe->total);
-          segments->start_workers();
-          return true;
-        },
-        [&](std::string_view chunk) {
-          if (mode == Mode::Whole) return whole->on_chunk(chunk);
-          return first_piece->on_chunk(chunk);
-        });
-
-    switch (mode) {
-      case Mode::Failed:
-        return fail(failure);
-      case Mode::Whole:
-        return whole->finish(ended, *request.cancel);
-      case Mode::Undecided:
-      case Mode::Dropped:
-        if (request.cancel->load() && (!ended && ended.error().kind == http::ErrorKind::Cancelled))
-          return fail(CANCELLED);
-        break;
-      case Mode::Segmented: {
-        SegmentResult first = first_piece->finish(ended, stop);
-        const bool first_done = first.kind == SegmentResult::Done;
-        segments->settle(std::move(first));
-        // The first answer's connection is free now: it takes pieces like the workers.
-        if (first_done) segments->work(first_connection);
-        segments->join();
-        SegmentResult outcome = segments->outcome(first_done);
-        OutputFile file = segments->take_file();
-        const std::uint64_t written = segments->reporter().downloaded();
-        segments.reset();
-        if (outcome.kind == SegmentResult::Failed) return fail(outcome.message);
-        if (outcome.kind == SegmentResult::Done) {
-          if (auto flushed = file.flush(); !flushed) return fail(std::string(ENGINE_WRITE_FAILED) + ": " + flushed.error());
-          if (request.sink) request.sink(written, true, probe->total);
-          file.close();
-          return probe->total;
-        }
-        file.close();
-        fall_back = true;
-        break;
-      }
-    }
+        request.client, request.url, options, [&](const http::Head& head) { return first.on_head(head); },
+        [&](std::string_view chunk) { return first.on_chunk(chunk); });
+    if (auto finished = first.finish(ended, first_connection)) return std::move(*finished);
+    restarted = first.restarted();
   }
-  if (fall_back && request.sink) request.sink(0, false, 0);
+  if (restarted && request.sink) request.sink(0, false, 0);
   return single_connection(request, first_connection);
 }
 

@@ -8,7 +8,7 @@
 // whole answer is streamed. An unusable piece answer restarts the download once on one
 // connection.
 //
-// The engine's messages are its interface: callers map them by substring.
+// The engine's messages are its interface: callers sort them by the marks in download/messages.h.
 #pragma once
 
 #include <atomic>

@@ -80,12 +80,21 @@ bool is_sha256_hex(std::string_view text) {
   return true;
 }
 
+EngineFailure engine_failure_kind(std::string_view engine_message) {
+  if (engine_message == CANCELLED) return EngineFailure::Cancelled;
+  auto carries = [engine_message](std::string_view mark) { return engine_message.find(mark) != std::string_view::npos; };
+  if (carries(MARK_TOO_LARGE)) return EngineFailure::TooLarge;
+  if (carries(MARK_WRITE) || carries(MARK_RESERVE) || carries(MARK_RETRY)) return EngineFailure::Write;
+  return EngineFailure::Network;
+}
+
 std::string installer_download_message(std::string_view engine_message) {
-  if (engine_message == CANCELLED) return CANCELLED;
-  if (engine_message.find("超过大小限制") != std::string_view::npos) return INSTALLER_TOO_LARGE;
-  if (engine_message.find("写入") != std::string_view::npos || engine_message.find("预留") != std::string_view::npos ||
-      engine_message.find("重试安装包下载") != std::string_view::npos)
-    return INSTALLER_WRITE_FAILED;
+  switch (engine_failure_kind(engine_message)) {
+    case EngineFailure::Cancelled: return CANCELLED;
+    case EngineFailure::TooLarge: return INSTALLER_TOO_LARGE;
+    case EngineFailure::Write: return INSTALLER_WRITE_FAILED;
+    case EngineFailure::Network: break;
+  }
   return DOWNLOAD_FAILED;
 }
 

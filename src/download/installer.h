@@ -86,7 +86,12 @@ Result<std::filesystem::path> finalize_installer(const platform::KnownFolders& f
 // before each.
 Result<std::string> file_sha256_hex(const std::filesystem::path& path, const std::atomic<bool>& cancel);
 
-// The user's message for an engine message.
+// What an engine message says went wrong: the cancel message itself, a file over the limit, a
+// failure to write, reserve or retry on this machine, or else the network.
+enum class EngineFailure { Cancelled, TooLarge, Write, Network };
+EngineFailure engine_failure_kind(std::string_view engine_message);
+
+// The user's message for an engine message, chosen by its kind.
 std::string installer_download_message(std::string_view engine_message);
 
 // Six characters from A-Z, a-z, 0-9 drawn from the system's secure random source.

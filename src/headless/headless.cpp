@@ -23,23 +23,23 @@ bool HeadlessWindow::is_visible() {
   std::lock_guard lock(mutex_);
   return visible_;
 }
-std::expected<void, std::string> HeadlessWindow::show() {
+app::LogResult<void> HeadlessWindow::show() {
   std::lock_guard lock(mutex_);
   visible_ = true;
   return {};
 }
-std::expected<void, std::string> HeadlessWindow::unminimize() {
+app::LogResult<void> HeadlessWindow::unminimize() {
   std::lock_guard lock(mutex_);
   minimized_ = false;
   return {};
 }
-std::expected<void, std::string> HeadlessWindow::set_focus() { return {}; }
-std::expected<void, std::string> HeadlessWindow::set_always_on_top(bool on_top) {
+app::LogResult<void> HeadlessWindow::set_focus() { return {}; }
+app::LogResult<void> HeadlessWindow::set_always_on_top(bool on_top) {
   std::lock_guard lock(mutex_);
   on_top_ = on_top;
   return {};
 }
-std::expected<bool, std::string> HeadlessWindow::is_always_on_top() {
+app::LogResult<bool> HeadlessWindow::is_always_on_top() {
   std::lock_guard lock(mutex_);
   return on_top_;
 }
@@ -82,7 +82,7 @@ app::Window* HeadlessUi::window(std::string_view label) {
   return label == "main" ? &main_ : nullptr;
 }
 
-std::expected<void, std::string> HeadlessUi::show_analytics_page(std::string_view state) {
+app::LogResult<void> HeadlessUi::show_analytics_page(std::string_view state) {
   Value line = Value::object();
   line["analyticsPage"] = std::string(state);
   out_.line(line);

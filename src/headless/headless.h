@@ -36,11 +36,11 @@ class HeadlessWindow final : public app::Window {
   std::string label() const override { return label_; }
   bool is_minimized() override;
   bool is_visible() override;
-  std::expected<void, std::string> show() override;
-  std::expected<void, std::string> unminimize() override;
-  std::expected<void, std::string> set_focus() override;
-  std::expected<void, std::string> set_always_on_top(bool on_top) override;
-  std::expected<bool, std::string> is_always_on_top() override;
+  app::LogResult<void> show() override;
+  app::LogResult<void> unminimize() override;
+  app::LogResult<void> set_focus() override;
+  app::LogResult<void> set_always_on_top(bool on_top) override;
+  app::LogResult<bool> is_always_on_top() override;
 
  private:
   std::mutex mutex_;
@@ -60,7 +60,7 @@ class HeadlessUi final : public app::Ui {
   void emit_to(std::string_view window, std::string_view event, const Value& payload) override;
   void post(std::function<void()> fn) override;
   app::Window* window(std::string_view label) override;
-  std::expected<void, std::string> show_analytics_page(std::string_view state) override;
+  app::LogResult<void> show_analytics_page(std::string_view state) override;
   // Waits until every posted function has run.
   void drain();
 

@@ -205,7 +205,7 @@ void Bridge::plugin(const std::string& cmd, const Json& args, std::string_view w
     }
     auto done = op(*target);
     if (!done) {
-      reply(fail(done.error()));
+      reply(fail(done.error().text));
       return;
     }
     reply(Value(nullptr));

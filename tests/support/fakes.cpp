@@ -63,7 +63,7 @@ void RecordingUi::emit_to(std::string_view window, std::string_view event, const
   events_.push_back({std::string(window), std::string(event), payload});
 }
 
-std::expected<void, std::string> RecordingUi::show_analytics_page(std::string_view state) {
+app::LogResult<void> RecordingUi::show_analytics_page(std::string_view state) {
   std::lock_guard lock(mutex_);
   analytics_pages.emplace_back(state);
   return {};

@@ -94,18 +94,18 @@ class FakeWindow final : public app::Window {
   std::string label() const override { return name; }
   bool is_minimized() override { return minimized; }
   bool is_visible() override { return visible; }
-  std::expected<void, std::string> show() override { visible = true; return {}; }
-  std::expected<void, std::string> unminimize() override { minimized = false; return {}; }
-  std::expected<void, std::string> set_focus() override { focused = true; return {}; }
+  app::LogResult<void> show() override { visible = true; return {}; }
+  app::LogResult<void> unminimize() override { minimized = false; return {}; }
+  app::LogResult<void> set_focus() override { focused = true; return {}; }
   bool fail_set_on_top = false;
   int set_on_top_calls = 0;
-  std::expected<void, std::string> set_always_on_top(bool value) override {
+  app::LogResult<void> set_always_on_top(bool value) override {
     ++set_on_top_calls;
-    if (fail_set_on_top) return std::unexpected(std::string("refused"));
+    if (fail_set_on_top) return app::log_failure("refused");
     on_top = value;
     return {};
   }
-  std::expected<bool, std::string> is_always_on_top() override { return on_top; }
+  app::LogResult<bool> is_always_on_top() override { return on_top; }
 };
 
 // Runs posted functions at once on the caller's thread.
@@ -121,7 +121,7 @@ class RecordingUi final : public app::Ui {
   app::Window* window(std::string_view label) override {
     return label == "main" ? &main_window : nullptr;
   }
-  std::expected<void, std::string> show_analytics_page(std::string_view state) override;
+  app::LogResult<void> show_analytics_page(std::string_view state) override;
   std::vector<RecordedEvent> events();
 
  private:

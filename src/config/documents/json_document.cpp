@@ -7,7 +7,7 @@
 namespace rz::config {
 namespace {
 
-constexpr int kMaxDepth = 256;
+constexpr int MAX_DEPTH = 256;
 
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -65,7 +65,7 @@ class Parser {
   }
 
   Result<JsonNode> value(int depth) {
-    if (depth > kMaxDepth) return error("nesting too deep");
+    if (depth > MAX_DEPTH) return error("nesting too deep");
     if (pos_ >= s_.size()) return error("missing value");
     char c = s_[pos_];
     if (c == '{') return object(depth);
@@ -358,7 +358,7 @@ bool JsonDocument::apply_in_value(const std::vector<Splice>& splices, const std:
 
   std::ptrdiff_t delta = 0;
   for (const Splice& splice : splices)
-    delta += static_cast<std::ptrdiff_t>(splice.content.size()) - static_cast<std::ptrdiff_t>(splice.length);
+    delta += splice.growth();
   const std::size_t old_end = node->end;
   const std::size_t new_end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(old_end) + delta);
   Result<JsonNode> fresh = Parser(text, mode_).value_at(node->begin, new_end, depth);
@@ -388,11 +388,7 @@ bool JsonDocument::apply_in_value(const std::vector<Splice>& splices, const std:
 
 Status JsonDocument::apply(const std::vector<Splice>& splices) {
   std::string text = text_;
-  // Splices come in text order; applying them from the last keeps the earlier offsets valid,
-  // and an insertion made at the same offset as a later splice lands before it.
-  for (auto it = splices.rbegin(); it != splices.rend(); ++it) {
-    text.replace(it->offset, it->length, it->content);
-  }
+  apply_splices(text, splices);
   if (!splices.empty() && apply_in_value(splices, text)) {
     text_ = std::move(text);
     return ok();

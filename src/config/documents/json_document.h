@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "config/documents/splice.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -81,11 +82,6 @@ class JsonDocument {
   Status remove_element(const JsonPath& array, std::size_t index);
 
  private:
-  struct Splice {
-    std::size_t offset;
-    std::size_t length;
-    std::string content;
-  };
   Status apply(const std::vector<Splice>& splices);
   // Reads again only the value that holds the splices (`text` is the spliced text); false,
   // with the tree unchanged, when the splices need the whole text read again.

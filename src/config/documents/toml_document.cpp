@@ -224,7 +224,7 @@ Status TomlDocument::apply(const std::vector<Splice>& splices) {
   std::vector<std::string> replaced;
   replaced.reserve(splices.size());
   for (const Splice& splice : splices) replaced.push_back(text_.substr(splice.offset, splice.length));
-  for (auto it = splices.rbegin(); it != splices.rend(); ++it) text_.replace(it->offset, it->length, it->content);
+  apply_splices(text_, splices);
   if (apply_in_section(splices)) return ok();
 
   Status whole = parse_whole();
@@ -234,7 +234,7 @@ Status TomlDocument::apply(const std::vector<Splice>& splices) {
   std::vector<std::size_t> places;
   for (const Splice& splice : splices) {
     places.push_back(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(splice.offset) + moved));
-    moved += static_cast<std::ptrdiff_t>(splice.content.size()) - static_cast<std::ptrdiff_t>(splice.length);
+    moved += splice.growth();
   }
   for (std::size_t i = splices.size(); i-- > 0;) text_.replace(places[i], splices[i].content.size(), replaced[i]);
   (void)parse_whole();  // the text it was before, which parsed
@@ -285,7 +285,7 @@ bool TomlDocument::apply_in_section(const std::vector<Splice>& splices) {
 
   std::ptrdiff_t delta = 0;
   for (const Splice& splice : splices)
-    delta += static_cast<std::ptrdiff_t>(splice.content.size()) - static_cast<std::ptrdiff_t>(splice.length);
+    delta += splice.growth();
   auto move = [delta](std::size_t& offset) {
     offset = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) + delta);
   };
@@ -324,6 +324,59 @@ std::size_t TomlDocument::after_last_key_value(const TomlSection& section,
   return last ? section.header_begin + *last : std::string::npos;
 }
 
+namespace {
+
+// The text of a line inserted at a line boundary `pos` (or at the end of a text that lacks its
+// last line break).
+std::string inserted_line(std::string_view text, std::size_t pos, const std::string& line, bool blank_after,
+                          const std::string& nl) {
+  std::string content;
+  if (pos > 0 && pos == text.size() && text[pos - 1] != '\n') content += nl;
+  content += line + nl;
+  if (blank_after) content += nl;
+  return content;
+}
+
+// The text of a new section `body` inserted at `pos`: ahead of a header, or after what is there
+// with one blank line around it.
+std::string inserted_section(std::string_view text, std::size_t pos, bool before_header, std::string body,
+                             const std::string& nl) {
+  if (before_header) return body + nl;
+  std::string content;
+  if (pos > 0 && text[pos - 1] != '\n') content += nl;
+  bool blank_before = pos >= 2 && text[pos - 1] == '\n' &&
+                      (text[pos - 2] == '\n' || (pos >= 3 && text[pos - 2] == '\r' && text[pos - 3] == '\n'));
+  if (pos > 0 && !blank_before) content += nl;
+  // A blank line between the new section and a header that follows it.
+  if (pos < text.size() && text[pos] != '\n' && text[pos] != '\r') body += nl;
+  return content + body;
+}
+
+// The splice adding `member` to an inline table: in place of the blank between its braces when
+// it is empty, else after its last member.
+Splice inline_member(const TomlNode& owner, const std::string& member) {
+  const std::size_t base = toml_base(owner);
+  if (!owner.extra || owner.extra->members.empty())
+    return {base + owner.value.begin + 1, owner.value.end - owner.value.begin - 2, " " + member + " "};
+  return {base + owner.extra->members.back().value_end, 0, ", " + member};
+}
+
+// Moves `pos` (a line start) up over the comment lines right above it, no further than `floor`.
+std::size_t above_comment_lines(std::string_view text, std::size_t pos, std::size_t floor) {
+  while (pos > floor) {
+    std::size_t prev = pos - 1;  // the line break ending the line above
+    std::size_t start = prev;
+    while (start > 0 && text[start - 1] != '\n') --start;
+    std::size_t first = start;
+    while (first < prev && (text[first] == ' ' || text[first] == '\t')) ++first;
+    if (first >= prev || text[first] != '#') break;
+    pos = start;
+  }
+  return pos;
+}
+
+}  // namespace
+
 Status TomlDocument::insert(const TomlPath& path, std::string_view key, const std::string& value) {
   const std::string nl = eol();
   // Walk down to the deepest table of the path that exists.
@@ -340,34 +393,13 @@ Status TomlDocument::insert(const TomlPath& path, std::string_view key, const st
 
   // A line at a line boundary (or at the end of a text that lacks its last line break).
   auto line_at = [&](std::size_t pos, const std::string& line, bool blank_after) -> Status {
-    std::string content;
-    if (pos > 0 && pos == text_.size() && text_[pos - 1] != '\n') content += nl;
-    content += line + nl;
-    if (blank_after) content += nl;
-    return apply({{pos, 0, content}});
-  };
-  // A member of an inline table.
-  auto member_of = [&](TomlNode* owner, const std::vector<std::string>& keys) -> Status {
-    std::string member = dotted(keys) + " = " + value;
-    const std::size_t base = toml_base(*owner);
-    if (!owner->extra || owner->extra->members.empty()) {
-      return apply({{base + owner->value.begin + 1, owner->value.end - owner->value.begin - 2, " " + member + " "}});
-    }
-    return apply({{base + owner->extra->members.back().value_end, 0, ", " + member}});
+    return apply({{pos, 0, inserted_line(text_, pos, line, blank_after, nl)}});
   };
   // A new [header] section holding the key, at `pos`.
   auto section_at = [&](std::size_t pos, bool before_header) -> Status {
     std::vector<std::string> keys(path.begin(), path.end());
     std::string body = "[" + dotted(keys) + "]" + nl + toml_key(key) + " = " + value + nl;
-    if (before_header) return apply({{pos, 0, body + nl}});
-    std::string content;
-    if (pos > 0 && text_[pos - 1] != '\n') content += nl;
-    bool blank_before = pos >= 2 && text_[pos - 1] == '\n' &&
-                        (text_[pos - 2] == '\n' || (pos >= 3 && text_[pos - 2] == '\r' && text_[pos - 3] == '\n'));
-    if (pos > 0 && !blank_before) content += nl;
-    // A blank line between the new section and a header that follows it.
-    if (pos < text_.size() && text_[pos] != '\n' && text_[pos] != '\r') body += nl;
-    return apply({{pos, 0, content + body}});
+    return apply({{pos, 0, inserted_section(text_, pos, before_header, std::move(body), nl)}});
   };
 
   bool inline_place = table->kind == TomlKind::InlineTable ||
@@ -377,7 +409,7 @@ Status TomlDocument::insert(const TomlPath& path, std::string_view key, const st
     std::vector<std::string> keys = table->kind == TomlKind::InlineTable ? std::vector<std::string>{}
                                                                           : table->extra->dotted_prefix;
     keys.insert(keys.end(), rest.begin(), rest.end());
-    return member_of(owner, keys);
+    return apply({inline_member(*owner, dotted(keys) + " = " + value)});
   }
 
   if (depth < path.size() || table->form == TableForm::Implicit) {
@@ -417,17 +449,7 @@ Status TomlDocument::insert(const TomlPath& path, std::string_view key, const st
   if (table != root_.get()) return line_at(s.header_end, line, false);
   // A root without keys: ahead of the first header and the comment lines right above it.
   if (sections_.size() < 2) return line_at(text_.size(), line, false);
-  pos = sections_[1]->header_begin;
-  while (pos > s.header_end) {
-    std::size_t prev = pos - 1;  // the line break ending the line above
-    std::size_t start = prev;
-    while (start > 0 && text_[start - 1] != '\n') --start;
-    std::size_t first = start;
-    while (first < prev && (text_[first] == ' ' || text_[first] == '\t')) ++first;
-    if (first >= prev || text_[first] != '#') break;
-    pos = start;
-  }
-  return line_at(pos, line, true);
+  return line_at(above_comment_lines(text_, sections_[1]->header_begin, s.header_end), line, true);
 }
 
 Status TomlDocument::set(const TomlPath& path, std::string_view key, const TomlScalar& value) {

@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "config/documents/splice.h"
 #include "core/result.h"
 
 namespace rz::config {
@@ -300,11 +301,6 @@ class TomlDocument {
   Status ensure_table(const TomlPath& parent, std::string_view key);
 
  private:
-  struct Splice {
-    std::size_t offset;
-    std::size_t length;
-    std::string content;
-  };
   Status apply(const std::vector<Splice>& splices);
   // The splices re-read within one section; false (nothing changed) when they can't be.
   bool apply_in_section(const std::vector<Splice>& splices);

@@ -34,13 +34,9 @@ std::vector<std::string> environment_with(const std::map<std::string, std::strin
 
 int wait_status_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
-}  // namespace
-
-ScriptRun PosixScriptRunner::run(const ScriptCommand& command, std::chrono::milliseconds timeout) {
-  ScriptRun result;
-  int out_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0) return result;
-
+// Starts the script in a process group of its own with standard output into `out`, input and
+// errors on /dev/null; its id, or -1 when it could not be started.
+pid_t spawn_script(const ScriptCommand& command, int out) {
   std::vector<std::string> env_text = environment_with(command.env);
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());
@@ -55,7 +51,7 @@ ScriptRun PosixScriptRunner::run(const ScriptCommand& command, std::chrono::mill
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -70,50 +66,61 @@ ScriptRun PosixScriptRunner::run(const ScriptCommand& command, std::chrono::mill
   int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  close(out_pipe[1]);
-  if (rc != 0) {
-    close(out_pipe[0]);
-    return result;
-  }
+  return rc == 0 ? pid : -1;
+}
 
-  // Read until the child has ended and the pipe is drained, or the deadline. A descendant that
-  // keeps the pipe open is not waited for beyond a short grace after the child ended.
+// Reads `fd` into `output` until the child has ended and the pipe is drained, or the deadline;
+// true when the deadline came first. A descendant that keeps the pipe open is not waited for
+// beyond a short grace after the child ended. The child is left unreaped.
+bool read_until_end(pid_t pid, int fd, std::chrono::milliseconds timeout, std::string& output) {
   const auto deadline = SteadyClock::now() + timeout;
   std::optional<SteadyClock::time_point> ended_at;
   bool pipe_open = true;
-  bool timed_out = false;
   char buffer[8192];
   for (;;) {
     if (!ended_at) {
       siginfo_t info{};
       // WNOWAIT: the child stays unreaped, so its process group id cannot be reused before the
-      // group is killed below.
+      // group is killed.
       if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
         ended_at = SteadyClock::now();
       }
     }
     auto now = SteadyClock::now();
-    if (ended_at && (!pipe_open || now - *ended_at > std::chrono::milliseconds(500))) break;
-    if (now >= deadline) {
-      timed_out = !ended_at;
-      break;
-    }
+    if (ended_at && (!pipe_open || now - *ended_at > std::chrono::milliseconds(500))) return false;
+    if (now >= deadline) return !ended_at;
     if (!pipe_open) {
       usleep(5000);
       continue;
     }
-    pollfd fd{out_pipe[0], POLLIN, 0};
-    int ready = poll(&fd, 1, 20);
+    pollfd poll_fd{fd, POLLIN, 0};
+    int ready = poll(&poll_fd, 1, 20);
     if (ready <= 0) continue;
-    ssize_t n = read(out_pipe[0], buffer, sizeof buffer);
+    ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) {
       pipe_open = false;
       continue;
     }
-    std::size_t room = OUTPUT_KEPT - std::min(OUTPUT_KEPT, result.output.size());
-    result.output.append(buffer, std::min<std::size_t>(room, static_cast<std::size_t>(n)));
+    std::size_t room = OUTPUT_KEPT - std::min(OUTPUT_KEPT, output.size());
+    output.append(buffer, std::min<std::size_t>(room, static_cast<std::size_t>(n)));
   }
+}
+
+}  // namespace
+
+ScriptRun PosixScriptRunner::run(const ScriptCommand& command, std::chrono::milliseconds timeout) {
+  ScriptRun result;
+  int out_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) return result;
+  pid_t pid = spawn_script(command, out_pipe[1]);
+  close(out_pipe[1]);
+  if (pid < 0) {
+    close(out_pipe[0]);
+    return result;
+  }
+
+  const bool timed_out = read_until_end(pid, out_pipe[0], timeout, result.output);
   close(out_pipe[0]);
   // The child and whatever it left running in its group end here.
   kill(-pid, SIGKILL);

@@ -42,13 +42,13 @@ class GtkWindowHandle final : public Window {
   std::string label() const override { return "main"; }
   bool is_minimized() override;
   bool is_visible() override;
-  std::expected<void, std::string> show() override;
-  std::expected<void, std::string> unminimize() override;
-  std::expected<void, std::string> set_focus() override;
-  std::expected<void, std::string> set_always_on_top(bool on_top) override;
-  std::expected<bool, std::string> is_always_on_top() override;
-  std::expected<void, std::string> start_dragging() override;
-  std::expected<void, std::string> toggle_maximize() override;
+  app::LogResult<void> show() override;
+  app::LogResult<void> unminimize() override;
+  app::LogResult<void> set_focus() override;
+  app::LogResult<void> set_always_on_top(bool on_top) override;
+  app::LogResult<bool> is_always_on_top() override;
+  app::LogResult<void> start_dragging() override;
+  app::LogResult<void> toggle_maximize() override;
 
  private:
   GtkShell& shell_;
@@ -70,7 +70,7 @@ class GtkShell final : public Shell, public BridgeHost, public EventSink, public
   void emit_to(std::string_view window, std::string_view event, const Value& payload) override;
   void post(std::function<void()> fn) override;
   app::Window* window(std::string_view label) override;
-  std::expected<void, std::string> show_analytics_page(std::string_view state) override;
+  app::LogResult<void> show_analytics_page(std::string_view state) override;
   void quit() override;
   void run() override;
 

@@ -1,0 +1,40 @@
+// The toast at the bottom of the window: one text at a time, hidden after TOAST_MS.
+
+import React, { useCallback, useEffect, useRef, useState } from "react";
+import { Check, X } from "lucide-react";
+
+export const TOAST_MS = 4000;
+
+// The shown text, `notify(text)` to show one (any value is shown as text) and `hideToast()`.
+export function useToast() {
+  const [toast, setToast] = useState("");
+  const toastTimer = useRef(null);
+
+  const notify = useCallback((text) => {
+    setToast(typeof text === "string" ? text : String(text ?? ""));
+    clearTimeout(toastTimer.current);
+    toastTimer.current = setTimeout(() => setToast(""), TOAST_MS);
+  }, []);
+
+  const hideToast = useCallback(() => {
+    clearTimeout(toastTimer.current);
+    setToast("");
+  }, []);
+
+  useEffect(() => () => clearTimeout(toastTimer.current), []);
+
+  return { toast, notify, hideToast };
+}
+
+export function Toast({ text, onClose }) {
+  if (!text) return null;
+  return (
+    <div className="toast" role="status">
+      <Check />
+      <span>{text}</span>
+      <button type="button" className="icon-button" aria-label="关闭提示" onClick={onClose}>
+        <X />
+      </button>
+    </div>
+  );
+}
