@@ -6,7 +6,7 @@
 #include "cli/entry.h"
 #include "cli/package.h"
 #include "cli/probe.h"
-#include "cli/startup_files.h"
+#include "cli/terminal_os.h"
 #include "core/text.h"
 #include "platform/process.h"
 
@@ -16,12 +16,20 @@ const char* const POWERSHELL_TERMINAL_SCRIPT =
     "Set-Location -LiteralPath $env:RAZOZUZ_DIR -ErrorAction Stop\n"
     "            if ($env:RAZOZUZ_SCRIPT) { & $env:RAZOZUZ_EXE $env:RAZOZUZ_SCRIPT } else { & $env:RAZOZUZ_EXE }";
 
+// The user Path is read as it is stored, its %VAR% references unexpanded, and written back with
+// its own value kind (an expandable one stays expandable), so the references survive; a new
+// value is plain text. Clearing a variable nobody has tells running programs that the
+// environment changed, as the Environment class does when it writes.
 const char* const POWERSHELL_PATH_SCRIPT =
     "$ErrorActionPreference = 'Stop'\n"
-    "            $p = [string][Environment]::GetEnvironmentVariable('Path','User')\n"
+    "            $k = [Microsoft.Win32.Registry]::CurrentUser.CreateSubKey('Environment')\n"
+    "            $p = [string]$k.GetValue('Path', '', [Microsoft.Win32.RegistryValueOptions]::DoNotExpandEnvironmentNames)\n"
     "            if (($p -split ';') -notcontains $env:RAZOZUZ_BIN) {\n"
-    "                [Environment]::SetEnvironmentVariable('Path', (@($p.TrimEnd(';'), $env:RAZOZUZ_BIN) -join ';').TrimStart(';'), 'User')\n"
-    "            }";
+    "                $kind = if ($k.GetValueNames() -contains 'Path') { $k.GetValueKind('Path') } else { 'String' }\n"
+    "                $k.SetValue('Path', (@($p.TrimEnd(';'), $env:RAZOZUZ_BIN) -join ';').TrimStart(';'), $kind)\n"
+    "                [Environment]::SetEnvironmentVariable('RAZOZUZ_PATH_CHANGED', $null, 'User')\n"
+    "            }\n"
+    "            $k.Close()";
 
 // Changes to the project folder (stopping there when it cannot), runs the tool, and leaves an
 // interactive shell open afterwards in every case.
@@ -114,22 +122,7 @@ Status open_terminal(const System& system, const SearchPaths& paths, const std::
   CommandEntry entry = RZ_TRY(resolve_entry(system, paths, command));
   auto joined = system.layout.join_path(paths.dirs);
   if (!joined) return fail("本机 PATH 包含无效目录");
-  auto terminal = find_terminal(system);
-  if (!terminal) return fail(NO_TERMINAL_MESSAGE);
-
-  std::map<std::string, std::string> vars = platform::environment_variables();
-  vars["PATH"] = *joined;
-  vars["RAZOZUZ_DIR"] = folder.string();
-  vars["RAZOZUZ_EXE"] = entry.exe.string();
-  vars["RAZOZUZ_SCRIPT"] = entry.script ? entry.script->string() : "";
-
-  std::vector<std::string> args(terminal->run_flag.begin(), terminal->run_flag.end());
-  args.insert(args.end(), {"sh", "-c", SH_TERMINAL_SCRIPT});
-  // A session of its own: the terminal lives on after this program.
-  if (!platform::spawn_detached({terminal->program, std::move(args), std::move(vars), std::nullopt})) {
-    return fail(NO_TERMINAL_MESSAGE);
-  }
-  return ok();
+  return launch_terminal(system, TerminalLaunch{folder, entry.exe, entry.script ? entry.script->string() : "", *joined});
 }
 
 std::string profile_with_path_block(std::string_view profile, const std::filesystem::path& bin) {
@@ -153,20 +146,7 @@ std::string fix_path_failed_message(const std::filesystem::path& bin) {
 Status fix_user_path(const System& system, platform::SecureFs& fs) {
   auto home = system.folders.profile();
   if (!home) return fail(NO_PROFILE_MESSAGE);
-  const std::filesystem::path bin = npm_bin_dir(system, *home);
-  // Every file a later terminal's shell reads gets the block; only then is the repair true.
-  for (const auto& file : shell_startup_files(system.env, *home)) {
-    auto target = startup_file_target(file);
-    if (!target) return fail(fix_path_failed_message(bin));
-    auto current = fs.read_file(*target);
-    if (!current) return fail(fix_path_failed_message(bin));
-    std::string before = current->value_or("");
-    std::string after = profile_with_path_block(before, bin);
-    if (after != before) {
-      auto mode = platform::FileMode::Default;
-      if (!fs.replace_file(*target, after, mode)) return fail(fix_path_failed_message(bin));
-    }
-  }
+  RZ_CHECK(add_to_user_path(system, fs, *home, npm_bin_dir(system, *home)));
   path_fixed().store(true);
   return ok();
 }

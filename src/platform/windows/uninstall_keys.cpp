@@ -53,10 +53,9 @@ UninstallKey read_uninstall_key(HKEY root, const std::wstring& subkey, REGSAM vi
   UninstallKey result;
   Key key;
   LSTATUS rc = RegOpenKeyExW(root, subkey.c_str(), 0, KEY_READ | view, &key.h);
-  if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return result;
   if (rc != ERROR_SUCCESS) {
-    key.h = nullptr;
-    result.state = UninstallKey::State::Failed;
+    key.h = nullptr;  // nothing was opened
+    if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND) result.state = UninstallKey::State::Failed;
     return result;
   }
   result.state = UninstallKey::State::Read;

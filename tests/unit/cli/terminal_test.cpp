@@ -169,14 +169,22 @@ TEST(PowerShellScripts, FixedTexts) {
             (std::vector<std::string>{
                 "Set-Location -LiteralPath $env:RAZOZUZ_DIR -ErrorAction Stop",
                 twelve + "if ($env:RAZOZUZ_SCRIPT) { & $env:RAZOZUZ_EXE $env:RAZOZUZ_SCRIPT } else { & $env:RAZOZUZ_EXE }"}));
+  // The user Path is read unexpanded and written back with its own value kind, so %VAR%
+  // references in it survive the repair.
   EXPECT_EQ(lines_of(POWERSHELL_PATH_SCRIPT),
             (std::vector<std::string>{
                 "$ErrorActionPreference = 'Stop'",
-                twelve + "$p = [string][Environment]::GetEnvironmentVariable('Path','User')",
+                twelve + "$k = [Microsoft.Win32.Registry]::CurrentUser.CreateSubKey('Environment')",
+                twelve + "$p = [string]$k.GetValue('Path', '', "
+                         "[Microsoft.Win32.RegistryValueOptions]::DoNotExpandEnvironmentNames)",
                 twelve + "if (($p -split ';') -notcontains $env:RAZOZUZ_BIN) {",
-                sixteen + "[Environment]::SetEnvironmentVariable('Path', (@($p.TrimEnd(';'), $env:RAZOZUZ_BIN) -join "
-                          "';').TrimStart(';'), 'User')",
-                twelve + "}"}));
+                sixteen + "$kind = if ($k.GetValueNames() -contains 'Path') { $k.GetValueKind('Path') } else { "
+                          "'String' }",
+                sixteen + "$k.SetValue('Path', (@($p.TrimEnd(';'), $env:RAZOZUZ_BIN) -join ';').TrimStart(';'), "
+                          "$kind)",
+                sixteen + "[Environment]::SetEnvironmentVariable('RAZOZUZ_PATH_CHANGED', $null, 'User')",
+                twelve + "}",
+                twelve + "$k.Close()"}));
 }
 
 // The terminal's sh text: into the folder, then the tool with its script, then a shell.

@@ -127,7 +127,8 @@ TEST(WindowsProcessScan, SeesAChildInThisSession) {
   PROCESS_INFORMATION info{};
   std::wstring program = system_program("ping.exe").wstring();
   std::wstring line = L"ping.exe -n 30 127.0.0.1";
-  ASSERT_TRUE(CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+  // Detached: no console, so no console host that could outlive it holding this test's output.
+  ASSERT_TRUE(CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
                              nullptr, &startup, &info));
   WindowsAppQueries queries;
   ProcessList list = queries.processes();

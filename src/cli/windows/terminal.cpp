@@ -1,0 +1,52 @@
+// Windows: the tool runs in a Windows PowerShell console of its own, and the user PATH for
+// later terminals is the registry's, changed by a fixed PowerShell script.
+#include <atomic>
+#include <chrono>
+#include <map>
+
+#include "cli/terminal.h"
+#include "cli/terminal_os.h"
+#include "platform/process.h"
+
+namespace rz::cli {
+namespace {
+
+std::filesystem::path powershell(const System& system) {
+  std::string root = system.env.get("SystemRoot").value_or("");
+  if (root.empty()) root = "C:\\Windows";
+  return std::filesystem::path(root + "\\System32\\WindowsPowerShell\\v1.0\\powershell.exe");
+}
+
+constexpr const char* PATH_FAILED_MESSAGE = "添加 PATH 失败，请手动将 %APPDATA%\\npm 加入用户 PATH。";
+
+}  // namespace
+
+Status launch_terminal(const System& system, const TerminalLaunch& launch) {
+  std::map<std::string, std::string> vars = platform::environment_variables();
+  vars["PATH"] = launch.path;
+  vars["RAZOZUZ_DIR"] = launch.folder.string();
+  vars["RAZOZUZ_EXE"] = launch.exe.string();
+  vars["RAZOZUZ_SCRIPT"] = launch.script;
+  // A console of its own, never waited for.
+  if (!platform::spawn_detached({powershell(system), {"-NoProfile", "-NoExit", "-Command", POWERSHELL_TERMINAL_SCRIPT},
+                                 std::move(vars), std::nullopt})) {
+    return fail("无法打开 Windows PowerShell");
+  }
+  return ok();
+}
+
+Status add_to_user_path(const System& system, platform::SecureFs&, const std::filesystem::path&,
+                        const std::filesystem::path& bin) {
+  std::map<std::string, std::string> vars = platform::environment_variables();
+  vars["RAZOZUZ_BIN"] = bin.string();
+  // No window, no output kept, and no time-out: the script ends by itself.
+  const std::atomic<bool> never{false};
+  platform::Captured run = platform::run_captured(
+      {powershell(system), {"-NoProfile", "-NonInteractive", "-Command", POWERSHELL_PATH_SCRIPT}, std::move(vars),
+       std::nullopt},
+      {std::chrono::hours(24 * 365), 0, std::chrono::milliseconds(0)}, never);
+  if (run.end != platform::Captured::End::Exited || run.exit_code != 0) return fail(PATH_FAILED_MESSAGE);
+  return ok();
+}
+
+}  // namespace rz::cli
