@@ -27,7 +27,8 @@ bool Parser::time() {
   if (!fixed_digits(2, h) || !expect(':') || !fixed_digits(2, m) || !expect(':') || !fixed_digits(2, sec)) {
     return false;
   }
-  if (h > 23 || m > 59 || sec > 60) return false;
+  // A leap second (60) is refused, as the tools' own readers refuse it.
+  if (h > 23 || m > 59 || sec > 59) return false;
   if (expect('.')) {
     std::size_t start = pos_;
     while (pos_ < s_.size() && is_digit(s_[pos_])) ++pos_;

@@ -43,6 +43,11 @@ TEST(DocumentsTomlTest, RepeatedKeysAndTablesAreRefused) {
     EXPECT_FALSE(TomlDocument::parse(text).has_value()) << text;
   }
   EXPECT_TRUE(TomlDocument::parse("a = 1e-400\nb = 1." + std::string(123, '0') + "\n").has_value());
+  // Nor a leap second, in any of the three forms that carry a time.
+  for (const char* text : {"a = 23:59:60\n", "a = 9999-12-31 23:59:60\n", "a = 2016-12-31T23:59:60Z\n"}) {
+    EXPECT_FALSE(TomlDocument::parse(text).has_value()) << text;
+  }
+  EXPECT_TRUE(TomlDocument::parse("a = 23:59:59\nb = 0000-12-31\n").has_value());
 }
 
 struct SetCase {
