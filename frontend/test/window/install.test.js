@@ -10,10 +10,11 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { execFileSync, spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer as createHttpsServer } from "node:https";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+
+import { freePort, until } from "./support.js";
 
 const FRONTEND = fileURLToPath(new URL("../../", import.meta.url));
 const PROGRAM = process.env.RAZOZUZ_BINARY || join(FRONTEND, "../build/src/razozuz");
@@ -56,32 +57,6 @@ const RECORDER = `#!/bin/sh
 { printf 'dir=%s\\n' "$RAZOZUZ_DIR"; printf 'exe=%s\\n' "$RAZOZUZ_EXE"; printf 'script=%s\\n' "$RAZOZUZ_SCRIPT"; } > "$RECORDER_LOG.tmp"
 mv "$RECORDER_LOG.tmp" "$RECORDER_LOG"
 `;
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-async function until(check, what, deadlineMs = 30000) {
-  const end = Date.now() + deadlineMs;
-  let last;
-  while (Date.now() < end) {
-    try {
-      last = await check();
-      if (last !== undefined && last !== null && last !== false) return last;
-    } catch (error) {
-      last = error;
-    }
-    await new Promise((resolve) => setTimeout(resolve, 150));
-  }
-  throw new Error(`${what} did not happen: ${last}`);
-}
 
 function writeProgram(file, text) {
   mkdirSync(dirname(file), { recursive: true });
