@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/log_text.h"
+#include "core/log_text.h"
 #include "core/json.h"
 
 namespace rz::app {

@@ -23,23 +23,23 @@ bool HeadlessWindow::is_visible() {
   std::lock_guard lock(mutex_);
   return visible_;
 }
-app::LogResult<void> HeadlessWindow::show() {
+LogResult<void> HeadlessWindow::show() {
   std::lock_guard lock(mutex_);
   visible_ = true;
   return {};
 }
-app::LogResult<void> HeadlessWindow::unminimize() {
+LogResult<void> HeadlessWindow::unminimize() {
   std::lock_guard lock(mutex_);
   minimized_ = false;
   return {};
 }
-app::LogResult<void> HeadlessWindow::set_focus() { return {}; }
-app::LogResult<void> HeadlessWindow::set_always_on_top(bool on_top) {
+LogResult<void> HeadlessWindow::set_focus() { return {}; }
+LogResult<void> HeadlessWindow::set_always_on_top(bool on_top) {
   std::lock_guard lock(mutex_);
   on_top_ = on_top;
   return {};
 }
-app::LogResult<bool> HeadlessWindow::is_always_on_top() {
+LogResult<bool> HeadlessWindow::is_always_on_top() {
   std::lock_guard lock(mutex_);
   return on_top_;
 }
@@ -82,7 +82,7 @@ app::Window* HeadlessUi::window(std::string_view label) {
   return label == "main" ? &main_ : nullptr;
 }
 
-app::LogResult<void> HeadlessUi::show_analytics_page(std::string_view state) {
+LogResult<void> HeadlessUi::show_analytics_page(std::string_view state) {
   Value line = Value::object();
   line["analyticsPage"] = std::string(state);
   out_.line(line);
@@ -113,7 +113,7 @@ void HeadlessUi::loop() {
   }
 }
 
-std::expected<std::optional<std::string>, std::string> FileClipboard::read_text() {
+LogResult<std::optional<std::string>> FileClipboard::read_text() {
   if (!file_) return std::optional<std::string>{};
   std::ifstream in(*file_, std::ios::binary);
   if (!in) return std::optional<std::string>{};
@@ -122,14 +122,14 @@ std::expected<std::optional<std::string>, std::string> FileClipboard::read_text(
   return std::optional<std::string>(text.str());
 }
 
-std::expected<void, std::string> PrintingOpener::open_url(std::string_view url) {
+LogResult<void> PrintingOpener::open_url(std::string_view url) {
   Value line = Value::object();
   line["open"] = std::string(url);
   out_.line(line);
   return {};
 }
 
-std::expected<void, std::string> PrintingOpener::open_path(const std::filesystem::path& path) {
+LogResult<void> PrintingOpener::open_path(const std::filesystem::path& path) {
   Value line = Value::object();
   line["openPath"] = path.string();
   out_.line(line);

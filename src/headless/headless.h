@@ -36,11 +36,11 @@ class HeadlessWindow final : public app::Window {
   std::string label() const override { return label_; }
   bool is_minimized() override;
   bool is_visible() override;
-  app::LogResult<void> show() override;
-  app::LogResult<void> unminimize() override;
-  app::LogResult<void> set_focus() override;
-  app::LogResult<void> set_always_on_top(bool on_top) override;
-  app::LogResult<bool> is_always_on_top() override;
+  LogResult<void> show() override;
+  LogResult<void> unminimize() override;
+  LogResult<void> set_focus() override;
+  LogResult<void> set_always_on_top(bool on_top) override;
+  LogResult<bool> is_always_on_top() override;
 
  private:
   std::mutex mutex_;
@@ -60,7 +60,7 @@ class HeadlessUi final : public app::Ui {
   void emit_to(std::string_view window, std::string_view event, const Value& payload) override;
   void post(std::function<void()> fn) override;
   app::Window* window(std::string_view label) override;
-  app::LogResult<void> show_analytics_page(std::string_view state) override;
+  LogResult<void> show_analytics_page(std::string_view state) override;
   // Waits until every posted function has run.
   void drain();
 
@@ -81,7 +81,7 @@ class HeadlessUi final : public app::Ui {
 class FileClipboard final : public platform::Clipboard {
  public:
   explicit FileClipboard(std::optional<std::filesystem::path> file) : file_(std::move(file)) {}
-  std::expected<std::optional<std::string>, std::string> read_text() override;
+  LogResult<std::optional<std::string>> read_text() override;
 
  private:
   std::optional<std::filesystem::path> file_;
@@ -91,8 +91,8 @@ class FileClipboard final : public platform::Clipboard {
 class PrintingOpener final : public platform::Opener {
  public:
   explicit PrintingOpener(Output& out) : out_(out) {}
-  std::expected<void, std::string> open_url(std::string_view url) override;
-  std::expected<void, std::string> open_path(const std::filesystem::path& path) override;
+  LogResult<void> open_url(std::string_view url) override;
+  LogResult<void> open_path(const std::filesystem::path& path) override;
 
  private:
   Output& out_;

@@ -6,15 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "core/log_text.h"
+
 namespace rz::platform {
 
 class Opener {
  public:
   virtual ~Opener() = default;
   // Opens a web address in the default browser. The error text is for logs only.
-  virtual std::expected<void, std::string> open_url(std::string_view url) = 0;
+  virtual LogResult<void> open_url(std::string_view url) = 0;
   // Shows a folder (or opens a file) with the default file manager.
-  virtual std::expected<void, std::string> open_path(const std::filesystem::path& path) = 0;
+  virtual LogResult<void> open_path(const std::filesystem::path& path) = 0;
 };
 
 }  // namespace rz::platform

@@ -29,8 +29,8 @@ using Opener = platform::Opener;
 class Window : public app::Window {
  public:
   // Moves the window with the pointer, as a press on the page's drag regions asks.
-  virtual app::LogResult<void> start_dragging() = 0;
-  virtual app::LogResult<void> toggle_maximize() = 0;
+  virtual LogResult<void> start_dragging() = 0;
+  virtual LogResult<void> toggle_maximize() = 0;
 };
 
 class EventSink {

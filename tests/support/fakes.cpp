@@ -38,16 +38,16 @@ platform::CredentialResult<bool> MemoryCredentialStore::remove(std::string_view 
   return true;
 }
 
-std::expected<void, std::string> RecordingOpener::open_url(std::string_view url) {
+LogResult<void> RecordingOpener::open_url(std::string_view url) {
   std::lock_guard lock(mutex_);
-  if (fail) return std::unexpected(std::string("no browser"));
+  if (fail) return log_failure("no browser");
   opened.emplace_back(url);
   return {};
 }
 
-std::expected<void, std::string> RecordingOpener::open_path(const std::filesystem::path& path) {
+LogResult<void> RecordingOpener::open_path(const std::filesystem::path& path) {
   std::lock_guard lock(mutex_);
-  if (fail) return std::unexpected(std::string("no file manager"));
+  if (fail) return log_failure("no file manager");
   opened.push_back(path.string());
   return {};
 }
@@ -63,7 +63,7 @@ void RecordingUi::emit_to(std::string_view window, std::string_view event, const
   events_.push_back({std::string(window), std::string(event), payload});
 }
 
-app::LogResult<void> RecordingUi::show_analytics_page(std::string_view state) {
+LogResult<void> RecordingUi::show_analytics_page(std::string_view state) {
   std::lock_guard lock(mutex_);
   analytics_pages.emplace_back(state);
   return {};

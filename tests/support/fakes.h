@@ -64,8 +64,8 @@ class FakeClipboard final : public platform::Clipboard {
  public:
   std::optional<std::string> text;
   std::optional<std::string> error;
-  std::expected<std::optional<std::string>, std::string> read_text() override {
-    if (error) return std::unexpected(*error);
+  LogResult<std::optional<std::string>> read_text() override {
+    if (error) return log_failure(*error);
     return text;
   }
 };
@@ -74,8 +74,8 @@ class RecordingOpener final : public platform::Opener {
  public:
   std::vector<std::string> opened;
   bool fail = false;
-  std::expected<void, std::string> open_url(std::string_view url) override;
-  std::expected<void, std::string> open_path(const std::filesystem::path& path) override;
+  LogResult<void> open_url(std::string_view url) override;
+  LogResult<void> open_path(const std::filesystem::path& path) override;
 
  private:
   std::mutex mutex_;
@@ -94,18 +94,18 @@ class FakeWindow final : public app::Window {
   std::string label() const override { return name; }
   bool is_minimized() override { return minimized; }
   bool is_visible() override { return visible; }
-  app::LogResult<void> show() override { visible = true; return {}; }
-  app::LogResult<void> unminimize() override { minimized = false; return {}; }
-  app::LogResult<void> set_focus() override { focused = true; return {}; }
+  LogResult<void> show() override { visible = true; return {}; }
+  LogResult<void> unminimize() override { minimized = false; return {}; }
+  LogResult<void> set_focus() override { focused = true; return {}; }
   bool fail_set_on_top = false;
   int set_on_top_calls = 0;
-  app::LogResult<void> set_always_on_top(bool value) override {
+  LogResult<void> set_always_on_top(bool value) override {
     ++set_on_top_calls;
-    if (fail_set_on_top) return app::log_failure("refused");
+    if (fail_set_on_top) return log_failure("refused");
     on_top = value;
     return {};
   }
-  app::LogResult<bool> is_always_on_top() override { return on_top; }
+  LogResult<bool> is_always_on_top() override { return on_top; }
 };
 
 // Runs posted functions at once on the caller's thread.
@@ -121,7 +121,7 @@ class RecordingUi final : public app::Ui {
   app::Window* window(std::string_view label) override {
     return label == "main" ? &main_window : nullptr;
   }
-  app::LogResult<void> show_analytics_page(std::string_view state) override;
+  LogResult<void> show_analytics_page(std::string_view state) override;
   std::vector<RecordedEvent> events();
 
  private:

@@ -7,8 +7,8 @@ namespace rz::platform {
 
 class ShellOpener final : public Opener {
  public:
-  std::expected<void, std::string> open_url(std::string_view url) override;
-  std::expected<void, std::string> open_path(const std::filesystem::path& path) override;
+  LogResult<void> open_url(std::string_view url) override;
+  LogResult<void> open_path(const std::filesystem::path& path) override;
 };
 
 }  // namespace rz::platform

@@ -223,57 +223,57 @@ bool GtkWindowHandle::is_visible() {
   return on_main([this] { return shell_.gtk_window() && gtk_widget_get_visible(shell_.gtk_window()); });
 }
 
-app::LogResult<void> GtkWindowHandle::show() {
-  return on_main([this]() -> app::LogResult<void> {
-    if (!shell_.gtk_window()) return app::log_failure("window closed");
+LogResult<void> GtkWindowHandle::show() {
+  return on_main([this]() -> LogResult<void> {
+    if (!shell_.gtk_window()) return log_failure("window closed");
     gtk_widget_show(shell_.gtk_window());
     return {};
   });
 }
 
-app::LogResult<void> GtkWindowHandle::unminimize() {
-  return on_main([this]() -> app::LogResult<void> {
-    if (!shell_.gtk_window()) return app::log_failure("window closed");
+LogResult<void> GtkWindowHandle::unminimize() {
+  return on_main([this]() -> LogResult<void> {
+    if (!shell_.gtk_window()) return log_failure("window closed");
     gtk_window_deiconify(GTK_WINDOW(shell_.gtk_window()));
     return {};
   });
 }
 
-app::LogResult<void> GtkWindowHandle::set_focus() {
-  return on_main([this]() -> app::LogResult<void> {
-    if (!shell_.gtk_window()) return app::log_failure("window closed");
+LogResult<void> GtkWindowHandle::set_focus() {
+  return on_main([this]() -> LogResult<void> {
+    if (!shell_.gtk_window()) return log_failure("window closed");
     gtk_window_present_with_time(GTK_WINDOW(shell_.gtk_window()), GDK_CURRENT_TIME);
     if (shell_.main_view()) gtk_widget_grab_focus(GTK_WIDGET(shell_.main_view()));
     return {};
   });
 }
 
-app::LogResult<void> GtkWindowHandle::set_always_on_top(bool on_top) {
-  return on_main([this, on_top]() -> app::LogResult<void> {
-    if (!shell_.gtk_window()) return app::log_failure("window closed");
+LogResult<void> GtkWindowHandle::set_always_on_top(bool on_top) {
+  return on_main([this, on_top]() -> LogResult<void> {
+    if (!shell_.gtk_window()) return log_failure("window closed");
     gtk_window_set_keep_above(GTK_WINDOW(shell_.gtk_window()), on_top ? TRUE : FALSE);
     return {};
   });
 }
 
-app::LogResult<bool> GtkWindowHandle::is_always_on_top() {
-  return on_main([this]() -> app::LogResult<bool> {
+LogResult<bool> GtkWindowHandle::is_always_on_top() {
+  return on_main([this]() -> LogResult<bool> {
     GtkWidget* w = shell_.gtk_window();
-    if (!w) return app::log_failure("window closed");
+    if (!w) return log_failure("window closed");
     GdkWindow* gdk = gtk_widget_get_window(w);
-    if (!gdk) return app::log_failure("window not realized");
+    if (!gdk) return log_failure("window not realized");
     return (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ABOVE) != 0;
   });
 }
 
-app::LogResult<void> GtkWindowHandle::start_dragging() {
-  return on_main([this]() -> app::LogResult<void> {
+LogResult<void> GtkWindowHandle::start_dragging() {
+  return on_main([this]() -> LogResult<void> {
     GtkWidget* w = shell_.gtk_window();
-    if (!w) return app::log_failure("window closed");
+    if (!w) return log_failure("window closed");
     GdkDisplay* display = gtk_widget_get_display(w);
     GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (!pointer) return app::log_failure("no pointer");
+    if (!pointer) return log_failure("no pointer");
     gint x = 0, y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
     gtk_window_begin_move_drag(GTK_WINDOW(w), 1, x, y, gtk_get_current_event_time());
@@ -281,10 +281,10 @@ app::LogResult<void> GtkWindowHandle::start_dragging() {
   });
 }
 
-app::LogResult<void> GtkWindowHandle::toggle_maximize() {
-  return on_main([this]() -> app::LogResult<void> {
+LogResult<void> GtkWindowHandle::toggle_maximize() {
+  return on_main([this]() -> LogResult<void> {
     GtkWidget* w = shell_.gtk_window();
-    if (!w) return app::log_failure("window closed");
+    if (!w) return log_failure("window closed");
     if (gtk_window_is_maximized(GTK_WINDOW(w))) gtk_window_unmaximize(GTK_WINDOW(w));
     else gtk_window_maximize(GTK_WINDOW(w));
     return {};
@@ -516,7 +516,7 @@ bool GtkShell::create_analytics_view() {
   return true;
 }
 
-app::LogResult<void> GtkShell::show_analytics_page(std::string_view state) {
+LogResult<void> GtkShell::show_analytics_page(std::string_view state) {
   if (!on_main_thread()) {
     std::string copy(state);
     post_to_main([this, copy] { (void)show_analytics_page(copy); });
@@ -529,7 +529,7 @@ app::LogResult<void> GtkShell::show_analytics_page(std::string_view state) {
     bool& busy;
     ~Release() { busy = false; }
   } release{analytics_busy_};
-  if (!analytics_view_ && !create_analytics_view()) return app::log_failure("cannot create the analytics view");
+  if (!analytics_view_ && !create_analytics_view()) return log_failure("cannot create the analytics view");
   std::string url(analytics::page_url(analytics_logged_in_));
   webkit_web_view_load_uri(analytics_view_, url.c_str());
   return {};
@@ -541,7 +541,7 @@ void GtkShell::quit() { post_to_main([] { quit_loop(); }); }
 
 // ---- clipboard ----
 
-std::expected<std::optional<std::string>, std::string> SystemClipboard::read_text() {
+LogResult<std::optional<std::string>> SystemClipboard::read_text() {
   if (on_main_thread()) {
     gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
     if (!text) return std::optional<std::string>();
@@ -563,7 +563,7 @@ std::expected<std::optional<std::string>, std::string> SystemClipboard::read_tex
         held);
   });
   if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-    return std::unexpected("the clipboard did not answer");
+    return log_failure("the clipboard did not answer");
   }
   return future.get();
 }

@@ -42,13 +42,13 @@ class GtkWindowHandle final : public Window {
   std::string label() const override { return "main"; }
   bool is_minimized() override;
   bool is_visible() override;
-  app::LogResult<void> show() override;
-  app::LogResult<void> unminimize() override;
-  app::LogResult<void> set_focus() override;
-  app::LogResult<void> set_always_on_top(bool on_top) override;
-  app::LogResult<bool> is_always_on_top() override;
-  app::LogResult<void> start_dragging() override;
-  app::LogResult<void> toggle_maximize() override;
+  LogResult<void> show() override;
+  LogResult<void> unminimize() override;
+  LogResult<void> set_focus() override;
+  LogResult<void> set_always_on_top(bool on_top) override;
+  LogResult<bool> is_always_on_top() override;
+  LogResult<void> start_dragging() override;
+  LogResult<void> toggle_maximize() override;
 
  private:
   GtkShell& shell_;
@@ -70,7 +70,7 @@ class GtkShell final : public Shell, public BridgeHost, public EventSink, public
   void emit_to(std::string_view window, std::string_view event, const Value& payload) override;
   void post(std::function<void()> fn) override;
   app::Window* window(std::string_view label) override;
-  app::LogResult<void> show_analytics_page(std::string_view state) override;
+  LogResult<void> show_analytics_page(std::string_view state) override;
   void quit() override;
   void run() override;
 
@@ -115,7 +115,7 @@ class GtkShell final : public Shell, public BridgeHost, public EventSink, public
 // The system clipboard's text. The read happens on the main thread; other threads wait for it.
 class SystemClipboard final : public Clipboard {
  public:
-  std::expected<std::optional<std::string>, std::string> read_text() override;
+  LogResult<std::optional<std::string>> read_text() override;
 };
 
 }  // namespace rz::shell::gtk

@@ -10,6 +10,7 @@
 #include "cli/probe.h"
 #include "core/http.h"
 #include "support/app_fixture.h"
+#include "support/fake_npm.h"
 #include "support/https_server.h"
 #include "support/temp_dir.h"
 
@@ -27,28 +28,6 @@ fs::path write_program(const fs::path& file, const std::string& text) {
   return file;
 }
 
-// A fake npm: "--version" prints 10.9.2; an install records its arguments and lays out the
-// package it was asked for in the folder after "--prefix", with a command printing the version.
-const char* const FAKE_NPM = R"(#!/bin/sh
-if [ "$1" = "--version" ]; then echo 10.9.2; exit 0; fi
-printf '%s\n' "$@" > "$FAKE_NPM_LOG"
-prefix=""; spec=""
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --prefix) prefix="$2"; shift ;;
-    --*|install) ;;
-    *) spec="$1" ;;
-  esac
-  shift
-done
-package="${spec%@*}"; version="${spec##*@}"
-mkdir -p "$prefix/lib/node_modules/$package" "$prefix/bin"
-printf '{"bin":{"codex":"cli.js"}}' > "$prefix/lib/node_modules/$package/package.json"
-printf 'console.log("codex-cli %s")\n' "$version" > "$prefix/lib/node_modules/$package/cli.js"
-chmod 755 "$prefix/lib/node_modules/$package/cli.js"
-ln -s "../lib/node_modules/$package/cli.js" "$prefix/bin/codex"
-)";
-
 struct PathFixedReset {
   ~PathFixedReset() { cli::path_fixed().store(false); }
 };
@@ -65,7 +44,7 @@ struct InstallerWorld {
     fs::create_directories(home);
     app.ports.folders.profile_dir = home;
     app.ports.folders.local_app_data_dir = dir.path() / "data";
-    write_program(npm_dir / "npm", FAKE_NPM);
+    write_fake_npm(npm_dir);
     set_path({});
     setenv("FAKE_NPM_LOG", npm_log.string().c_str(), 1);
     setenv("PROBE_LOG", probe_log.string().c_str(), 1);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/json.h"
+#include "support/fake_npm.h"
 #include "support/https_server.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
@@ -21,28 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// A fake npm: "--version" prints 10.9.2. An install with FAKE_NPM_PID_FILE set writes its id
-// there and sleeps; otherwise it lays out the package in the folder after "--prefix".
-const char* const FAKE_NPM = R"(#!/bin/sh
-if [ "$1" = "--version" ]; then echo 10.9.2; exit 0; fi
-if [ -n "$FAKE_NPM_PID_FILE" ]; then echo $$ > "$FAKE_NPM_PID_FILE"; exec sleep 300; fi
-prefix=""; spec=""
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --prefix) prefix="$2"; shift ;;
-    --*|install) ;;
-    *) spec="$1" ;;
-  esac
-  shift
-done
-package="${spec%@*}"; version="${spec##*@}"
-mkdir -p "$prefix/lib/node_modules/$package" "$prefix/bin"
-printf '{"bin":{"codex":"cli.js"}}' > "$prefix/lib/node_modules/$package/package.json"
-printf 'console.log("codex-cli %s")\n' "$version" > "$prefix/lib/node_modules/$package/cli.js"
-chmod 755 "$prefix/lib/node_modules/$package/cli.js"
-ln -s "../lib/node_modules/$package/cli.js" "$prefix/bin/codex"
-)";
 
 // Running, not merely a zombie waiting for a parent that may never reap it.
 bool alive(pid_t pid) {
@@ -62,10 +41,7 @@ class KilledInstall : public ::testing::Test {
           }
           return Reply::text(404, "{}");
         }, {.names = {"registry.npmjs.org"}}) {
-    fs::path npm = dir_.path() / "npm-bin" / "npm";
-    fs::create_directories(npm.parent_path());
-    std::ofstream(npm, std::ios::binary) << FAKE_NPM;
-    fs::permissions(npm, fs::perms(0755));
+    write_fake_npm(dir_.path() / "npm-bin");
     fs::create_directories(home());
   }
   ~KilledInstall() override {
@@ -82,6 +58,7 @@ class KilledInstall : public ::testing::Test {
     for (const auto& [name, value] : registry_.environment({"registry.npmjs.org:443"})) env[name] = value;
     env["PATH"] = (dir_.path() / "npm-bin").string() + ":/usr/bin:/bin";
     env["FAKE_NPM_PID_FILE"] = "";
+    env["FAKE_NPM_LOG"] = "";
     return env;
   }
   static std::string install_args() { return Json{{"id", "codex"}, {"mirror", false}}.dump(); }

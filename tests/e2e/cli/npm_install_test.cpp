@@ -2,6 +2,9 @@
 // throwaway home, through the harness and the program's own start-up.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/json.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
@@ -36,12 +39,25 @@ std::string npm_view(const std::string& package) {
   return text;
 }
 
+// The registry's latest version through the harness. The lookup makes one request, as the
+// program does; a passing network hiccup on the shared registry is tried again here, so the
+// test judges the answer rather than the day's network.
+Json latest_from_registry(const Home& home, const std::string& id) {
+  RunResult result;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(3));
+    result = run(invoke_path(), {"latest", Json{{"id", id}, {"mirror", false}}.dump()}, home.env());
+    if (result.out.find("无法获取最新版本") == std::string::npos) break;
+  }
+  return ok_value(result);
+}
+
 TEST(NpmInstall, InstallsDetectsAndReinstallsBothTools) {
   Home home;
   for (const auto& [id, package] : std::vector<std::pair<std::string, std::string>>{
            {"codex", "@openai/codex"}, {"claude", "@anthropic-ai/claude-code"}}) {
     SCOPED_TRACE(id);
-    Json latest = ok_value(run(invoke_path(), {"latest", Json{{"id", id}, {"mirror", false}}.dump()}, home.env()));
+    Json latest = latest_from_registry(home, id);
     ASSERT_TRUE(latest.is_string());
     EXPECT_EQ(latest.get<std::string>(), npm_view(package));
 

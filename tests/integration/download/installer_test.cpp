@@ -35,7 +35,7 @@ class HookUi final : public app::Ui {
   void emit_to(std::string_view, std::string_view, const Value&) override {}
   void post(std::function<void()> fn) override { fn(); }
   app::Window* window(std::string_view) override { return nullptr; }
-  app::LogResult<void> show_analytics_page(std::string_view) override { return {}; }
+  LogResult<void> show_analytics_page(std::string_view) override { return {}; }
   std::vector<std::string> stages() {
     std::lock_guard lock(mutex_);
     return stages_;

@@ -19,10 +19,10 @@ const std::string kOther = "razozuz://preset?key=sk-1";
 
 class CountingClipboard final : public platform::Clipboard {
  public:
-  std::expected<std::optional<std::string>, std::string> read_text() override {
+  LogResult<std::optional<std::string>> read_text() override {
     ++reads;
     if (throws) throw std::runtime_error("clipboard owner vanished");
-    if (error) return std::unexpected(*error);
+    if (error) return log_failure(*error);
     return text;
   }
   std::optional<std::string> text;

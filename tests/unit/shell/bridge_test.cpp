@@ -18,12 +18,12 @@ class FakeShellWindow final : public Window {
   std::string label() const override { return "main"; }
   bool is_minimized() override { return false; }
   bool is_visible() override { return true; }
-  app::LogResult<void> show() override { return {}; }
-  app::LogResult<void> unminimize() override { return {}; }
-  app::LogResult<void> set_focus() override { return {}; }
-  app::LogResult<void> set_always_on_top(bool) override { return {}; }
-  app::LogResult<void> start_dragging() override { ++dragged; return {}; }
-  app::LogResult<void> toggle_maximize() override { ++toggled; return {}; }
+  LogResult<void> show() override { return {}; }
+  LogResult<void> unminimize() override { return {}; }
+  LogResult<void> set_focus() override { return {}; }
+  LogResult<void> set_always_on_top(bool) override { return {}; }
+  LogResult<void> start_dragging() override { ++dragged; return {}; }
+  LogResult<void> toggle_maximize() override { ++toggled; return {}; }
 };
 
 class FakeHost final : public BridgeHost, public FolderDialog {

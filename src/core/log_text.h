@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-namespace rz::app {
+namespace rz {
 
 struct LogText {
   std::string text;
@@ -18,4 +18,4 @@ using LogResult = std::expected<T, LogText>;
 
 inline std::unexpected<LogText> log_failure(std::string text) { return std::unexpected(LogText{std::move(text)}); }
 
-}  // namespace rz::app
+}  // namespace rz

@@ -1,0 +1,15 @@
+// A stand-in for npm, a POSIX sh script: "--version" prints 10.9.2; an install lays out the
+// package it was asked for in the folder after "--prefix", with a "codex" command printing
+// "codex-cli VERSION". Two variables steer it:
+//  - FAKE_NPM_LOG: a file that gets the install's arguments, one per line;
+//  - FAKE_NPM_PID_FILE: the install writes its process id there and sleeps instead.
+#pragma once
+
+#include <filesystem>
+
+namespace rz::test {
+
+// Writes the script as `folder`/npm, executable, and returns its path.
+std::filesystem::path write_fake_npm(const std::filesystem::path& folder);
+
+}  // namespace rz::test
