@@ -9,7 +9,5 @@ inline constexpr const char* BUSY_MESSAGE = "有其他任务正在执行，请�
 inline constexpr const char* INTERRUPTED_MESSAGE = "操作被中断，请重新检测。";
 // A command body threw or went away without answering.
 inline constexpr const char* FAILED_MESSAGE = "操作失败，请稍后重试。";
-// A command whose body is not part of this build yet.
-inline constexpr const char* NOT_BUILT_MESSAGE = "该功能尚未完成。";
 
 }  // namespace rz::app

@@ -63,7 +63,4 @@ Reply sync_analytics(const AppHandle& app, const std::string& window, const std:
 // website.cpp
 Reply website(const AppHandle& app, const std::string& id);
 
-// The answer of a command whose body is not part of this build yet.
-Reply not_built();
-
 }  // namespace rz::lib::cmd

@@ -406,7 +406,6 @@ TEST(Permit, EveryPermitCommandIsBusyAtOnceAndTouchesNothing) {
     for (const auto& [name, args] : permit_calls()) {
       // The caller holds the permit on this thread: a body that waited for it would never answer.
       auto reply = app.call(name, args);
-      if (std::string_view(name) == "update_self" && reply.json == error_text(app::NOT_BUILT_MESSAGE)) continue;
       EXPECT_EQ(reply.json, error_text(app::BUSY_MESSAGE)) << name;
     }
     EXPECT_TRUE(app.handle().jobs().cancel->load()) << "a busy install must not clear the cancel flag";
@@ -445,7 +444,6 @@ TEST(Permit, ASecondCommandIsBusyWhileTheFirstRuns) {
   ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
   for (const auto& [name, args] : permit_calls()) {
     auto reply = app.call(name, args);
-    if (std::string_view(name) == "update_self" && reply.json == error_text(app::NOT_BUILT_MESSAGE)) continue;
     EXPECT_EQ(reply.json, error_text(app::BUSY_MESSAGE)) << name;
   }
   EXPECT_TRUE(app.call("cancel_install").ok) << "cancelling never waits for the permit";
@@ -501,12 +499,7 @@ TEST(Reply, UnwritableValueBecomesFailure) {
   EXPECT_NE(text.json.find("invalid UTF-8"), std::string::npos) << text.json;
 }
 
-TEST(Dispatch, UnbuiltBodiesFailInChinese) {
-  // Every command has its body now; the answer an unbuilt one would give is still Chinese.
-  auto reply = reply_text(cmd::not_built());
-  EXPECT_FALSE(reply.ok);
-  EXPECT_EQ(reply.json, error_text(app::NOT_BUILT_MESSAGE));
-  // check_update was the last: a default build answers that it has no update channel.
+TEST(Dispatch, ABuildWithoutAnUpdateChannelSaysSo) {
   test::AppFixture app;
   EXPECT_EQ(app.call("check_update").json, R"({"enabled":false})");
 }
