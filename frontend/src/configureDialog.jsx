@@ -25,6 +25,7 @@ import {
   textList,
 } from "./configure.js";
 import { useApp } from "./appContext.js";
+import { useChange } from "./hooks.js";
 
 export function SiteChooser({ site, disabled, onChange }) {
   const [open, setOpen] = useState(false);
@@ -68,19 +69,6 @@ export function SiteChooser({ site, disabled, onChange }) {
       ) : null}
     </div>
   );
-}
-
-// Runs `effect` when one of `deps` changed since the last render, not on the
-// first one.
-function useChange(effect, deps) {
-  const first = useRef(true);
-  useEffect(() => {
-    if (first.current) {
-      first.current = false;
-      return;
-    }
-    effect();
-  }, deps);
 }
 
 export function ConfigDialog({ app, info, preference, user, identify, close, finish }) {
