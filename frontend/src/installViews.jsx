@@ -75,7 +75,10 @@ export function StartView({ dialog, source, setSource, error, nodeBlocked }) {
       {!desktop ? (
         <label>
           下载来源
-          <select value={source ? "mirror" : "official"} onChange={(event) => setSource(event.target.value === "mirror")}>
+          <select
+            value={source ? "mirror" : "official"}
+            onChange={(event) => setSource(event.target.value === "mirror")}
+          >
             <option value="mirror">国内镜像 · npmmirror</option>
             <option value="official">官方源</option>
           </select>
@@ -96,7 +99,12 @@ export function StartFooter({ dialog, error, nodeBlocked, startJob }) {
         <span>浏览器下载</span>
         <ArrowUpRight />
       </button>
-      <button type="button" className="primary" disabled={nodeBlocked} onClick={() => startJob(needsNode ? "node" : app.id)}>
+      <button
+        type="button"
+        className="primary"
+        disabled={nodeBlocked}
+        onClick={() => startJob(needsNode ? "node" : app.id)}
+      >
         <Download />
         <span>{startLabel({ error, needsNode, updateMode, cli })}</span>
       </button>
