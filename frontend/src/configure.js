@@ -40,6 +40,11 @@ export function siteEntry(site, baseUrl) {
   return { site, baseUrl: typed, key, pendingAddress: false, check: null };
 }
 
+// The site in use: the account tab always uses Razozuz.
+export function formSite(tab, entry) {
+  return tab === "user" ? "razozuz" : entry.site;
+}
+
 // Whether the WorkBuddy model list comes from Razozuz (its GPT list) rather
 // than from a check with the key.
 export function usesGptList(kind, tab, site, signedIn) {
@@ -52,7 +57,7 @@ export function usesGptList(kind, tab, site, signedIn) {
 // config (info.config or {}), signedIn, modelText, gptList.
 export function readConfigForm({ kind, tab, entry, config, signedIn, modelText, gptList }) {
   const key = trimSpace(entry.key);
-  const site = tab === "user" ? "razozuz" : entry.site;
+  const site = formSite(tab, entry);
   const custom = site === "custom";
   const url = custom ? normalizeBaseUrl(entry.baseUrl) : null;
   const gptInUse = usesGptList(kind, tab, site, signedIn);

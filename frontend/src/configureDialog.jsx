@@ -6,7 +6,15 @@
 import React, { useId, useRef, useState } from "react";
 import { LoginForm } from "./account.jsx";
 import { Alert, Modal } from "./ui.jsx";
-import { appClass, modelHint, modelPlaceholder, readConfigForm, saveBlocked, usesGptList } from "./configure.js";
+import {
+  appClass,
+  formSite,
+  modelHint,
+  modelPlaceholder,
+  readConfigForm,
+  saveBlocked,
+  usesGptList,
+} from "./configure.js";
 import {
   AccountLine,
   ConfigFooter,
@@ -33,7 +41,7 @@ export function ConfigDialog({ app, info, preference, user, identify, close, fin
   const listId = useId();
 
   const signedIn = Boolean(user);
-  const gptList = useGptModels(usesGptList(kind, tab, tab === "user" ? "razozuz" : entry.site, signedIn));
+  const gptList = useGptModels(usesGptList(kind, tab, formSite(tab, entry), signedIn));
   const form = readConfigForm({ kind, tab, entry, config, signedIn, modelText, gptList });
   const { saving, error, setError, save } = useConfigSave({ app, tab, form, agreed, identify, finish });
 
