@@ -46,7 +46,8 @@ export function InstallDialog({ app, close, finish }) {
   // (until the user releases it) and in the done view.
   usePinnedWindow(desktop && (job.done || (wait.quitting && !wait.unpinned)));
 
-  const dialog = {
+  // What the views show of the app and its detection.
+  const facts = {
     ...fixed,
     app,
     name,
@@ -67,8 +68,8 @@ export function InstallDialog({ app, close, finish }) {
   let footer = null;
   switch (installView({ done: job.done, quitting: wait.quitting, running: job.running, waitingFor: job.waitingFor })) {
     case "done":
-      body = <DoneView dialog={dialog} job={job} quitDone={wait.quitDone} />;
-      footer = <DoneFooter dialog={dialog} finish={finish} />;
+      body = <DoneView facts={facts} job={job} quitDone={wait.quitDone} />;
+      footer = <DoneFooter facts={facts} finish={finish} />;
       break;
     case "quitting":
       body = <QuittingView name={name} />;
@@ -78,13 +79,13 @@ export function InstallDialog({ app, close, finish }) {
       body = <RunningView cli={cli} job={job} />;
       break;
     case "waiting":
-      body = <WaitingView dialog={dialog} waitingFor={job.waitingFor} error={job.error} />;
+      body = <WaitingView facts={facts} waitingFor={job.waitingFor} error={job.error} />;
       footer = <WaitingFooter retry={() => job.setWaitingFor("")} close={close} />;
       break;
     default: {
       const nodeResult = inventory.node;
       const nodeBlocked = needsNode && Boolean(nodeResult) && nodeResult.canInstall === false;
-      const start = { dialog, error: job.error, nodeBlocked };
+      const start = { facts, error: job.error, nodeBlocked };
       body = <StartView {...start} source={source} setSource={setSource} />;
       footer = <StartFooter {...start} startJob={job.startJob} />;
     }

@@ -1,6 +1,7 @@
 // The install dialog's views, one body (and footer) per step: the start, a
 // running job, the wait for an opened installer, closing a started copy, and
-// the done view.
+// the done view. `facts` is what the dialog knows of the app (InstallDialog.jsx),
+// `job` the state of useInstallJob.
 
 import React from "react";
 import { ArrowUpRight, Check, Download } from "lucide-react";
@@ -52,8 +53,8 @@ function StartPlan({ app, cli }) {
   );
 }
 
-export function StartView({ dialog, source, setSource, error, nodeBlocked }) {
-  const { app, cli, desktop, updateMode, startVersion, latest, shownName, name, needsNode, notice } = dialog;
+export function StartView({ facts, source, setSource, error, nodeBlocked }) {
+  const { app, cli, desktop, updateMode, startVersion, latest, shownName, name, needsNode, notice } = facts;
   const nodeResult = useApp().inventory.node;
   return (
     <>
@@ -90,8 +91,8 @@ export function StartView({ dialog, source, setSource, error, nodeBlocked }) {
   );
 }
 
-export function StartFooter({ dialog, error, nodeBlocked, startJob }) {
-  const { app, cli, updateMode, needsNode } = dialog;
+export function StartFooter({ facts, error, nodeBlocked, startJob }) {
+  const { app, cli, updateMode, needsNode } = facts;
   const ctx = useApp();
   return (
     <>
@@ -144,8 +145,8 @@ export function RunningView({ cli, job }) {
   );
 }
 
-export function WaitingView({ dialog, waitingFor, error }) {
-  const { app, shownName, name, notice } = dialog;
+export function WaitingView({ facts, waitingFor, error }) {
+  const { app, shownName, name, notice } = facts;
   const awaitedResult = useApp().inventory[waitingFor];
   const awaitedError = textOf(awaitedResult && awaitedResult.error);
   return (
@@ -195,8 +196,8 @@ export function QuittingFooter({ release }) {
   );
 }
 
-export function DoneView({ dialog, job, quitDone }) {
-  const { app, name, desktop, updateMode, needsSetup, current } = dialog;
+export function DoneView({ facts, job, quitDone }) {
+  const { app, name, desktop, updateMode, needsSetup, current } = facts;
   const { fixingPath, fixPath, error } = job;
   return (
     <>
@@ -219,8 +220,8 @@ export function DoneView({ dialog, job, quitDone }) {
   );
 }
 
-export function DoneFooter({ dialog, finish }) {
-  const { app, desktop, updateMode, needsSetup } = dialog;
+export function DoneFooter({ facts, finish }) {
+  const { app, desktop, updateMode, needsSetup } = facts;
   const ctx = useApp();
   const configure = isConfigurable(app.id) ? ctx.configure : null;
   return (
