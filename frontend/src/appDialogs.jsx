@@ -1,7 +1,7 @@
 // The restart dialog (a desktop app picks up new settings), and the details
 // and restore dialogs of one app.
 
-import React, { useEffect, useRef, useState } from "react";
+import React, { useState } from "react";
 import { ArrowUpRight, Check, RefreshCw } from "lucide-react";
 import { AppName } from "./appVisuals.jsx";
 import { displayVersion, siteLabels } from "./apps.js";
@@ -9,23 +9,13 @@ import { errorText, invokeCommand } from "./bridge.js";
 import { QuitHint } from "./quitHint.jsx";
 import { Alert, Modal, Spinner } from "./ui.jsx";
 import { useApp } from "./appContext.js";
+import { useAlive } from "./hooks.js";
 
 export const RESTORED_MESSAGE = "已恢复上一次配置。";
 export const PATH_FIXED_MESSAGE = "PATH 已更新，请重新打开终端。";
 
 function textOf(value) {
   return typeof value === "string" ? value : "";
-}
-
-function useAlive() {
-  const alive = useRef(true);
-  useEffect(() => {
-    alive.current = true;
-    return () => {
-      alive.current = false;
-    };
-  }, []);
-  return alive;
 }
 
 export function RestartDialog({ app, running, message, tip, close, finish }) {
@@ -103,9 +93,9 @@ export function detailLines(info) {
   return lines;
 }
 
-// The details dialog, or with `restore` the restore dialog, of one app.
-export function AppDetailsDialog({ app, info, close, finish, restore }) {
-  const ctx = useApp();
+// The one action of the details or restore dialog: restoring the last
+// configuration, or adding the command folder to PATH.
+function useAppAction(app, restore, finish) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
   const alive = useAlive();
@@ -127,6 +117,14 @@ export function AppDetailsDialog({ app, info, close, finish, restore }) {
       if (alive.current) setBusy(false);
     }
   }
+
+  return { busy, error, act };
+}
+
+// The details dialog, or with `restore` the restore dialog, of one app.
+export function AppDetailsDialog({ app, info, close, finish, restore }) {
+  const ctx = useApp();
+  const { busy, error, act } = useAppAction(app, restore, finish);
 
   if (restore) {
     const subject = app.id.startsWith("codex") ? "Codex CLI 和 Codex App（ChatGPT）" : app.name;
@@ -151,31 +149,26 @@ export function AppDetailsDialog({ app, info, close, finish, restore }) {
 
   const result = info || {};
   const note = textOf(result.warning) || textOf(result.configError) || textOf(result.error);
+  const footer = (
+    <>
+      <button type="button" className="link" onClick={() => ctx.visit(app.id)}>
+        <span>前往官网</span>
+        <ArrowUpRight />
+      </button>
+      {result.needsPath ? (
+        <button type="button" className="primary" disabled={busy} onClick={act}>
+          {busy ? <Spinner /> : null}
+          <span>将命令目录加入 PATH</span>
+        </button>
+      ) : (
+        <button type="button" onClick={() => close()}>
+          关闭
+        </button>
+      )}
+    </>
+  );
   return (
-    <Modal
-      title={<AppName app={app} />}
-      app={app}
-      locked={busy}
-      close={close}
-      footer={
-        <>
-          <button type="button" className="link" onClick={() => ctx.visit(app.id)}>
-            <span>前往官网</span>
-            <ArrowUpRight />
-          </button>
-          {result.needsPath ? (
-            <button type="button" className="primary" disabled={busy} onClick={act}>
-              {busy ? <Spinner /> : null}
-              <span>将命令目录加入 PATH</span>
-            </button>
-          ) : (
-            <button type="button" onClick={() => close()}>
-              关闭
-            </button>
-          )}
-        </>
-      }
-    >
+    <Modal title={<AppName app={app} />} app={app} locked={busy} close={close} footer={footer}>
       <p>{app.description}</p>
       <div className="callout">
         {detailLines(info).map(([label, value]) => (

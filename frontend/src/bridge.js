@@ -44,33 +44,14 @@ export function createBridge(shell, environment = {}) {
     return Promise.resolve();
   }
 
-  // true or false when the program answers within the limit; null
-  // (undetermined) when it is late or the check fails.
   function askRunning(id) {
-    return new Promise((resolve) => {
-      let settled = false;
-      const timer = setTimer(() => finish(null), RUNNING_TIMEOUT_MS);
-      function finish(value) {
-        if (settled) return;
-        settled = true;
-        clearTimer(timer);
-        resolve(value);
-      }
-      invokeCommand("desktop_running", { id }).then(
-        (answer) => finish(typeof answer === "boolean" ? answer : null),
-        () => finish(null),
-      );
-    });
+    return askWithin(() => invokeCommand("desktop_running", { id }), setTimer, clearTimer);
   }
 
   // Subscribes to a program event; resolves with the unsubscribe function.
   function subscribe(event, handler) {
     if (!inShell) return Promise.resolve(() => {});
-    return new Promise((resolve, reject) => {
-      Promise.resolve(shell.listen(event, (payload) => handler(payload))).then((unlisten) => {
-        resolve(typeof unlisten === "function" ? unlisten : () => {});
-      }, reject);
-    });
+    return listenOn(shell, event, handler);
   }
 
   function pickFolder(title) {
@@ -103,6 +84,33 @@ export function createBridge(shell, environment = {}) {
     startDragging,
     toggleMaximize,
   };
+}
+
+// Whether a desktop app runs: true or false when `ask()` answers within the
+// limit; null (undetermined) when it is late or the check fails.
+function askWithin(ask, setTimer, clearTimer) {
+  return new Promise((resolve) => {
+    let settled = false;
+    const timer = setTimer(() => finish(null), RUNNING_TIMEOUT_MS);
+    function finish(value) {
+      if (settled) return;
+      settled = true;
+      clearTimer(timer);
+      resolve(value);
+    }
+    ask().then(
+      (answer) => finish(typeof answer === "boolean" ? answer : null),
+      () => finish(null),
+    );
+  });
+}
+
+function listenOn(shell, event, handler) {
+  return new Promise((resolve, reject) => {
+    Promise.resolve(shell.listen(event, (payload) => handler(payload))).then((unlisten) => {
+      resolve(typeof unlisten === "function" ? unlisten : () => {});
+    }, reject);
+  });
 }
 
 function defaultOpenTab(url) {

@@ -1,9 +1,10 @@
 // The rules of the configure dialog that do not depend on React: the site
-// entry, the Codex model choice, the model hint, the suggested model and the
-// model sent with `configure`.
+// entry, what the form's state means (site, address, the check in use), the
+// Codex model choice, the model hint, the suggested model, the model and the
+// arguments sent with `configure`, and when saving is blocked.
 
 import { isCodexFamily } from "./apps.js";
-import { normalizeBaseUrl } from "./baseUrl.js";
+import { normalizeBaseUrl, trimSpace } from "./baseUrl.js";
 import { temporaryKeyFor } from "./preferences.js";
 
 // WorkBuddy needs a model name; this one is sent when nothing else applies.
@@ -37,6 +38,93 @@ export function siteEntry(site, baseUrl) {
   const typed = typeof baseUrl === "string" ? baseUrl : "";
   const key = site === "custom" && !normalizeBaseUrl(typed) ? "" : temporaryKeyFor(site, typed);
   return { site, baseUrl: typed, key, pendingAddress: false, check: null };
+}
+
+// The site in use: the account tab always uses Razozuz.
+export function formSite(tab, entry) {
+  return tab === "user" ? "razozuz" : entry.site;
+}
+
+// Whether the WorkBuddy model list comes from Razozuz (its GPT list) rather
+// than from a check with the key.
+export function usesGptList(kind, tab, site, signedIn) {
+  return kind === "workbuddy" && site === "razozuz" && (tab === "key" || signedIn);
+}
+
+// What the dialog's state means: the key and site in use, the normalised
+// custom address, the model check shown, the existing settings kept, the
+// model sent and the conflicts to confirm. `state` holds: kind, tab, entry,
+// config (info.config or {}), signedIn, modelText, gptList.
+export function readConfigForm({ kind, tab, entry, config, signedIn, modelText, gptList }) {
+  const key = trimSpace(entry.key);
+  const site = formSite(tab, entry);
+  const custom = site === "custom";
+  const url = custom ? normalizeBaseUrl(entry.baseUrl) : null;
+  const gptInUse = usesGptList(kind, tab, site, signedIn);
+  const check = gptInUse ? gptList : tab === "key" ? entry.check : null;
+  const keepExisting = kind === "codex" && Boolean(config.hasExisting);
+  const claudeExisting = kind === "claude" && Boolean(config.hasExisting);
+  const suggestion = suggestedModel(check, kind, gptInUse);
+  const conflict = typeof config.conflict === "string" && config.conflict ? config.conflict : "";
+  return {
+    key,
+    site,
+    custom,
+    url,
+    gptInUse,
+    check,
+    probing: Boolean(check && check.probing),
+    canCheck: site !== "razozuz" && key !== "" && (!custom || Boolean(url)),
+    options: checkOptions(check),
+    keepExisting,
+    claudeExisting,
+    sendModel: modelToSend({ kind, modelText, config, site, url, suggestion, keepExisting, claudeExisting }),
+    claudeConflict: kind === "claude" ? conflict : "",
+    workbuddyConflict: kind === "workbuddy" ? conflict : "",
+    rejected: Boolean(check && check.rejected),
+  };
+}
+
+// Whether "一键配置" is disabled.
+export function saveBlocked(form, { tab, saving, configError, agreed }) {
+  return (
+    saving ||
+    Boolean(configError) ||
+    (Boolean(form.workbuddyConflict) && !agreed) ||
+    form.probing ||
+    (form.custom && !form.url) ||
+    (tab === "key" && (form.key === "" || form.rejected))
+  );
+}
+
+// The arguments of `configure`.
+export function configureArgs(id, form, { tab, agreed }) {
+  const args = { id, site: form.site };
+  if (form.url) args.baseUrl = form.url;
+  args.key = tab === "key" ? form.key : null;
+  args.model = form.sendModel || null;
+  args.confirmed = Boolean(form.claudeConflict) || agreed;
+  return args;
+}
+
+// The model field's placeholder.
+export function modelPlaceholder(form) {
+  if (form.keepExisting) return "选填，留空保留原模型设置";
+  if (form.claudeExisting) return "选填，留空不设置模型映射";
+  return form.sendModel || "选填，默认使用应用推荐模型";
+}
+
+// What a check_models answer offers a kind of app on `site`.
+export function modelCheckResult(kind, answer, site) {
+  const value = answer && typeof answer === "object" ? answer : {};
+  if (kind === "codex") return { codex: codexModelChoice(value, site) };
+  if (kind === "workbuddy") return { models: textList(value.workbuddy) };
+  return { models: textList(value.claude) };
+}
+
+// A failed check: its text as the hint, and whether the service refused the key.
+export function modelCheckFailure(text) {
+  return { hint: text, rejected: text.includes("拒绝了此 Key") };
 }
 
 // The texts of a list answer; anything else is an empty list.

@@ -5,8 +5,14 @@ import {
   appClass,
   baseUrlNote,
   codexModelChoice,
+  configureArgs,
+  modelCheckFailure,
+  modelCheckResult,
   modelHint,
+  modelPlaceholder,
   modelToSend,
+  readConfigForm,
+  saveBlocked,
   siteEntry,
   suggestedModel,
 } from "./configure.js";
@@ -136,5 +142,69 @@ describe("small rules", () => {
     expect(baseUrlNote("claude", "  ", null)).toBe("填写 Anthropic 的 Base URL，无需添加 /v1/messages。");
     expect(baseUrlNote("codex", "https://a", "https://a")).toBe("填写 Responses 的 Base URL，通常以 /v1 结尾。");
     expect(baseUrlNote("workbuddy", "", null)).toBe("WorkBuddy 会自动补齐 /chat/completions，已有该路径时不会重复添加。");
+  });
+});
+
+describe("reading the form", () => {
+  const entry = (fields) => ({ site: "ent", baseUrl: "", key: "", pendingAddress: false, check: null, ...fields });
+  const read = (state) =>
+    readConfigForm({ kind: "claude", tab: "key", config: {}, signedIn: false, modelText: "", gptList: {}, ...state });
+
+  it("reads the site, address, check and conflicts of each tab", () => {
+    const custom = read({ entry: entry({ site: "custom", baseUrl: " HTTPS://Mine.example/v1/ ", key: " sk-1 " }) });
+    expect([custom.site, custom.custom, custom.url, custom.key, custom.canCheck]).toEqual(["custom", true, "https://mine.example/v1", "sk-1", true]);
+    // The account tab always uses the Razozuz site, whatever the key tab holds.
+    const account = read({ tab: "user", entry: entry({ site: "custom", baseUrl: "https://a.example", key: "sk", check: { models: ["m"] } }) });
+    expect([account.site, account.url, account.check, account.canCheck]).toEqual(["razozuz", null, null, false]);
+    // WorkBuddy on the Razozuz site shows the GPT list: with a key, or signed in on the account tab.
+    const gptList = { models: ["gpt-6.2-sol"] };
+    expect(read({ kind: "workbuddy", entry: entry({ site: "razozuz" }), gptList }).check).toBe(gptList);
+    expect(read({ kind: "workbuddy", tab: "user", signedIn: false, entry: entry(), gptList }).gptInUse).toBe(false);
+    expect(read({ kind: "workbuddy", tab: "user", signedIn: true, entry: entry(), gptList }).check).toBe(gptList);
+    const conflicts = (kind) => read({ kind, entry: entry(), config: { conflict: "c" } });
+    expect([conflicts("claude").claudeConflict, conflicts("claude").workbuddyConflict]).toEqual(["c", ""]);
+    expect([conflicts("workbuddy").claudeConflict, conflicts("workbuddy").workbuddyConflict]).toEqual(["", "c"]);
+  });
+
+  // [what, form fields, dialog state, blocked]
+  const ready = { key: "sk", custom: false, url: null, probing: false, rejected: false, workbuddyConflict: "" };
+  const state = { tab: "key", saving: false, configError: "", agreed: false };
+  it.each([
+    ["a key on a site", {}, {}, false],
+    ["while saving", {}, { saving: true }, true],
+    ["a configuration that does not read", {}, { configError: "坏了" }, true],
+    ["a WorkBuddy conflict not agreed to", { workbuddyConflict: "c" }, {}, true],
+    ["a WorkBuddy conflict agreed to", { workbuddyConflict: "c" }, { agreed: true }, false],
+    ["while a check runs", { probing: true }, {}, true],
+    ["a custom address that does not read", { custom: true, url: null }, {}, true],
+    ["no key on the key tab", { key: "" }, {}, true],
+    ["no key on the account tab", { key: "" }, { tab: "user" }, false],
+    ["a key the service refused", { rejected: true }, {}, true],
+  ])("saving with %s: blocked %s", (_, form, dialog, blocked) => {
+    expect(saveBlocked({ ...ready, ...form }, { ...state, ...dialog })).toBe(blocked);
+  });
+
+  it("sends the key only from the key tab, the address only when custom, and confirms a Claude conflict", () => {
+    const form = { site: "custom", url: "https://a.example/v1", key: "sk", sendModel: "m", claudeConflict: "" };
+    expect(configureArgs("codex", form, { tab: "key", agreed: false })).toEqual({
+      id: "codex", site: "custom", baseUrl: "https://a.example/v1", key: "sk", model: "m", confirmed: false,
+    });
+    expect(configureArgs("claude", { ...form, site: "razozuz", url: null, sendModel: null, claudeConflict: "c" }, { tab: "user", agreed: false })).toEqual({
+      id: "claude", site: "razozuz", key: null, model: null, confirmed: true,
+    });
+  });
+
+  it("writes the model placeholder and reads a check's answer", () => {
+    expect(modelPlaceholder({ keepExisting: true, sendModel: "m" })).toBe("选填，留空保留原模型设置");
+    expect(modelPlaceholder({ claudeExisting: true, sendModel: "m" })).toBe("选填，留空不设置模型映射");
+    expect(modelPlaceholder({ sendModel: "m" })).toBe("m");
+    expect(modelPlaceholder({ sendModel: null })).toBe("选填，默认使用应用推荐模型");
+    const answer = { claude: ["c1", 2], workbuddy: ["w1"], codex: ["gpt-a"] };
+    expect(modelCheckResult("claude", answer, "ent")).toEqual({ models: ["c1"] });
+    expect(modelCheckResult("", answer, "ent")).toEqual({ models: ["c1"] });
+    expect(modelCheckResult("workbuddy", "not an object", "ent")).toEqual({ models: [] });
+    expect(modelCheckResult("codex", answer, "ent").codex.suggestion).toBe("gpt-a");
+    expect(modelCheckFailure("服务拒绝了此 Key。")).toEqual({ hint: "服务拒绝了此 Key。", rejected: true });
+    expect(modelCheckFailure("网络错误").rejected).toBe(false);
   });
 });

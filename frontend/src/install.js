@@ -1,6 +1,7 @@
-// The rules of the install dialog that do not need the page: reading a
-// progress payload, the hint under the bar, the elapsed text, the labels of
-// the start button and when a poll counts as a success.
+// The rules of the install dialog that do not need the page: what is fixed
+// when it opens, which view it shows, reading a progress payload, the hint
+// under the bar, the elapsed text, the labels of the start button, the done
+// view's line and when a poll counts as a success.
 
 import { hasVersion, nodeFits } from "./apps.js";
 
@@ -23,8 +24,34 @@ export function isWindows(platform = platformText()) {
   return String(platform).startsWith("Win");
 }
 
-function textOf(value) {
+export function textOf(value) {
   return typeof value === "string" ? value : "";
+}
+
+// What the dialog keeps from the moment it opens: the app's kind, whether
+// Node.js must come first, and the version found then (an update when there
+// is one).
+export function installFacts(app, inventory) {
+  const cli = app.kind === "cli";
+  const startResult = inventory[app.id];
+  const startVersion = hasVersion(startResult) ? startResult.version : null;
+  return {
+    cli,
+    desktop: app.kind === "desktop",
+    needsNode: cli && !nodeFits(inventory.node, app),
+    startVersion,
+    updateMode: Boolean(startVersion),
+  };
+}
+
+// The view shown: "done", "quitting" (a started copy is being closed),
+// "running" (a job), "waiting" (for an opened installer) or "start".
+export function installView({ done, quitting, running, waitingFor }) {
+  if (done) return "done";
+  if (quitting) return "quitting";
+  if (running) return "running";
+  if (waitingFor) return "waiting";
+  return "start";
 }
 
 // What a progress payload says, for an app (`cli` tells whether the dialog's
@@ -68,6 +95,11 @@ export function elapsedText(seconds) {
   return `${Math.floor(whole / 60)} 分 ${whole % 60} 秒`;
 }
 
+// The status line above the progress bar.
+export function runningStatus(reading, cancelling) {
+  return cancelling && !reading.opening ? "正在取消，请稍候…" : reading.stage || "正在准备安装…";
+}
+
 // The cancel button's label while a job runs.
 export function cancelLabel({ opening, confirming, cancelling }) {
   if (opening) return "正在打开…";
@@ -82,6 +114,16 @@ export function startLabel({ error, needsNode, updateMode, cli }) {
   if (needsNode) return "安装 Node.js 并继续";
   if (updateMode) return "确认更新";
   return cli ? "开始安装" : "开始下载";
+}
+
+// The done view's line under the version: the detection's warning, else what
+// is left to do.
+export function doneLine(current, { name, desktop, needsSetup }) {
+  const warning = textOf(current && current.warning);
+  if (warning) return warning;
+  if (needsSetup) return `请先登录 Razozuz 或填写 API Key 完成配置，再打开 ${name}。`;
+  if (desktop && current && current.config && current.config.site) return "已识别到现有配置，可以直接使用。";
+  return "版本检测通过，可继续使用。";
 }
 
 // Whether a poll's detection shows the awaited installer has done its work.

@@ -2,7 +2,9 @@ import { describe, expect, it } from "vitest";
 import { BUILTIN_APPS } from "./apps.js";
 import {
   cancelLabel,
+  doneLine,
   elapsedText,
+  installFacts,
   installVersion,
   isWindows,
   pollSucceeds,
@@ -109,5 +111,31 @@ describe("the version sent with an install", () => {
     ["no known version", "codex", true, true, undefined, null],
   ])("%s", (_, id, source, setting, latest, expected) => {
     expect(installVersion(id, app("codex"), source, setting, latest)).toBe(expected);
+  });
+});
+
+describe("what the dialog keeps when it opens", () => {
+  const node = (version) => ({ version, npmVersion: "10.9.2", source: "native", canInstall: true });
+  it.each([
+    ["a first CLI install with a fitting Node.js", "codex", { node: node("22.1.0") }, { cli: true, desktop: false, needsNode: false, startVersion: null, updateMode: false }],
+    ["a CLI install without Node.js", "claude", {}, { cli: true, desktop: false, needsNode: true, startVersion: null, updateMode: false }],
+    ["a CLI update", "codex", { node: node("22.1.0"), codex: { version: "1.0.0" } }, { cli: true, desktop: false, needsNode: false, startVersion: "1.0.0", updateMode: true }],
+    ["a desktop app never needs Node.js", "workbuddy", {}, { cli: false, desktop: true, needsNode: false, startVersion: null, updateMode: false }],
+    ["a failed detection is no version", "workbuddy", { workbuddy: { version: null, error: "x" } }, { cli: false, desktop: true, needsNode: false, startVersion: null, updateMode: false }],
+  ])("%s", (_, id, inventory, facts) => {
+    expect(installFacts(app(id), inventory)).toEqual(facts);
+  });
+});
+
+describe("the done view's line", () => {
+  const rules = { name: "WorkBuddy", desktop: true, needsSetup: false };
+  it.each([
+    ["the detection's warning first", { warning: "注意", config: { site: "ent" } }, { needsSetup: true }, "注意"],
+    ["what is left to configure", { config: {} }, { needsSetup: true }, "请先登录 Razozuz 或填写 API Key 完成配置，再打开 WorkBuddy。"],
+    ["an existing configuration of a desktop app", { config: { site: "ent" } }, {}, "已识别到现有配置，可以直接使用。"],
+    ["a CLI tool's configuration does not count", { config: { site: "ent" } }, { desktop: false }, "版本检测通过，可继续使用。"],
+    ["no detection at all", undefined, {}, "版本检测通过，可继续使用。"],
+  ])("%s", (_, current, changed, line) => {
+    expect(doneLine(current, { ...rules, ...changed })).toBe(line);
   });
 });

@@ -132,6 +132,17 @@ export function readUpdate() {
   return update;
 }
 
+// The stored preferences the root starts from.
+export function readStartPreferences() {
+  return {
+    mirror: readMirror(),
+    autoCheck: readAuto(),
+    preference: readMode(),
+    versions: readVersions(),
+    update: readUpdate(),
+  };
+}
+
 // Temporary API keys, keyed by site identity; never written to storage.
 const temporaryKeys = new Map();
 

@@ -18,11 +18,10 @@ export function Alert({ text }) {
   );
 }
 
-// A native modal dialog, open while it is mounted. While locked, neither
-// Escape, a click on the backdrop nor the close button closes it.
-export function Modal({ title, app, locked, close, wide, children, footer }) {
-  const ref = useRef(null);
-  const headingId = useId();
+// The handlers of a native modal dialog element held by `ref`: it opens once
+// mounted, and while `locked` neither Escape, a click on the backdrop nor
+// another close request closes it.
+function useModalElement(ref, locked, close) {
   const lockedRef = useRef(locked);
   lockedRef.current = locked;
 
@@ -74,6 +73,16 @@ export function Modal({ title, app, locked, close, wide, children, footer }) {
     // the backdrop.
     if (event.target === ref.current && !lockedRef.current) close();
   }
+
+  return { onCancel, onClose, onClick };
+}
+
+// A native modal dialog, open while it is mounted. While locked, neither
+// Escape, a click on the backdrop nor the close button closes it.
+export function Modal({ title, app, locked, close, wide, children, footer }) {
+  const ref = useRef(null);
+  const headingId = useId();
+  const { onCancel, onClose, onClick } = useModalElement(ref, locked, close);
 
   return (
     <dialog

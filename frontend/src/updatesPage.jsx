@@ -5,10 +5,11 @@ import { ArrowUpRight, RefreshCw } from "lucide-react";
 import { displayVersion, hasVersion, isNewerVersion, isUpdatable, updatableApps } from "./apps.js";
 import { AppIcon, AppName } from "./appVisuals.jsx";
 import { MainButton, UpdateButton } from "./appsPages.jsx";
-import { errorText, inShell, invokeCommand, subscribe } from "./bridge.js";
+import { errorText, inShell, invokeCommand } from "./bridge.js";
 import { writeText } from "./preferences.js";
 import { Alert, Modal, Spinner } from "./ui.jsx";
 import { useApp } from "./appContext.js";
+import { useProgramEvent } from "./hooks.js";
 
 export function hasNewerProgram(update, programVersion) {
   return Boolean(update && update.enabled && isNewerVersion(programVersion, update.version));
@@ -100,47 +101,59 @@ export function UpdatesPage() {
   );
 }
 
-export function SelfUpdateDialog({ update, programVersion, close, visit }) {
+// The self-update's own state: updating, the last progress event of the
+// "self" job and the error; `install(version)` starts the update.
+function useSelfUpdate() {
   const [updating, setUpdating] = useState(false);
   const [progress, setProgress] = useState(null);
   const [error, setError] = useState("");
 
-  useEffect(() => {
-    setError("");
-    if (!inShell) return undefined;
-    let unlisten = null;
-    let gone = false;
-    subscribe("download-progress", (payload) => {
+  useEffect(() => setError(""), []);
+  useProgramEvent(
+    "download-progress",
+    (payload) => {
       if (payload && typeof payload === "object" && payload.id === "self") setProgress(payload);
-    }).then(
-      (stop) => {
-        if (gone) stop();
-        else unlisten = stop;
-      },
-      () => {},
-    );
-    return () => {
-      gone = true;
-      if (unlisten) unlisten();
-    };
-  }, []);
+    },
+    inShell,
+  );
 
-  if (!update || !update.version) return null;
-
-  async function install() {
+  async function install(version) {
     setUpdating(true);
     setError("");
     setProgress(null);
     try {
-      await invokeCommand("update_self", { version: update.version });
+      await invokeCommand("update_self", { version });
     } catch (failure) {
       setError(errorText(failure));
       setUpdating(false);
     }
   }
 
+  return { updating, progress, error, install };
+}
+
+function SelfUpdateProgress({ progress }) {
   const percent = progress && Number.isFinite(progress.percent) ? progress.percent : null;
   const stage = progress && typeof progress.stage === "string" && progress.stage ? progress.stage : "正在确认更新版本…";
+  return (
+    <>
+      <div className="row">
+        <span>{stage}</span>
+        {percent !== null ? <small className="end">{`${Math.round(percent)}%`}</small> : null}
+      </div>
+      {percent !== null ? (
+        <progress aria-label="更新进度" max={100} value={percent} />
+      ) : (
+        <progress aria-label="更新进度" max={100} />
+      )}
+    </>
+  );
+}
+
+export function SelfUpdateDialog({ update, programVersion, close, visit }) {
+  const { updating, progress, error, install } = useSelfUpdate();
+
+  if (!update || !update.version) return null;
 
   return (
     <Modal
@@ -163,7 +176,7 @@ export function SelfUpdateDialog({ update, programVersion, close, visit }) {
           <button type="button" disabled={updating} onClick={close}>
             稍后
           </button>
-          <button type="button" className="primary" disabled={updating} onClick={install}>
+          <button type="button" className="primary" disabled={updating} onClick={() => install(update.version)}>
             {updating ? <Spinner /> : null}
             <span>{updating ? "正在更新…" : "下载并安装"}</span>
           </button>
@@ -172,19 +185,7 @@ export function SelfUpdateDialog({ update, programVersion, close, visit }) {
     >
       {update.notes ? <p className="notes">{update.notes}</p> : null}
       <p>{`当前版本 ${displayVersion(programVersion) || ""}。下载完成后，Razozuz 会自动安装并重启。`}</p>
-      {updating ? (
-        <>
-          <div className="row">
-            <span>{stage}</span>
-            {percent !== null ? <small className="end">{`${Math.round(percent)}%`}</small> : null}
-          </div>
-          {percent !== null ? (
-            <progress aria-label="更新进度" max={100} value={percent} />
-          ) : (
-            <progress aria-label="更新进度" max={100} />
-          )}
-        </>
-      ) : null}
+      {updating ? <SelfUpdateProgress progress={progress} /> : null}
       <Alert text={error} />
       {error ? (
         <button type="button" className="link self-download" onClick={() => visit("home")}>

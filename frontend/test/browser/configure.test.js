@@ -245,9 +245,9 @@ describe.skipIf(!browserAvailable)("the configure dialog", () => {
     const tick = dialog.getByRole("checkbox", { name: `${conflict} 确认继续。` });
     await tick.check();
     expect(await save.isDisabled()).toBe(false);
-    // Editing the key clears the tick.
+    // Editing the key clears the tick (in an effect, so a moment after the edit).
     await dialog.getByLabel("API Key").fill("sk-w2");
-    expect(await tick.isChecked()).toBe(false);
+    await expect.poll(() => tick.isChecked()).toBe(false);
     await tick.check();
     await save.click();
     await expect.poll(() => configureCalls(view)).toEqual([
