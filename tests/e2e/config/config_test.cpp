@@ -45,13 +45,14 @@ bool in_private_keyring() {
 
 bool on_windows() { return platform::os_name() == "windows"; }
 
-// Under wine a later process cannot write over the files that a configure made owner-only (a
-// restore or a second configure that changes them answers "无法写入配置"), and the test cannot
-// remove them either (access denied): those steps are left out there, the first configure
-// before them still runs.
+// Wine keeps the owner-only access list of a written file as Unix mode 000 (it does not map the
+// owner-rights entry to the owner's bits) and then reports the file read-only. The program
+// refuses to write over a read-only file, as it must, so under wine a restore or a second
+// configure that changes such a file answers "无法写入配置", and the test cannot remove it
+// either: those steps are left out there, the first configure before them still runs.
 bool restores_owner_only_files() { return !on_windows(); }
 #define RESTORES_OWNER_ONLY_FILES() \
-  if (!restores_owner_only_files()) GTEST_SKIP() << "wine: owner-only files are not rewritten"
+  if (!restores_owner_only_files()) GTEST_SKIP() << "wine reports owner-only files read-only"
 
 #define IN_PRIVATE_KEYRING()                                                       \
   if (!on_windows()) {                                                             \
@@ -320,7 +321,10 @@ TEST_F(ConfigCommands, EveryToolConfiguresDetectsAndRestores) {
       EXPECT_NE(read(path), Opt(text)) << path;
       expect_owner_only(path);
     }
+    // This tool's backup (under wine the earlier tools' backups stay, see below).
+    const std::string stem = c.id == "claude" ? "v1-Claude-" : c.id == "workbuddy" ? "v1-WorkBuddy-" : "v1-Codex-";
     auto files = backup_files();
+    std::erase_if(files, [&](const fs::path& f) { return !f.filename().string().starts_with(stem); });
     ASSERT_EQ(files.size(), 1u);
     const std::string backup = read(files[0]).value();
     EXPECT_EQ(backup.find_first_of("\r\n "), std::string::npos);
@@ -344,8 +348,7 @@ TEST_F(ConfigCommands, EveryToolConfiguresDetectsAndRestores) {
     }
 
     // Restoring gives back the user's bytes; the backup goes; a second restore has nothing.
-    // (Under wine only the first tool's configure runs: its owner-only backup stays.)
-    if (!restores_owner_only_files()) return;
+    if (!restores_owner_only_files()) continue;
     EXPECT_EQ(call("restore", {{"id", c.id}}), Json::parse(R"({"ok":null})"));
     for (const auto& [path, text] : c.files) EXPECT_EQ(read(path), Opt(text)) << path;
     EXPECT_TRUE(backup_files().empty());
