@@ -45,15 +45,6 @@ bool in_private_keyring() {
 
 bool on_windows() { return platform::os_name() == "windows"; }
 
-// Wine keeps the owner-only access list of a written file as Unix mode 000 (it does not map the
-// owner-rights entry to the owner's bits) and then reports the file read-only. The program
-// refuses to write over a read-only file, as it must, so under wine a restore or a second
-// configure that changes such a file answers "无法写入配置", and the test cannot remove it
-// either: those steps are left out there, the first configure before them still runs.
-bool restores_owner_only_files() { return !on_windows(); }
-#define RESTORES_OWNER_ONLY_FILES() \
-  if (!restores_owner_only_files()) GTEST_SKIP() << "wine reports owner-only files read-only"
-
 #define IN_PRIVATE_KEYRING()                                                       \
   if (!on_windows()) {                                                             \
     if (!flag_set("RAZOZUZ_TEST_KEYRING") && !flag_set("RAZOZUZ_PRIVATE_KEYRING")) \
@@ -76,9 +67,27 @@ class ConfigCommands : public ::testing::Test {
     return env;
   }
 
+  // Wine keeps the owner-only access list of a written file as Unix mode 000 (it does not map
+  // the owner-rights entry to the owner's bits) and then reports the file read-only, which the
+  // program refuses to write over. Real Windows never sets that attribute from an access list,
+  // so under wine it is cleared after each call (no byte changes), and a later call meets the
+  // files as it would there.
+  void clear_wine_read_only() const {
+    if (!on_windows()) return;
+    for (const fs::path& dir : {claude_dir(), codex_dir(), workbuddy_dir(), backups()}) {
+      std::error_code ec;
+      for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (it->is_regular_file(ignored))
+          fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+      }
+    }
+  }
+
   // One command in a process of its own; its answer line as written, and as JSON.
   std::string call_line(const std::string& command, const Json& args) {
     auto result = run(invoke_path(), {command, args.dump()}, env());
+    clear_wine_read_only();
     EXPECT_EQ(result.status, 0) << result.out;
     auto lines = result.lines();
     EXPECT_FALSE(lines.empty());
@@ -160,7 +169,6 @@ TEST_F(ConfigCommands, DetectCarriesTheConfigurationOfTheFourTools) {
 // Two of our processes configuring the same tool at once take turns: both are saved, no write
 // is lost (the file holds the later key), and the backup restores the earlier one's state.
 TEST_F(ConfigCommands, TwoProcessesConfiguringAtOnceTakeTurns) {
-  RESTORES_OWNER_ONLY_FILES();
   IN_PRIVATE_KEYRING();
   const std::string big = "{\n  \"padding\": \"" + std::string(3 << 20, 'x') + "\"\n}\n";
   const fs::path settings = claude_dir() / "settings.json";
@@ -215,7 +223,6 @@ TEST_F(ConfigCommands, ClaudeConfigureDetectRestore) {
   EXPECT_EQ(config["canRestore"], true);
   EXPECT_EQ(config["hasExisting"], true);
 
-  if (!restores_owner_only_files()) return;
   EXPECT_EQ(call("restore", {{"id", "claude"}}), Json::parse(R"({"ok":null})"));
   EXPECT_EQ(read(settings), Opt(original));
   EXPECT_TRUE(backup_files().empty());
@@ -243,7 +250,6 @@ TEST_F(ConfigCommands, CodexNeverWarnsAndRestoresBothFiles) {
   EXPECT_NE(read(codex_dir() / "config.toml"), Opt(toml));
   EXPECT_NE(read(codex_dir() / "auth.json")->find("sk-e2e"), std::string::npos);
   EXPECT_EQ(config_status("codex-app")["site"], "ent");
-  if (!restores_owner_only_files()) return;
   EXPECT_EQ(configure("codex-app", "razozuz", "sk-e2e-2", false), saved("配置已保存。"));
   EXPECT_EQ(backup_files().size(), 1u);
   // The backup holds the state before the latest write; two restores are not needed.
@@ -255,7 +261,6 @@ TEST_F(ConfigCommands, CodexNeverWarnsAndRestoresBothFiles) {
 }
 
 TEST_F(ConfigCommands, CodexRestoreGivesBackTheOriginalFiles) {
-  RESTORES_OWNER_ONLY_FILES();
   IN_PRIVATE_KEYRING();
   const std::string toml = "# mine\nmodel = \"o3\"\n";
   write(codex_dir() / "config.toml", toml);
@@ -276,7 +281,6 @@ TEST_F(ConfigCommands, WorkBuddyWarnsOnceItsOwnEntryExists) {
   }
   EXPECT_EQ(configure("workbuddy", "ent", "sk-e2e", false),
             error("将更新 Razozuz 添加的 WorkBuddy 模型和密钥，保留其他模型。"));
-  if (!restores_owner_only_files()) return;
   EXPECT_EQ(call("restore", {{"id", "workbuddy"}}), Json::parse(R"({"ok":null})"));
   EXPECT_EQ(read(workbuddy_dir() / "models.json"), Opt(models));
 }
@@ -321,10 +325,7 @@ TEST_F(ConfigCommands, EveryToolConfiguresDetectsAndRestores) {
       EXPECT_NE(read(path), Opt(text)) << path;
       expect_owner_only(path);
     }
-    // This tool's backup (under wine the earlier tools' backups stay, see below).
-    const std::string stem = c.id == "claude" ? "v1-Claude-" : c.id == "workbuddy" ? "v1-WorkBuddy-" : "v1-Codex-";
     auto files = backup_files();
-    std::erase_if(files, [&](const fs::path& f) { return !f.filename().string().starts_with(stem); });
     ASSERT_EQ(files.size(), 1u);
     const std::string backup = read(files[0]).value();
     EXPECT_EQ(backup.find_first_of("\r\n "), std::string::npos);
@@ -348,7 +349,6 @@ TEST_F(ConfigCommands, EveryToolConfiguresDetectsAndRestores) {
     }
 
     // Restoring gives back the user's bytes; the backup goes; a second restore has nothing.
-    if (!restores_owner_only_files()) continue;
     EXPECT_EQ(call("restore", {{"id", c.id}}), Json::parse(R"({"ok":null})"));
     for (const auto& [path, text] : c.files) EXPECT_EQ(read(path), Opt(text)) << path;
     EXPECT_TRUE(backup_files().empty());
