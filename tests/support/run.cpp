@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/process.h"
+#include "platform/system_info.h"
 
 namespace rz::test {
 
@@ -21,10 +22,26 @@ std::filesystem::path source_dir() { return RAZOZUZ_SOURCE_DIR; }
 std::filesystem::path invoke_path() { return build_dir() / "tools" / ("razozuz-invoke" RAZOZUZ_EXE_SUFFIX); }
 
 std::map<std::string, std::string> home_env(const std::filesystem::path& home) {
-  return {{"HOME", home.string()},
-          {"XDG_DATA_HOME", (home / "data").string()},
-          {"XDG_CONFIG_HOME", (home / "config").string()},
-          {"XDG_CACHE_HOME", (home / "cache").string()}};
+  std::map<std::string, std::string> env = {{"HOME", home.string()},
+                                            {"XDG_DATA_HOME", (home / "data").string()},
+                                            {"XDG_CONFIG_HOME", (home / "config").string()},
+                                            {"XDG_CACHE_HOME", (home / "cache").string()}};
+  if (platform::os_name() == "windows") {
+    // The known folders by their settings, local data where XDG_DATA_HOME puts it on Linux,
+    // and the variables that name the same folders to the scripts and to npm.
+    env["RAZOZUZ_PROFILE_DIR"] = home.string();
+    env["RAZOZUZ_LOCAL_APP_DATA_DIR"] = (home / "data").string();
+    env["RAZOZUZ_DOCUMENTS_DIR"] = (home / "Documents").string();
+    env["RAZOZUZ_DOWNLOADS_DIR"] = (home / "Downloads").string();
+    env["USERPROFILE"] = home.string();
+    env["LOCALAPPDATA"] = (home / "data").string();
+    env["APPDATA"] = (home / "AppData" / "Roaming").string();
+  }
+  return env;
+}
+
+std::pair<std::string, std::string> documents_setting(const std::filesystem::path& dir) {
+  return {platform::os_name() == "windows" ? "RAZOZUZ_DOCUMENTS_DIR" : "XDG_DOCUMENTS_DIR", dir.string()};
 }
 
 RunResult run(const std::filesystem::path& program, const std::vector<std::string>& args,

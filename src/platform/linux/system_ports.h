@@ -16,6 +16,8 @@ inline constexpr const char* CREDENTIAL_SERVICE = "cc.razozuz.desktop";
 
 // The system's own guarded file primitives, for tests that want them without the other ports.
 using NativeSecureFs = PosixSecureFs;
+// The system's credential store, for tests that reach its entries directly.
+using NativeCredentialStore = SecretServiceStore;
 
 class SystemPorts {
  public:

@@ -4,6 +4,8 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <string_view>
+
 namespace rz::platform {
 namespace {
 
@@ -16,13 +18,29 @@ std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
   return result;
 }
 
+// The folder a setting names, when it holds an absolute path (a drive and a root); else the
+// known folder.
+std::optional<std::filesystem::path> folder(const Environment& env, std::string_view setting, REFKNOWNFOLDERID id) {
+  if (auto value = env.get(setting); value && !value->empty()) {
+    std::filesystem::path named(*value);
+    if (named.is_absolute()) return named;
+  }
+  return known_folder(id);
+}
+
 }  // namespace
 
-std::optional<std::filesystem::path> WindowsKnownFolders::profile() const { return known_folder(FOLDERID_Profile); }
-std::optional<std::filesystem::path> WindowsKnownFolders::local_app_data() const {
-  return known_folder(FOLDERID_LocalAppData);
+std::optional<std::filesystem::path> WindowsKnownFolders::profile() const {
+  return folder(env_, "RAZOZUZ_PROFILE_DIR", FOLDERID_Profile);
 }
-std::optional<std::filesystem::path> WindowsKnownFolders::documents() const { return known_folder(FOLDERID_Documents); }
-std::optional<std::filesystem::path> WindowsKnownFolders::downloads() const { return known_folder(FOLDERID_Downloads); }
+std::optional<std::filesystem::path> WindowsKnownFolders::local_app_data() const {
+  return folder(env_, "RAZOZUZ_LOCAL_APP_DATA_DIR", FOLDERID_LocalAppData);
+}
+std::optional<std::filesystem::path> WindowsKnownFolders::documents() const {
+  return folder(env_, "RAZOZUZ_DOCUMENTS_DIR", FOLDERID_Documents);
+}
+std::optional<std::filesystem::path> WindowsKnownFolders::downloads() const {
+  return folder(env_, "RAZOZUZ_DOWNLOADS_DIR", FOLDERID_Downloads);
+}
 
 }  // namespace rz::platform

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -94,52 +95,66 @@ bool drain(HANDLE pipe, std::string& kept, std::size_t cap) {
   }
 }
 
-}  // namespace
+// The child's standard handles: empty input, the write end of the output pipe (whose read end
+// stays here) and standard error, this program's own or NUL.
+struct StdHandles {
+  Handle in, out_read, out_write, null_err;
+  HANDLE err = nullptr;
+};
 
-Captured run_captured(const ChildSpec& spec, const CaptureLimits& limits, const std::atomic<bool>& cancel) {
-  Captured result;
+bool open_std_handles(const ChildSpec& spec, StdHandles& io) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE read_raw = nullptr, write_raw = nullptr;
-  if (!CreatePipe(&read_raw, &write_raw, &inheritable, 0)) return result;
-  Handle out_read(read_raw), out_write(write_raw);
-  SetHandleInformation(out_read.h, HANDLE_FLAG_INHERIT, 0);
-  Handle null_in(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
-                             nullptr));
-  Handle null_err;
-  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  if (!spec.inherit_stderr || !err || err == INVALID_HANDLE_VALUE) {
-    null_err.h = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
-                             0, nullptr);
-    err = null_err.h;
+  if (!CreatePipe(&read_raw, &write_raw, &inheritable, 0)) return false;
+  io.out_read.h = read_raw;
+  io.out_write.h = write_raw;
+  SetHandleInformation(io.out_read.h, HANDLE_FLAG_INHERIT, 0);
+  io.in.h =
+      CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
+  io.err = GetStdHandle(STD_ERROR_HANDLE);
+  if (!spec.inherit_stderr || !io.err || io.err == INVALID_HANDLE_VALUE) {
+    io.null_err.h =
+        CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
+    io.err = io.null_err.h;
   } else {
-    SetHandleInformation(err, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    SetHandleInformation(io.err, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   }
-  if (null_in.h == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) return result;
+  return io.in.h != INVALID_HANDLE_VALUE && io.err != INVALID_HANDLE_VALUE;
+}
 
+// A running child and the job that holds it and everything it starts.
+struct Child {
+  Handle job, process, thread;
+};
+
+// Starts the child suspended, puts it in a job object of its own and lets it run. Nothing once
+// it runs; else how the run ended: NotStarted, or NoReader for a child that started but could
+// not be put in the job (it is ended).
+std::optional<Captured::End> start_child(const ChildSpec& spec, StdHandles& io, Child& child) {
   // The job ends the whole tree (what "taskkill /F /T" would do) and, since its handle is
   // closed with this program, every child dies with it too.
-  Handle job(CreateJobObjectW(nullptr, nullptr));
-  if (!job.h) return result;
+  child.job.h = CreateJobObjectW(nullptr, nullptr);
+  if (!child.job.h) return Captured::End::NotStarted;
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits_info{};
   limits_info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits_info, sizeof limits_info);
+  SetInformationJobObject(child.job.h, JobObjectExtendedLimitInformation, &limits_info, sizeof limits_info);
 
   // Only the three standard handles are inherited.
-  HANDLE inherited[3] = {null_in.h, out_write.h, err};
+  HANDLE inherited[3] = {io.in.h, io.out_write.h, io.err};
   SIZE_T attr_size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &attr_size);
   std::string attr_buffer(attr_size, '\0');
   auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attr_buffer.data());
-  if (!InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size)) return result;
+  if (!InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size)) return Captured::End::NotStarted;
   UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                            (err == out_write.h ? 2 : 3) * sizeof(HANDLE), nullptr, nullptr);
+                            (io.err == io.out_write.h ? 2 : 3) * sizeof(HANDLE), nullptr, nullptr);
 
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = null_in.h;
-  startup.StartupInfo.hStdOutput = out_write.h;
-  startup.StartupInfo.hStdError = err;
+  startup.StartupInfo.hStdInput = io.in.h;
+  startup.StartupInfo.hStdOutput = io.out_write.h;
+  startup.StartupInfo.hStdError = io.err;
   startup.lpAttributeList = attrs;
   std::wstring line = command_line(spec);
   std::wstring env = environment_block(spec.env);
@@ -151,56 +166,85 @@ Captured run_captured(const ChildSpec& spec, const CaptureLimits& limits, const 
                                     EXTENDED_STARTUPINFO_PRESENT,
                                 env.data(), spec.cwd ? cwd.c_str() : nullptr, &startup.StartupInfo, &info);
   DeleteProcThreadAttributeList(attrs);
-  out_write.reset();
-  if (!started) return result;
-  Handle process(info.hProcess), thread(info.hThread);
-  if (!AssignProcessToJobObject(job.h, process.h)) {
-    TerminateProcess(process.h, 1);
-    result.end = Captured::End::NoReader;
-    return result;
+  io.out_write.reset();
+  if (!started) return Captured::End::NotStarted;
+  child.process.h = info.hProcess;
+  child.thread.h = info.hThread;
+  if (!AssignProcessToJobObject(child.job.h, child.process.h)) {
+    TerminateProcess(child.process.h, 1);
+    return Captured::End::NoReader;
   }
-  ResumeThread(thread.h);
+  ResumeThread(child.thread.h);
+  return std::nullopt;
+}
 
+// Reads the output while the child runs. Nothing once the child has ended by itself; else how
+// the wait ended (cancelled, timed out, lost), with the tree already ended.
+std::optional<Captured::End> wait_for_child(const Child& child, HANDLE out, const CaptureLimits& limits,
+                                            const std::atomic<bool>& cancel, std::string& kept, bool& pipe_open) {
   const auto deadline = Clock::now() + limits.timeout;
-  std::string kept;
-  bool pipe_open = true;
   for (;;) {
-    if (pipe_open) pipe_open = drain(out_read.h, kept, limits.output_cap);
-    DWORD wait = WaitForSingleObject(process.h, static_cast<DWORD>(POLL.count()));
-    if (wait == WAIT_OBJECT_0) break;
+    if (pipe_open) pipe_open = drain(out, kept, limits.output_cap);
+    DWORD wait = WaitForSingleObject(child.process.h, static_cast<DWORD>(POLL.count()));
+    if (wait == WAIT_OBJECT_0) return std::nullopt;
     if (wait == WAIT_FAILED) {
-      TerminateJobObject(job.h, 1);
-      result.end = Captured::End::Lost;
-      return result;
+      TerminateJobObject(child.job.h, 1);
+      return Captured::End::Lost;
     }
-    if (cancel.load()) result.end = Captured::End::Cancelled;
-    else if (Clock::now() >= deadline) result.end = Captured::End::TimedOut;
-    if (result.end != Captured::End::NotStarted) {
-      TerminateJobObject(job.h, 1);
-      WaitForSingleObject(process.h, 5000);
-      return result;
+    std::optional<Captured::End> end;
+    if (cancel.load()) end = Captured::End::Cancelled;
+    else if (Clock::now() >= deadline) end = Captured::End::TimedOut;
+    if (end) {
+      TerminateJobObject(child.job.h, 1);
+      WaitForSingleObject(child.process.h, 5000);
+      return end;
     }
   }
+}
 
+// The answer of a child that ended by itself: its exit code and the output, read to its end
+// within the grace when it succeeded (or when asked); then the rest of the tree is ended.
+Captured collect_output(const Child& child, HANDLE out, const CaptureLimits& limits, std::string kept, bool pipe_open) {
   DWORD code = 1;
-  GetExitCodeProcess(process.h, &code);
+  GetExitCodeProcess(child.process.h, &code);
   bool success = code == 0;
   bool finished_output = true;
   if (success || limits.keep_output_on_failure) {
     // A descendant may still hold the pipe: give it the grace, then end the tree.
     const auto grace_end = Clock::now() + limits.output_grace;
     while (pipe_open && Clock::now() < grace_end) {
-      pipe_open = drain(out_read.h, kept, limits.output_cap);
+      pipe_open = drain(out, kept, limits.output_cap);
       if (pipe_open) std::this_thread::sleep_for(POLL);
     }
     finished_output = !pipe_open;
   }
-  TerminateJobObject(job.h, 1);
+  TerminateJobObject(child.job.h, 1);
+  Captured result;
   result.end = Captured::End::Exited;
   result.exit_code = static_cast<int>(code);
   result.output_complete = finished_output;
   result.output = std::move(kept);
   return result;
+}
+
+}  // namespace
+
+Captured run_captured(const ChildSpec& spec, const CaptureLimits& limits, const std::atomic<bool>& cancel) {
+  Captured result;
+  StdHandles io;
+  if (!open_std_handles(spec, io)) return result;
+  Child child;
+  if (auto failed = start_child(spec, io, child)) {
+    result.end = *failed;
+    return result;
+  }
+  std::string kept;
+  bool pipe_open = true;
+  if (auto ended = wait_for_child(child, io.out_read.h, limits, cancel, kept, pipe_open)) {
+    result.end = *ended;
+    return result;
+  }
+  return collect_output(child, io.out_read.h, limits, std::move(kept), pipe_open);
 }
 
 bool spawn_detached(const ChildSpec& spec) {

@@ -16,6 +16,8 @@ inline constexpr const char* CREDENTIAL_SERVICE = "cc.razozuz.desktop";
 
 // The system's own guarded file primitives, for tests that want them without the other ports.
 using NativeSecureFs = WindowsSecureFs;
+// The system's credential store, for tests that reach its entries directly.
+using NativeCredentialStore = CredentialManagerStore;
 
 class SystemPorts {
  public:
@@ -30,7 +32,7 @@ class SystemPorts {
 
  private:
   ProcessEnvironment env_;
-  WindowsKnownFolders folders_;
+  WindowsKnownFolders folders_{env_};
   CredentialManagerStore credentials_;
   WindowsSecureFs fs_;
   SystemClock clock_;

@@ -1,6 +1,7 @@
 // The account, configure and model-list commands through the headless harness: real start-up,
-// dispatcher and argument reading, the real Secret Service (a throwaway keyring) and the tool's
-// files in a temporary home, with the service scripted on a local HTTPS server.
+// dispatcher and argument reading, the system's credential store (a throwaway keyring here, the
+// Credential Manager of the run's throwaway wine prefix on Windows) and the tool's files in a
+// temporary home, with the service scripted on a local HTTPS server.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "core/crypto.h"
 #include "core/json.h"
+#include "platform/system_info.h"
 #include "support/https_server.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
@@ -17,7 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+bool on_windows() { return platform::os_name() == "windows"; }
+
 bool keyring_reachable() {
+  if (on_windows()) return true;
   auto probe = run("/bin/sh", {"-c", "command -v dbus-run-session && command -v gnome-keyring-daemon"});
   return probe.status == 0;
 }
@@ -38,11 +43,14 @@ class AccountCommands : public ::testing::Test {
     for (const auto& line : lines) script += line + "\n";
     auto file = home_.write("calls.jsonl", script);
     auto env = server_.environment({"www.razozuz.com:443", "api.razozuz.com:443", "ent.razozuz.com:443"});
-    env["HOME"] = home_.path().string();
-    env["XDG_CONFIG_HOME"] = (home_.path() / "config").string();
+    env.merge(home_env(home_.path()));
     env["CLAUDE_CONFIG_DIR"] = "";
     env["CODEX_HOME"] = "";
-    auto result = run(source_dir() / "scripts" / "with-keyring", {invoke_path().string(), "--script", file.string()}, env);
+    const std::vector<std::string> args = {"--script", file.string()};
+    std::vector<std::string> keyring_args = {invoke_path().string()};
+    keyring_args.insert(keyring_args.end(), args.begin(), args.end());
+    auto result = on_windows() ? run(invoke_path(), args, env)
+                               : run(source_dir() / "scripts" / "with-keyring", keyring_args, env);
     EXPECT_EQ(result.status, 0);
     return result.lines();
   }
@@ -122,7 +130,8 @@ TEST_F(AccountCommands, SignInConfigureTwiceAndSignOut) {
   auto log = server_.requests();
   ASSERT_GE(log.size(), 4u);
   const std::string issue_name = Json::parse(log[3].body).at("name").get<std::string>();
-  EXPECT_TRUE(issue_name.starts_with("Razozuz Desktop \xC2\xB7 linux ")) << issue_name;
+  EXPECT_TRUE(issue_name.starts_with("Razozuz Desktop \xC2\xB7 " + std::string(platform::os_name()) + " "))
+      << issue_name;
   EXPECT_TRUE(issue_name.ends_with(" \xC2\xB7 Claude Code")) << issue_name;
 
   const std::string settings = home_.read(".claude/settings.json");

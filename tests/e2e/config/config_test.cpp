@@ -1,8 +1,9 @@
 // Configure, detect and restore through the headless harness: the real dispatcher, the real
-// file system in a temporary home and the Secret Service. Each keyring test runs again inside
-// a keyring of its own, so tests running side by side never share the backup key.
+// file system in a temporary home and the system's credential store. On Linux each keyring
+// test runs again inside a keyring of its own, so tests running side by side never share the
+// backup key; on Windows the Credential Manager is that of the run's throwaway wine prefix,
+// where end-to-end tests run one at a time.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -11,8 +12,8 @@
 #include "config/storage/backup.h"
 #include "core/base64.h"
 #include "core/json.h"
-#include "platform/linux/secret_service.h"
-#include "platform/linux/system_ports.h"
+#include "platform/system_info.h"
+#include "platform/system_ports.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 
@@ -42,10 +43,14 @@ bool in_private_keyring() {
   return false;
 }
 
-#define IN_PRIVATE_KEYRING()                                                         \
-  if (!flag_set("RAZOZUZ_TEST_KEYRING") && !flag_set("RAZOZUZ_PRIVATE_KEYRING"))     \
-    GTEST_SKIP() << "needs scripts/with-keyring (RAZOZUZ_TEST_KEYRING=1)";           \
-  if (!in_private_keyring()) return
+bool on_windows() { return platform::os_name() == "windows"; }
+
+#define IN_PRIVATE_KEYRING()                                                       \
+  if (!on_windows()) {                                                             \
+    if (!flag_set("RAZOZUZ_TEST_KEYRING") && !flag_set("RAZOZUZ_PRIVATE_KEYRING")) \
+      GTEST_SKIP() << "needs scripts/with-keyring (RAZOZUZ_TEST_KEYRING=1)";       \
+    if (!in_private_keyring()) return;                                             \
+  }
 
 class ConfigCommands : public ::testing::Test {
  protected:
@@ -62,9 +67,27 @@ class ConfigCommands : public ::testing::Test {
     return env;
   }
 
+  // Wine keeps the owner-only access list of a written file as Unix mode 000 (it does not map
+  // the owner-rights entry to the owner's bits) and then reports the file read-only, which the
+  // program refuses to write over. Real Windows never sets that attribute from an access list,
+  // so under wine it is cleared after each call (no byte changes), and a later call meets the
+  // files as it would there.
+  void clear_wine_read_only() const {
+    if (!on_windows()) return;
+    for (const fs::path& dir : {claude_dir(), codex_dir(), workbuddy_dir(), backups()}) {
+      std::error_code ec;
+      for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (it->is_regular_file(ignored))
+          fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+      }
+    }
+  }
+
   // One command in a process of its own; its answer line as written, and as JSON.
   std::string call_line(const std::string& command, const Json& args) {
     auto result = run(invoke_path(), {command, args.dump()}, env());
+    clear_wine_read_only();
     EXPECT_EQ(result.status, 0) << result.out;
     auto lines = result.lines();
     EXPECT_FALSE(lines.empty());
@@ -77,6 +100,14 @@ class ConfigCommands : public ::testing::Test {
   Json configure(const std::string& id, const std::string& site, const Json& key, bool confirmed) {
     return call("configure", {{"id", id}, {"site", site}, {"key", key}, {"confirmed", confirmed}});
   }
+  // The configuration status that detect answers for `id`. A desktop application is detected
+  // through a PowerShell script on Windows, which wine lacks: there Codex App's configuration
+  // is read through Codex CLI (it is the same), and WorkBuddy's is not read (null).
+  Json config_status(const std::string& id) {
+    if (on_windows() && id == "workbuddy") return nullptr;
+    return call("detect", {{"id", on_windows() && id == "codex-app" ? "codex" : id}})["ok"]["config"];
+  }
+  static bool detects_desktop_apps() { return !on_windows(); }
   static Json error(const std::string& message) { return {{"error", message}}; }
   static Json saved(const std::string& message) { return {{"ok", {{"message", message}}}}; }
 
@@ -95,10 +126,14 @@ class ConfigCommands : public ::testing::Test {
       for (const auto& entry : fs::directory_iterator(backups())) files.push_back(entry.path());
     return files;
   }
-  static unsigned mode_of(const fs::path& path) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
+  // A file of the user's own: mode 0600 on Linux. Wine cannot read back the access list that
+  // the Windows port sets (its own tests check the list as written), so nothing is read there.
+  static void expect_owner_only(const fs::path& path) {
+    if (on_windows()) return;
+    std::error_code ec;
+    const auto perms = fs::symlink_status(path, ec).permissions();
+    EXPECT_FALSE(ec) << path;
+    EXPECT_EQ(static_cast<unsigned>(perms & fs::perms::mask), 0600u) << path;
   }
 
   TempDir home;
@@ -107,6 +142,7 @@ class ConfigCommands : public ::testing::Test {
 TEST_F(ConfigCommands, DetectCarriesTheConfigurationOfTheFourTools) {
   const std::string status = R"({"site":null,"hasExisting":false,"canRestore":false,"conflict":null})";
   for (const char* id : {"claude", "codex", "codex-app", "workbuddy"}) {
+    if (!detects_desktop_apps() && (std::string(id) == "codex-app" || std::string(id) == "workbuddy")) continue;
     std::string line = call_line("detect", {{"id", id}});
     Json answer = Json::parse(line);
     ASSERT_TRUE(answer.contains("ok")) << id << answer.dump();
@@ -173,14 +209,14 @@ TEST_F(ConfigCommands, ClaudeConfigureDetectRestore) {
   EXPECT_TRUE(now.starts_with(prefix) && now.ends_with(suffix)) << now;
   EXPECT_NE(now.find("sk-e2e"), std::string::npos);
   EXPECT_EQ(now.find("FOO"), std::string::npos);
-  EXPECT_EQ(mode_of(settings), 0600u);
+  expect_owner_only(settings);
   auto files = backup_files();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].filename().string().size(), 74u + 4u);
   const std::string backup = read(files[0]).value();
   EXPECT_TRUE(base64_decode(backup).has_value()) << backup;
   EXPECT_EQ(backup.find("sk-old"), std::string::npos);
-  EXPECT_EQ(mode_of(files[0]), 0600u);
+  expect_owner_only(files[0]);
 
   Json config = call("detect", {{"id", "claude"}})["ok"]["config"];
   EXPECT_EQ(config["site"], "razozuz");
@@ -213,7 +249,7 @@ TEST_F(ConfigCommands, CodexNeverWarnsAndRestoresBothFiles) {
   EXPECT_EQ(configure("codex", "ent", "sk-e2e", false), saved("配置已保存。"));
   EXPECT_NE(read(codex_dir() / "config.toml"), Opt(toml));
   EXPECT_NE(read(codex_dir() / "auth.json")->find("sk-e2e"), std::string::npos);
-  EXPECT_EQ(call("detect", {{"id", "codex-app"}})["ok"]["config"]["site"], "ent");
+  EXPECT_EQ(config_status("codex-app")["site"], "ent");
   EXPECT_EQ(configure("codex-app", "razozuz", "sk-e2e-2", false), saved("配置已保存。"));
   EXPECT_EQ(backup_files().size(), 1u);
   // The backup holds the state before the latest write; two restores are not needed.
@@ -240,7 +276,9 @@ TEST_F(ConfigCommands, WorkBuddyWarnsOnceItsOwnEntryExists) {
   const std::string models = "{\"models\": [{\"id\": \"mine\", \"url\": \"https://x.test\"}]}\n";
   write(workbuddy_dir() / "models.json", models);
   EXPECT_EQ(configure("workbuddy", "razozuz", "sk-e2e", false), saved("配置已保存。"));
-  EXPECT_EQ(call("detect", {{"id", "workbuddy"}})["ok"]["config"]["workbuddyModel"], "gpt-6.2-sol");
+  if (detects_desktop_apps()) {
+    EXPECT_EQ(config_status("workbuddy")["workbuddyModel"], "gpt-6.2-sol");
+  }
   EXPECT_EQ(configure("workbuddy", "ent", "sk-e2e", false),
             error("将更新 Razozuz 添加的 WorkBuddy 模型和密钥，保留其他模型。"));
   EXPECT_EQ(call("restore", {{"id", "workbuddy"}}), Json::parse(R"({"ok":null})"));
@@ -285,7 +323,7 @@ TEST_F(ConfigCommands, EveryToolConfiguresDetectsAndRestores) {
     EXPECT_NE(read(c.files[0].first).value_or("").find(c.kept), std::string::npos) << *read(c.files[0].first);
     for (const auto& [path, text] : c.files) {
       EXPECT_NE(read(path), Opt(text)) << path;
-      EXPECT_EQ(mode_of(path), 0600u) << path;
+      expect_owner_only(path);
     }
     auto files = backup_files();
     ASSERT_EQ(files.size(), 1u);
@@ -294,13 +332,14 @@ TEST_F(ConfigCommands, EveryToolConfiguresDetectsAndRestores) {
     ASSERT_TRUE(base64_decode(backup).has_value()) << backup;
     EXPECT_GE(base64_decode(backup)->size(), 28u);
     EXPECT_EQ(backup.find("sk-old"), std::string::npos);
-    EXPECT_EQ(mode_of(files[0]), 0600u);
+    expect_owner_only(files[0]);
 
-    Json config = call("detect", {{"id", c.id}})["ok"]["config"];
-    EXPECT_EQ(config["site"], c.site);
-    EXPECT_EQ(config["hasExisting"], true);
-    EXPECT_EQ(config["canRestore"], true);
-    EXPECT_EQ(config["conflict"], c.second_warning ? Json(*c.second_warning) : Json(nullptr));
+    if (Json config = config_status(c.id); !config.is_null()) {
+      EXPECT_EQ(config["site"], c.site);
+      EXPECT_EQ(config["hasExisting"], true);
+      EXPECT_EQ(config["canRestore"], true);
+      EXPECT_EQ(config["conflict"], c.second_warning ? Json(*c.second_warning) : Json(nullptr));
+    }
     if (c.second_warning) {
       EXPECT_EQ(configure(c.id, c.site, "sk-e2e-2", false), error(*c.second_warning));
     } else {
@@ -314,7 +353,9 @@ TEST_F(ConfigCommands, EveryToolConfiguresDetectsAndRestores) {
     for (const auto& [path, text] : c.files) EXPECT_EQ(read(path), Opt(text)) << path;
     EXPECT_TRUE(backup_files().empty());
     EXPECT_EQ(call("restore", {{"id", c.id}}), error("没有可恢复的配置备份。"));
-    EXPECT_EQ(call("detect", {{"id", c.id}})["ok"]["config"]["canRestore"], false);
+    if (Json config = config_status(c.id); !config.is_null()) {
+      EXPECT_EQ(config["canRestore"], false);
+    }
 
     // A file edited after the write is never overwritten by a restore.
     ASSERT_EQ(configure(c.id, c.site, "sk-e2e", true), saved(c.saved));
@@ -349,7 +390,7 @@ TEST_F(ConfigCommands, ADeletedKeyOrATamperedBackupWritesNothing) {
   EXPECT_EQ(read(settings), written);
   write(claude_backup, backup);
 
-  platform::SecretServiceStore store(platform::CREDENTIAL_SERVICE);
+  platform::NativeCredentialStore store(platform::CREDENTIAL_SERVICE);
   ASSERT_TRUE(store.remove(config::kBackupKeyEntry).value());
   const std::string no_key = "无法访问系统凭据库中的备份密钥，请解锁凭据库后重试。";
   EXPECT_EQ(configure("claude", "ent", "sk-e2e-2", true), error(no_key));

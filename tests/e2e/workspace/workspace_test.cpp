@@ -1,10 +1,10 @@
 // The workspace commands through the headless harness, with the real ports in a temporary home.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 
 #include "core/json.h"
+#include "platform/system_info.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 #include "workspace/block.h"
@@ -22,7 +22,8 @@ class WorkspaceCommands : public ::testing::Test {
 
   std::map<std::string, std::string> env() const {
     auto env = test::home_env(home.path());
-    env["XDG_DOCUMENTS_DIR"] = docs().string();
+    const auto [name, value] = documents_setting(docs());
+    env[name] = value;
     return env;
   }
 
@@ -95,6 +96,8 @@ TEST_F(WorkspaceCommands, SwitchingOnWithNothingRecordedWritesOnlyTheSettings) {
 }
 
 TEST_F(WorkspaceCommands, LaunchCreatesTheToolsFileAndSwitchingOffDeletesIt) {
+  if (platform::os_name() == "windows")
+    GTEST_SKIP() << "a launch opens a PowerShell console, and wine has no PowerShell";
   // A stand-in for the installed tool and a terminal that starts nothing.
   auto tool = home.write("bin/claude", "#!/bin/sh\nexit 0\n");
   fs::permissions(tool, fs::perms::owner_all);
@@ -141,8 +144,9 @@ TEST_F(WorkspaceCommands, BadSettingsAndArgumentsAreRefusedWithoutWriting) {
 }
 
 TEST_F(WorkspaceCommands, SpecialFileInPlaceOfTheSettingsIsRefusedAtOnce) {
+  if (platform::os_name() == "windows") GTEST_SKIP() << "a FIFO is a POSIX special file";
   fs::create_directories(settings_file().parent_path());
-  ASSERT_EQ(mkfifo(settings_file().c_str(), 0600), 0);
+  ASSERT_EQ(run("/usr/bin/mkfifo", {"-m", "600", settings_file().string()}).status, 0);
   const std::string refused = R"({"error":"工作区配置路径是链接或特殊文件，无法安全替换。"})";
   EXPECT_EQ(calls({R"({"cmd":"workspace_info"})", R"({"cmd":"set_workspace_enabled","args":{"enabled":false}})"}),
             (std::vector<std::string>{refused, refused}));

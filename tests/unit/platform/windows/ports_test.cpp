@@ -21,6 +21,7 @@
 #include "platform/windows/environment.h"
 #include "platform/windows/known_folders.h"
 #include "platform/windows/secure_fs.h"
+#include "support/fakes.h"
 #include "support/temp_dir.h"
 
 namespace rz::platform {
@@ -35,10 +36,52 @@ TEST(WindowsSystem, NamesItselfAndItsProcessorFamily) {
 }
 
 TEST(WindowsKnownFolders, AreAbsoluteFolders) {
-  WindowsKnownFolders folders;
+  test::FakeEnvironment env;
+  WindowsKnownFolders folders(env);
   for (auto folder : {folders.profile(), folders.local_app_data(), folders.documents(), folders.downloads()}) {
     ASSERT_TRUE(folder.has_value());
     EXPECT_TRUE(folder->is_absolute()) << folder->string();
+  }
+}
+
+// Each folder may be named by a setting holding an absolute path; any other value leaves the
+// shell's own folder.
+TEST(WindowsKnownFolders, SettingsNameTheFoldersWhenAbsolute) {
+  using Get = std::optional<fs::path> (WindowsKnownFolders::*)() const;
+  const std::pair<const char*, Get> folders[] = {
+      {"RAZOZUZ_PROFILE_DIR", &WindowsKnownFolders::profile},
+      {"RAZOZUZ_LOCAL_APP_DATA_DIR", &WindowsKnownFolders::local_app_data},
+      {"RAZOZUZ_DOCUMENTS_DIR", &WindowsKnownFolders::documents},
+      {"RAZOZUZ_DOWNLOADS_DIR", &WindowsKnownFolders::downloads},
+  };
+  test::FakeEnvironment none;
+  const WindowsKnownFolders shell(none);
+  for (const auto& [setting, get] : folders) {
+    SCOPED_TRACE(setting);
+    const auto own = (shell.*get)();
+    ASSERT_TRUE(own.has_value());
+    struct Case {
+      std::string value;
+      std::optional<fs::path> expected;
+    } cases[] = {
+        {"D:\\tests\\home", fs::path("D:\\tests\\home")},
+        {"", own},
+        {"relative\\home", own},
+        {"\\no-drive", own},
+    };
+    for (const auto& c : cases) {
+      test::FakeEnvironment env;
+      env.vars[setting] = c.value;
+      const WindowsKnownFolders named(env);
+      EXPECT_EQ((named.*get)(), c.expected) << c.value;
+    }
+    // One setting never moves another folder.
+    for (const auto& [other, other_get] : folders) {
+      if (other_get == get) continue;
+      test::FakeEnvironment env;
+      env.vars[other] = "D:\\elsewhere";
+      EXPECT_EQ((WindowsKnownFolders(env).*get)(), own) << other;
+    }
   }
 }
 
