@@ -42,6 +42,39 @@ void copy_program(const fs::path& from, const fs::path& to) {
                           fs::perms::others_read | fs::perms::others_exec);
 }
 
+// The processes whose program is the file `program` (matched by device and inode).
+std::vector<pid_t> processes_running(const struct stat& program) {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+    struct stat exe{};
+    const std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (::stat((it->path() / "exe").c_str(), &exe) == 0 && exe.st_dev == program.st_dev && exe.st_ino == program.st_ino)
+      found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+// The restart waiters: shells whose name argument is "razozuz-restart".
+std::vector<pid_t> waiters() {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (read_file(it->path() / "cmdline").find("razozuz-restart") != std::string::npos) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+// A process's id, state and parent, from /proc.
+std::string describe(pid_t pid) {
+  std::string stat = read_file(fs::path("/proc") / std::to_string(pid) / "stat");
+  auto close = stat.rfind(')');
+  return std::to_string(pid) + (close == std::string::npos ? " (gone)" : stat.substr(close + 1, 16));
+}
+
 class InstallUpdate : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -204,6 +237,8 @@ TEST_F(InstallUpdate, TheRunningWindowRestartsIntoTheNewTree) {
 
   pid_t restarted = -1;
   {
+    struct stat old_program{};
+    ASSERT_EQ(::stat((tree() / "bin" / "razozuz").c_str(), &old_program), 0);
     WebDriverSession session(environment_with(env), {"--automation"}, tree() / "bin" / "razozuz");
     ASSERT_TRUE(session.started()) << session.failure();
     EXPECT_EQ(session.run_async("call('plugin:app|version').then(done);"), Json({{"ok", kCurrent}}));
@@ -215,14 +250,14 @@ TEST_F(InstallUpdate, TheRunningWindowRestartsIntoTheNewTree) {
     struct stat installed{};
     ASSERT_EQ(::stat((tree() / "bin" / "razozuz").c_str(), &installed), 0);
     for (int i = 0; i < 900 && restarted < 0; ++i) {  // up to 90 s on a busy machine
-      for (const auto& entry : fs::directory_iterator("/proc")) {
-        struct stat exe{};
-        if (::stat((entry.path() / "exe").c_str(), &exe) == 0 && exe.st_dev == installed.st_dev &&
-            exe.st_ino == installed.st_ino) {
-          restarted = std::stoi(entry.path().filename().string());
-        }
-      }
+      for (pid_t pid : processes_running(installed)) restarted = pid;
       if (restarted < 0) ::usleep(100 * 1000);
+    }
+    // What a failure leaves, so that its cause can be told: the old program (still running, or
+    // a zombie nobody reaped, which keeps the waiter waiting) and the waiter.
+    if (restarted < 0) {
+      for (pid_t pid : processes_running(old_program)) ADD_FAILURE() << "old program still there: " << describe(pid);
+      for (pid_t pid : waiters()) ADD_FAILURE() << "waiter: " << describe(pid);
     }
   }
   ASSERT_GT(restarted, 0) << "the new program did not start";
