@@ -86,12 +86,16 @@ TrustVerdict native_trust_check(platform::TrustService& trust, std::string_view 
   return TrustVerdict::undecided();
 }
 
-bool check_codex_package(platform::TrustService& trust, const std::filesystem::path& file, std::string_view arch) {
-  auto identity = trust.package_identity(file);
-  if (!identity || !is_codex_family(identity->family_name)) return false;
-  if (arch == "x86_64") return identity->architecture == APPX_ARCH_X64;
-  if (arch == "aarch64") return identity->architecture == APPX_ARCH_ARM64;
+bool codex_identity_fits(const PackageIdentity& identity, std::string_view arch) {
+  if (!is_codex_family(identity.family_name)) return false;
+  if (arch == "x86_64") return identity.architecture == APPX_ARCH_X64;
+  if (arch == "aarch64") return identity.architecture == APPX_ARCH_ARM64;
   return false;
+}
+
+bool check_codex_package(const std::filesystem::path& file, std::string_view arch) {
+  auto identity = read_msix_identity(file);
+  return identity && codex_identity_fits(*identity, arch);
 }
 
 Status verify_installer(const platform::DesktopPorts& ports, std::string_view id, const std::filesystem::path& file,
@@ -114,7 +118,7 @@ Status verify_installer(const platform::DesktopPorts& ports, std::string_view id
     int exit_code = run.ending == platform::ScriptRun::Ending::Exited ? run.exit_code : -1;
     if (const char* message = authenticode_exit_message(exit_code)) return fail(message);
   }
-  if (id == "codex-app" && !check_codex_package(ports.trust, file, arch)) return fail(CODEX_PACKAGE_MISMATCH);
+  if (id == "codex-app" && !check_codex_package(file, arch)) return fail(CODEX_PACKAGE_MISMATCH);
   return download::check_zone_mark(file);
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "desktop/msix.h"
 #include "platform/desktop_apps.h"
 
 namespace rz::desktop {
@@ -22,9 +23,6 @@ inline constexpr std::array<std::string_view, 2> CODEX_FAMILIES = {
     "OpenAI.Codex_2p2nqsd0c76g0",
     "OpenAI.Codex_3k8sg7r9htsxt",
 };
-
-inline constexpr std::uint32_t APPX_ARCH_X64 = 9;
-inline constexpr std::uint32_t APPX_ARCH_ARM64 = 12;
 
 struct TrustVerdict {
   enum class Kind { Verified, Undecided, Rejected };
@@ -44,7 +42,11 @@ bool is_codex_family(std::string_view family);
 const char* authenticode_exit_message(int code);
 
 TrustVerdict native_trust_check(platform::TrustService& trust, std::string_view id, const std::filesystem::path& file);
-bool check_codex_package(platform::TrustService& trust, const std::filesystem::path& file, std::string_view arch);
+// Whether a package of this identity is the Codex App for a machine of native architecture
+// `arch` ("x86_64" or "aarch64").
+bool codex_identity_fits(const PackageIdentity& identity, std::string_view arch);
+// The identity the package file carries, and whether it fits.
+bool check_codex_package(const std::filesystem::path& file, std::string_view arch);
 
 // The whole check, in order: native signature check, the PowerShell check when undecided, the
 // Codex App package identity, then the download security mark.

@@ -32,18 +32,10 @@ struct SignatureCheck {
   std::string signer_name;
 };
 
-// The identity in a package's manifest.
-struct PackageIdentity {
-  std::string family_name;   // UTF-8
-  std::uint32_t architecture = 0;  // APPX_PACKAGE_ARCHITECTURE value: 9 x64, 12 arm64
-};
-
 class TrustService {
  public:
   virtual ~TrustService() = default;
   virtual SignatureCheck check_signature(const std::filesystem::path& file, bool read_signer) = 0;
-  // Absent when the package or its manifest cannot be read.
-  virtual std::optional<PackageIdentity> package_identity(const std::filesystem::path& file) = 0;
 };
 
 // The answer of counting the installed packages of a family for the current user.

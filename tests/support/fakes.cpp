@@ -88,9 +88,6 @@ class NoTrust final : public platform::TrustService {
   platform::SignatureCheck check_signature(const std::filesystem::path&, bool) override {
     return platform::SignatureCheck{.status = static_cast<std::int32_t>(0x800B0001u)};  // no provider
   }
-  std::optional<platform::PackageIdentity> package_identity(const std::filesystem::path&) override {
-    return std::nullopt;
-  }
 };
 
 class NothingInstalled final : public platform::AppQueries {

@@ -16,7 +16,6 @@ class NoTrustService final : public TrustService {
   SignatureCheck check_signature(const std::filesystem::path&, bool) override {
     return SignatureCheck{.status = TRUST_E_PROVIDER_UNKNOWN};
   }
-  std::optional<PackageIdentity> package_identity(const std::filesystem::path&) override { return std::nullopt; }
 };
 
 class NoAppQueries final : public AppQueries {

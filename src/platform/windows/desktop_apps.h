@@ -13,9 +13,6 @@ namespace rz::platform {
 class WinVerifyTrustService final : public TrustService {
  public:
   SignatureCheck check_signature(const std::filesystem::path& file, bool read_signer) override;
-  // Reading a package manifest needs the packaging COM interfaces, which this build does not
-  // have: always absent, which leaves the decision to the script check.
-  std::optional<PackageIdentity> package_identity(const std::filesystem::path& file) override;
 };
 
 class WindowsAppQueries final : public AppQueries {

@@ -82,8 +82,4 @@ SignatureCheck WinVerifyTrustService::check_signature(const std::filesystem::pat
   return check;
 }
 
-std::optional<PackageIdentity> WinVerifyTrustService::package_identity(const std::filesystem::path&) {
-  return std::nullopt;
-}
-
 }  // namespace rz::platform

@@ -14,13 +14,11 @@ namespace rz::desktop::testing {
 class FakeTrust final : public platform::TrustService {
  public:
   platform::SignatureCheck answer;
-  std::optional<platform::PackageIdentity> identity;
   int checks = 0;
   platform::SignatureCheck check_signature(const std::filesystem::path&, bool) override {
     ++checks;
     return answer;
   }
-  std::optional<platform::PackageIdentity> package_identity(const std::filesystem::path&) override { return identity; }
 };
 
 class FakeQueries final : public platform::AppQueries {

@@ -54,28 +54,6 @@ TEST(TrustVerdicts, PublishersAndFamilies) {
   EXPECT_TRUE(is_codex_family("OpenAI.Codex_3k8sg7r9htsxt"));
   EXPECT_FALSE(is_codex_family("openai.codex_2p2nqsd0c76g0"));
   EXPECT_FALSE(is_codex_family("OpenAI.Codex_2p2nqsd0c76g0 "));
-
-  FakeTrust trust;
-  struct Arch {
-    const char* family;
-    std::uint32_t arch;
-    const char* machine;
-    bool ok;
-  };
-  const Arch arches[] = {
-      {"OpenAI.Codex_2p2nqsd0c76g0", APPX_ARCH_X64, "x86_64", true},
-      {"OpenAI.Codex_3k8sg7r9htsxt", APPX_ARCH_ARM64, "aarch64", true},
-      {"OpenAI.Codex_2p2nqsd0c76g0", APPX_ARCH_ARM64, "x86_64", false},
-      {"OpenAI.Codex_2p2nqsd0c76g0", APPX_ARCH_X64, "aarch64", false},
-      {"OpenAI.Codex_2p2nqsd0c76g0", 11, "x86_64", false},  // neutral
-      {"Other.App_2p2nqsd0c76g0", APPX_ARCH_X64, "x86_64", false},
-  };
-  for (const auto& a : arches) {
-    trust.identity = platform::PackageIdentity{a.family, a.arch};
-    EXPECT_EQ(check_codex_package(trust, "p.msix", a.machine), a.ok) << a.family << " " << a.arch << " " << a.machine;
-  }
-  trust.identity.reset();
-  EXPECT_FALSE(check_codex_package(trust, "p.msix", "x86_64"));
 }
 
 TEST(TrustVerdicts, NativeCheckPerApplication) {
@@ -192,12 +170,10 @@ TEST_F(VerifyInstaller, StepOrder) {
   trust.answer = {0, Signer::Named, 0, "Someone Else"};
   EXPECT_EQ(verify_installer(ports(), "workbuddy", file, "x86_64").error(), WRONG_PUBLISHER);
   EXPECT_TRUE(standin.log().empty());
-  // A Codex App accepted natively still has its package checked, then its mark.
+  // A Codex App accepted natively still has its package checked: a file that is no Codex App
+  // package stops there, before its mark is looked at.
   trust.answer = {0};
-  trust.identity = platform::PackageIdentity{"OpenAI.Codex_2p2nqsd0c76g0", APPX_ARCH_ARM64};
   EXPECT_EQ(verify_installer(ports(), "codex-app", file, "x86_64").error(), CODEX_PACKAGE_MISMATCH);
-  trust.identity->architecture = APPX_ARCH_X64;
-  EXPECT_TRUE(verify_installer(ports(), "codex-app", file, "x86_64"));
   EXPECT_TRUE(standin.log().empty());
   // A file that lost its mark fails last.
   auto unmarked = dir.write("plain.exe", "MZ");

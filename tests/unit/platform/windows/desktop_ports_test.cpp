@@ -167,7 +167,6 @@ TEST(WindowsTrust, AnUnsignedFileIsNotValid) {
   SignatureCheck check = trust.check_signature(dir.path() / "setup.exe", true);
   EXPECT_NE(check.status, 0);
   EXPECT_EQ(check.signer, SignatureCheck::Signer::Unreadable);
-  EXPECT_FALSE(trust.package_identity(dir.path() / "setup.exe").has_value());
 }
 
 TEST(WindowsScriptRunner, EndingsOutputAndVariables) {
