@@ -3,6 +3,12 @@
 
 namespace rz::config::toml {
 
+namespace {
+// Fractional seconds beyond this many digits are refused: readers differ on such a text (some
+// stop at 64 digits), and precision past nanoseconds is dropped anyway.
+constexpr std::size_t MAX_FRACTION_DIGITS = 64;
+}  // namespace
+
 bool Parser::fixed_digits(std::size_t n, int& out) {
   if (pos_ + n > s_.size()) return false;
   out = 0;
@@ -32,7 +38,7 @@ bool Parser::time() {
   if (expect('.')) {
     std::size_t start = pos_;
     while (pos_ < s_.size() && is_digit(s_[pos_])) ++pos_;
-    if (pos_ == start) return false;
+    if (pos_ == start || pos_ - start > MAX_FRACTION_DIGITS) return false;
   }
   return true;
 }

@@ -48,6 +48,15 @@ TEST(DocumentsTomlTest, RepeatedKeysAndTablesAreRefused) {
     EXPECT_FALSE(TomlDocument::parse(text).has_value()) << text;
   }
   EXPECT_TRUE(TomlDocument::parse("a = 23:59:59\nb = 0000-12-31\n").has_value());
+  // Fractional seconds: up to 64 digits are read, more are refused.
+  const std::pair<std::string, std::string> forms[] = {
+      {"a = 07:30:00.", "\n"}, {"a = 1979-05-27T07:30:00.", "Z\n"}, {"a = 1979-05-27 07:30:00.", "\n"}};
+  for (const auto& [before, after] : forms) {
+    for (std::size_t digits : {std::size_t(1), std::size_t(64), std::size_t(65), std::size_t(98)}) {
+      std::string text = before + std::string(digits, '3') + after;
+      EXPECT_EQ(TomlDocument::parse(text).has_value(), digits <= 64) << text;
+    }
+  }
 }
 
 struct SetCase {
