@@ -66,13 +66,13 @@ class MemoryCredentials final : public rz::platform::CredentialStore {
 
 class NoClipboard final : public rz::platform::Clipboard {
  public:
-  std::expected<std::optional<std::string>, std::string> read_text() override { return std::nullopt; }
+  rz::LogResult<std::optional<std::string>> read_text() override { return std::nullopt; }
 };
 
 class NoOpener final : public rz::platform::Opener {
  public:
-  std::expected<void, std::string> open_url(std::string_view) override { return {}; }
-  std::expected<void, std::string> open_path(const fs::path&) override { return {}; }
+  rz::LogResult<void> open_url(std::string_view) override { return {}; }
+  rz::LogResult<void> open_path(const fs::path&) override { return {}; }
 };
 
 class NoUi final : public rz::app::Ui {
@@ -81,7 +81,7 @@ class NoUi final : public rz::app::Ui {
   void emit_to(std::string_view, std::string_view, const rz::Value&) override {}
   void post(std::function<void()> fn) override { fn(); }
   rz::app::Window* window(std::string_view) override { return nullptr; }
-  std::expected<void, std::string> show_analytics_page(std::string_view) override { return {}; }
+  rz::LogResult<void> show_analytics_page(std::string_view) override { return {}; }
 };
 
 const char* file_of(const std::string& tool) { return tool == "codex" ? ".codex/config.toml" : ".claude/settings.json"; }
