@@ -39,7 +39,7 @@ export function InstallDialog({ app, close, finish }) {
   const needsSetup = desktop && needsConfiguration(app.id, current);
 
   const [source, setSource] = useState(mirrorSetting);
-  const job = useInstallJob({ app, cli, latest, mirrorSetting, source, refresh });
+  const job = useInstallJob({ app, cli, latest, mirrorSetting, source, refresh, startVersion });
   const wait = useInstallerWait({ app, job, desktop, updateMode, startVersion });
 
   // The window stays on top while a first desktop install is being closed

@@ -7,6 +7,7 @@ import { errorText, invokeCommand, openWebsite } from "./bridge.js";
 import { Alert, Modal, Spinner } from "./ui.jsx";
 import { trimSpace } from "./baseUrl.js";
 import { useApp } from "./appContext.js";
+import { useAlive } from "./hooks.js";
 
 export const PHONE_PATTERN = "1[0-9]{10}";
 const PHONE = new RegExp(`^(?:${PHONE_PATTERN})$`);
@@ -17,16 +18,23 @@ export function canSubmitLogin(phone, password) {
   return typeof phone === "string" && PHONE.test(phone) && typeof password === "string" && password !== "";
 }
 
-export function LoginForm({ identify }) {
+// `onBusy(busy)`, when given, hears when a sign-in starts and ends (the dialog around the form
+// stays locked meanwhile).
+export function LoginForm({ identify, onBusy }) {
   const [phone, setPhone] = useState("");
   const [password, setPassword] = useState("");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
 
+  function working(value) {
+    setBusy(value);
+    if (onBusy) onBusy(value);
+  }
+
   async function submit(event) {
     event.preventDefault();
     if (busy || !canSubmitLogin(phone, password)) return;
-    setBusy(true);
+    working(true);
     setError("");
     try {
       const user = await invokeCommand("login", { phone: trimSpace(phone), password });
@@ -34,7 +42,7 @@ export function LoginForm({ identify }) {
     } catch (failure) {
       setError(errorText(failure));
     } finally {
-      setBusy(false);
+      working(false);
       setPassword("");
     }
   }
@@ -88,15 +96,22 @@ export function LoginForm({ identify }) {
 export function AccountDialog({ user, identify, close, notify }) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
+  const alive = useAlive();
   const name = user && typeof user.name === "string" ? user.name : "";
+
+  // The answer holds whether or not the dialog is still open, but it closes only this
+  // dialog: once it is gone, whatever the root shows by then stays.
+  function signedInAs(signedIn) {
+    identify(signedIn);
+    if (alive.current) close();
+  }
 
   async function signOut() {
     setBusy(true);
     setError("");
     try {
       const ended = await invokeCommand("logout", {});
-      identify(null);
-      close();
+      signedInAs(null);
       notify(ended === true ? "已退出登录" : "已清除本机登录会话，未能在服务端注销。");
     } catch (failure) {
       setError(errorText(failure));
@@ -107,11 +122,11 @@ export function AccountDialog({ user, identify, close, notify }) {
 
   if (!user) {
     return (
-      <Modal title="登录 Razozuz" close={close}>
+      <Modal title="登录 Razozuz" locked={busy} close={close}>
         <LoginForm
+          onBusy={setBusy}
           identify={(signedIn) => {
-            identify(signedIn);
-            close();
+            signedInAs(signedIn);
             notify("登录成功");
           }}
         />

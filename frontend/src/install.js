@@ -24,6 +24,12 @@ export function isWindows(platform = platformText()) {
   return String(platform).startsWith("Win");
 }
 
+// Whether `install` of `id` answers with the app already in place instead of an opened
+// installer: outside Windows the program unpacks the Node.js runtime itself.
+export function unpacksRuntime(id, platform = platformText()) {
+  return id === "node" && !isWindows(platform);
+}
+
 export function textOf(value) {
   return typeof value === "string" ? value : "";
 }

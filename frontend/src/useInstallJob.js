@@ -5,7 +5,6 @@
 // nothing.
 
 import { useCallback, useEffect, useRef, useState } from "react";
-import { hasVersion } from "./apps.js";
 import { errorText, inShell, invokeCommand } from "./bridge.js";
 import {
   CONFIRMING_STAGE,
@@ -15,6 +14,7 @@ import {
   installVersion,
   pollSucceeds,
   textOf,
+  unpacksRuntime,
 } from "./install.js";
 import { useAlive, useProgramEvent } from "./hooks.js";
 
@@ -79,8 +79,9 @@ function usePathFix(app, alive, refreshRef, setError) {
 
 // The job: `startJob(id)` installs `id` (the app, or Node.js before it) with the
 // source chosen now. A command-line tool is confirmed by a fresh detection; an
-// installer's id becomes `waitingFor`.
-export function useInstallJob({ app, cli, latest, mirrorSetting, source, refresh }) {
+// installer's id becomes `waitingFor`. A Node.js runtime the program unpacked
+// itself (outside Windows) is confirmed the same way as a tool.
+export function useInstallJob({ app, cli, latest, mirrorSetting, source, refresh, startVersion }) {
   const [running, setRunning] = useState(false);
   const [error, setError] = useState("");
   const [waitingFor, setWaitingFor] = useState("");
@@ -97,6 +98,7 @@ export function useInstallJob({ app, cli, latest, mirrorSetting, source, refresh
 
   const startJob = useCallback(
     async (id) => {
+      let following = null;
       currentJob.current = id;
       setRunning(true);
       setError("");
@@ -112,18 +114,21 @@ export function useInstallJob({ app, cli, latest, mirrorSetting, source, refresh
           version: installVersion(id, app, chosen, mirrorSetting, latest),
         });
         if (!alive.current) return;
-        if (id === "node" || !cli) {
+        if ((id === "node" || !cli) && !unpacksRuntime(id)) {
           setWaitingFor(id);
         } else {
+          // A tool, or a runtime already unpacked: nothing is left to wait for, a fresh
+          // detection confirms it by the rule of a poll.
           currentJob.current = null;
           setConfirming(true);
           setProgress({ id, stage: CONFIRMING_STAGE });
-          const result = await refreshRef.current(app.id);
+          const result = await refreshRef.current(id);
           if (!alive.current) return;
-          if (!hasVersion(result)) {
+          if (!pollSucceeds(id, result, app, startVersion)) {
             throw textOf(result && result.warning) || UNCONFIRMED_MESSAGE;
           }
-          setDone(true);
+          if (id === app.id) setDone(true);
+          else following = app.id;
         }
       } catch (failure) {
         if (alive.current) setError(errorText(failure));
@@ -135,8 +140,9 @@ export function useInstallJob({ app, cli, latest, mirrorSetting, source, refresh
           setRunning(false);
         }
       }
+      if (following && alive.current) startJob(following);
     },
-    [app, cli, latest, mirrorSetting, startElapsed, stopElapsed],
+    [app, cli, latest, mirrorSetting, startElapsed, stopElapsed, startVersion],
   );
 
   function cancel() {

@@ -86,6 +86,43 @@ describe.skipIf(!browserAvailable)("the account dialog", () => {
     await view.close();
   });
 
+  it("stays open while a sign-in is pending, then closes on its answer", async () => {
+    const view = await open({ login: { hold: true } });
+    const { page } = view;
+    const toast = () => page.locator(".toast span").textContent().catch(() => null);
+    const signIn = async () => {
+      await page.locator(".profile").click();
+      const dialog = page.getByRole("dialog", { name: "登录 Razozuz" });
+      await dialog.getByLabel("手机号").fill("13800000000");
+      await dialog.getByLabel("密码").fill("pw");
+      await dialog.getByRole("button", { name: "登录 Razozuz" }).click();
+      await expect.poll(() => page.evaluate(() => window.__stub.heldCount("login"))).toBe(1);
+      // Neither Escape, the backdrop nor the close button ends the dialog meanwhile.
+      for (const act of [() => page.keyboard.press("Escape"), () => page.mouse.click(20, 20)]) {
+        await act();
+        expect(await page.locator("dialog[open]").count()).toBe(1);
+      }
+      expect(await dialog.getByRole("button", { name: "关闭" }).isDisabled()).toBe(true);
+      return dialog;
+    };
+
+    // A refused attempt unlocks the dialog again.
+    let dialog = await signIn();
+    await page.screenshot({ path: `${RESULTS}/account-signing-in.png` });
+    await page.evaluate(() => window.__stub.release("login", null, { error: "请输入正确的手机号和密码。" }));
+    await expect.poll(() => dialog.getByRole("alert").textContent().catch(() => null)).toBe("请输入正确的手机号和密码。");
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.locator("dialog").count()).toBe(0);
+    expect(await page.locator(".toast").count()).toBe(0);
+
+    dialog = await signIn();
+    await page.evaluate(() => window.__stub.release("login", null, { ok: { id: 7, name: "阿明" } }));
+    await expect.poll(toast).toBe("登录成功");
+    expect(await page.locator("dialog").count()).toBe(0);
+    expect(await page.locator(".profile").textContent()).toBe("阿明");
+    await view.close();
+  });
+
   it("keeps a failed attempt in the form with the password emptied", async () => {
     const view = await open({ login: { error: "请输入正确的手机号和密码。" } });
     const { page } = view;

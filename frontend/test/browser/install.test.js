@@ -72,10 +72,12 @@ describe.skipIf(!browserAvailable)("the install dialog", () => {
     await dialog(page).waitFor();
   }
 
+  // On Windows `install` of Node.js answers once its installer was opened.
   it("installs Node.js first for Claude Code, polls until it fits, then installs the tool by itself", async () => {
     const detect = { ...baseAnswers().detect, node: node("16.20.2", "8.19.4") };
     const view = await open(baseAnswers({ detect, install: { ok: null } }), {
       storage: { versions: JSON.stringify({ claude: "2.1.0" }) },
+      platform: "Win32",
     });
     const { page } = view;
     await keepDetect(page, detect);
@@ -137,6 +139,71 @@ describe.skipIf(!browserAvailable)("the install dialog", () => {
     expect(await page.locator("dialog").count()).toBe(0);
     expect(await view.violations()).toEqual([]);
     expect(view.problems).toEqual([]);
+    await view.close();
+  });
+
+  // Elsewhere the program unpacks the runtime itself and `install` answers once it is in place:
+  // no installer to wait for, so the clock never moves here.
+  it("confirms an unpacked Node.js at once outside Windows, then installs the tool by itself", async () => {
+    const detect = { ...baseAnswers().detect, node: node("16.20.2", "8.19.4") };
+    const view = await open(baseAnswers({ detect, install: { ok: null } }), {
+      storage: { versions: JSON.stringify({ claude: "2.1.0" }) },
+      platform: "Linux x86_64",
+    });
+    const { page } = view;
+    await keepDetect(page, detect);
+    await openFromCard(page, "claude", "安装");
+    await setDetect(page, "node", { hold: true });
+    await dialog(page).getByRole("button", { name: "安装 Node.js 并继续" }).click();
+    await page.waitForFunction(() => window.__stub.heldCount("detect") === 1);
+    expect(await dialog(page).locator('p[role="status"]').textContent()).toBe("正在确认安装结果");
+    expect(await dialog(page).locator("p").nth(1).textContent()).toBe("正在检测命令版本。");
+    expect(await dialog(page).locator(".row button").textContent()).toBe("正在确认…");
+    expect(await dialog(page).textContent()).not.toContain("安装程序。请按系统提示完成安装。");
+    await shot(page, "install-confirming-runtime.png");
+
+    await setDetect(page, "node", node("22.12.0"));
+    await setDetect(page, "claude", { ok: { version: "2.1.0", source: "npm", canInstall: true, config: {} } });
+    await page.evaluate((entry) => window.__stub.release("detect", "node", entry), node("22.12.0"));
+    await dialog(page).locator(".success").waitFor();
+    expect(await dialog(page).locator(".success").textContent()).toBe("已完成安装 v2.1.0");
+    expect((await calls(view, "install")).map((c) => c.args)).toEqual([
+      { id: "node", mirror: true, version: null },
+      { id: "claude", mirror: true, version: "2.1.0" },
+    ]);
+    await view.close();
+  });
+
+  it.each([
+    ["a new version is done", node("22.12.0"), "已完成更新 v22.12.0", null],
+    ["the old version fails", node("20.11.1"), null, "未能确认安装结果，请重新检测。"],
+    [
+      "another runtime first fails with its warning",
+      { ok: { ...node("20.11.1").ok, warning: "PATH 中的 Node.js 不是 Razozuz 安装的版本。" } },
+      null,
+      "PATH 中的 Node.js 不是 Razozuz 安装的版本。",
+    ],
+  ])("updates an unpacked Node.js outside Windows: %s", async (_, after, success, failure) => {
+    const detect = { ...baseAnswers().detect, node: node("20.11.1") };
+    const view = await open(baseAnswers({ detect, install: { ok: null } }), {
+      storage: { versions: JSON.stringify({ node: "22.12.0" }) },
+      platform: "Linux x86_64",
+    });
+    const { page } = view;
+    await keepDetect(page, detect);
+    await page.getByRole("button", { name: "开发环境" }).click();
+    await page.locator('.box[data-app="node"]').getByRole("button", { name: "更新" }).click();
+    await dialog(page).waitFor();
+    await setDetect(page, "node", after);
+    await dialog(page).getByRole("button", { name: "确认更新" }).click();
+    if (success) {
+      await dialog(page).locator(".success").waitFor();
+      expect(await dialog(page).locator(".success").textContent()).toBe(success);
+    } else {
+      await expect.poll(() => dialog(page).getByRole("alert").textContent().catch(() => null)).toBe(failure);
+      expect(await dialog(page).locator("footer .primary").textContent()).toBe("重试");
+    }
+    expect(await dialog(page).textContent()).not.toContain("安装程序。请按系统提示完成安装。");
     await view.close();
   });
 
@@ -419,6 +486,7 @@ describe.skipIf(!browserAvailable)("the install dialog", () => {
     const detect = { ...baseAnswers().detect, node: node("20.11.1") };
     const view = await open(baseAnswers({ detect, install: { ok: null } }), {
       storage: { versions: JSON.stringify({ node: "22.12.0" }) },
+      platform: "Win32",
     });
     const { page } = view;
     await keepDetect(page, detect);

@@ -345,11 +345,17 @@ describe.skipIf(!available)("installing and starting a tool from the program's w
 
   it("explains why a desktop app cannot be installed here", async () => {
     const card = 'article[data-app="workbuddy"]';
-    await until(() => click(card + " .actions", "查看原因") || click(card + " .actions", "官方下载"), "WorkBuddy's main button");
-    const details = await until(dialogText, "the dialog of WorkBuddy");
+    // No build of WorkBuddy exists for Linux: the card offers the reason instead of a download.
+    await until(() => click(card + " .actions", "查看原因"), "WorkBuddy's 查看原因");
+    const details = await until(
+      () => run("const d = document.querySelector('dialog[open]'); return d && d.querySelector('h2') ? d.querySelector('h2').textContent : null;"),
+      "the details dialog of WorkBuddy",
+    );
+    expect(details).toBe("WorkBuddy");
+    expect(await run("return document.querySelector('dialog[open] p.warning').textContent")).toBe("当前平台暂不支持此安装包");
     await screenshot("workbuddy-on-linux.png");
-    // Whatever the native side answers on this platform is shown, never the not-ready notice.
-    expect(details).not.toContain("该功能即将开放");
+    // The native side's reason is shown, never the not-ready notice.
+    expect(await dialogText()).not.toContain("该功能即将开放");
     expect(await run("const t = document.querySelector('.toast span'); return t ? t.textContent : ''")).not.toContain("该功能即将开放");
     await run("document.querySelector('dialog[open] header button').click()");
     await until(async () => (await run("return document.querySelectorAll('dialog').length")) === 0, "the dialog closing");

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include "core/base64.h"
@@ -24,7 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kChildFlag = "RAZOZUZ_WINDOW_KEYRING_CHILD";
 
-// The settings file Claude Code had before: everything but "env" must survive byte for byte.
+// The settings file Claude Code had before, without "env": every byte of it must survive.
 constexpr const char* kPreviousSettings =
     "{\n"
     "  \"theme\":   \"dark\",\n"
@@ -32,6 +34,64 @@ constexpr const char* kPreviousSettings =
     "    \"allow\": [ \"Bash(ls:*)\" ]\n"
     "  }\n"
     "}\n";
+
+constexpr std::string_view JSON_SPACE = " \t\r\n";
+
+// `after` is `before` with one run of bytes put in somewhere: answers that run, or nothing when
+// any byte of `before` is missing or changed.
+std::optional<std::string> inserted_run(std::string_view before, std::string_view after) {
+  if (after.size() < before.size()) return std::nullopt;
+  size_t prefix = 0;
+  while (prefix < before.size() && before[prefix] == after[prefix]) ++prefix;
+  size_t suffix = 0;
+  while (prefix + suffix < before.size() && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
+    ++suffix;
+  }
+  if (prefix + suffix != before.size()) return std::nullopt;
+  return std::string(after.substr(prefix, after.size() - before.size()));
+}
+
+// The object or array that opens at `at` in `text`, up to its closing bracket (brackets inside
+// strings do not count); empty when it does not open there or never closes.
+std::string_view json_container_at(std::string_view text, size_t at) {
+  if (at >= text.size() || (text[at] != '{' && text[at] != '[')) return {};
+  int depth = 0;
+  bool in_string = false;
+  for (size_t i = at; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if ((c == '}' || c == ']') && --depth == 0) {
+      return text.substr(at, i - at + 1);
+    }
+  }
+  return {};
+}
+
+// Checks that `settings` is `previous` with only an "env" member added, holding `env` (compact,
+// in member order): every byte of `previous` is kept, and what was put in is that member with
+// one separating comma and white space.
+void expect_only_env_added(const std::string& previous, const std::string& settings, const std::string& env) {
+  auto run = inserted_run(previous, settings);
+  ASSERT_TRUE(run) << settings;
+  size_t key = run->find("\"env\"");
+  ASSERT_NE(key, std::string::npos) << *run;
+  size_t colon = run->find_first_not_of(JSON_SPACE, key + 5);
+  ASSERT_TRUE(colon != std::string::npos && (*run)[colon] == ':') << *run;
+  size_t open = run->find_first_not_of(JSON_SPACE, colon + 1);
+  std::string_view value = json_container_at(*run, open == std::string::npos ? run->size() : open);
+  ASSERT_FALSE(value.empty()) << *run;
+  std::string separator = run->substr(0, key) + run->substr(open + value.size());
+  std::erase_if(separator, [](char c) { return JSON_SPACE.find(c) != std::string_view::npos; });
+  EXPECT_EQ(separator, ",") << *run;
+  auto written = nlohmann::ordered_json::parse(std::string(value), nullptr, false);
+  EXPECT_EQ(written.dump(), env) << value;
+}
 
 Reply json_reply(int status, std::string body) {
   return Reply::text(status, std::move(body), {{"Content-Type", "application/json"}});
@@ -222,13 +282,9 @@ TEST_F(AccountWindow, SignInConfigureClaudeWithAKeyAndACustomAddressAndSignOut) 
   ASSERT_TRUE(saved.is_string()) << saved.dump() << " alert: " << text_of("dialog[open] [role=alert]").dump();
 
   // On disk: the new address and key in "env", every other byte of the old file kept.
-  std::string settings = read_file(home_ / ".claude" / "settings.json");
-  EXPECT_NE(settings.find("\"https://llm.example.test/anthropic\""), std::string::npos) << settings;
-  EXPECT_NE(settings.find("\"sk-e2e-key\""), std::string::npos) << settings;
-  for (const char* kept : {"{\n  \"theme\":   \"dark\",\n",
-                           "  \"permissions\": {\n    \"allow\": [ \"Bash(ls:*)\" ]\n  }"}) {
-    EXPECT_NE(settings.find(kept), std::string::npos) << settings;
-  }
+  ASSERT_NO_FATAL_FAILURE(expect_only_env_added(
+      kPreviousSettings, read_file(home_ / ".claude" / "settings.json"),
+      R"({"ANTHROPIC_BASE_URL":"https://llm.example.test/anthropic","ANTHROPIC_AUTH_TOKEN":"sk-e2e-key"})"));
   EXPECT_EQ(wait_for("document.querySelector('article[data-app=\"claude\"] .site') &&"
                      " document.querySelector('article[data-app=\"claude\"] .site').textContent"),
             "自定义 URL");
