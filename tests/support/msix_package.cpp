@@ -3,12 +3,17 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <string_view>
 
 #include "core/base64.h"
 #include "core/crypto.h"
 
 namespace rz::test {
 namespace {
+
+// The publisher of the Codex App's own packages, as the manifest writes it (quotes escaped).
+constexpr std::string_view CODEX_APP_PUBLISHER_ATTRIBUTE =
+    "CN=&quot;OpenAI OpCo, LLC&quot;, O=&quot;OpenAI OpCo, LLC&quot;, L=San Francisco, S=California, C=US";
 
 void put(std::string& out, std::uint64_t value, int width) {
   for (int i = 0; i < width; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
@@ -91,6 +96,11 @@ std::string manifest_with(const std::string& identity_attributes) {
          "  <Identity " + identity_attributes + " Version=\"1.2.3.0\" />\n"
          "  <Properties><DisplayName>Test</DisplayName></Properties>\n"
          "</Package>\n";
+}
+
+std::string codex_app_identity(const std::string& architecture) {
+  return "Name=\"OpenAI.Codex\" Publisher=\"" + std::string(CODEX_APP_PUBLISHER_ATTRIBUTE) +
+         "\" ProcessorArchitecture=\"" + architecture + "\"";
 }
 
 void write_msix(const std::filesystem::path& file, const std::string& manifest, bool zip64) {

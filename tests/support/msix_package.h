@@ -24,6 +24,10 @@ std::string block_map_for(const std::string& manifest);
 // A manifest with one Identity element carrying `identity_attributes` as written.
 std::string manifest_with(const std::string& identity_attributes);
 
+// The Identity attributes of a Codex App package for `architecture` ("x64", "arm64", ...): the
+// name and the publisher whose id makes the family OpenAI.Codex_3k8sg7r9htsxt.
+std::string codex_app_identity(const std::string& architecture);
+
 // Writes a package of `manifest` and its block map to `file`.
 void write_msix(const std::filesystem::path& file, const std::string& manifest, bool zip64 = false);
 

@@ -1,11 +1,13 @@
 // A local stand-in for the Node.js distribution (the official base and the mirror's), serving
-// the release index, SHASUMS256.txt and the Linux archives a test gives it.
+// the release index, SHASUMS256.txt and the Linux archives a test gives it. It answers for the
+// npm registry's name too, so a test can serve a CLI tool's latest version with `override_path`.
 #pragma once
 
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/crypto.h"
 #include "support/https_server.h"
@@ -22,7 +24,8 @@ class NodeDist {
  public:
   NodeDist()
       : server_([this](const HttpRequest& req) { return answer(req); },
-                {.names = {"nodejs.org", "npmmirror.com", "cdn.npmmirror.com", "evil.example"}}) {}
+                {.names = {"nodejs.org", "npmmirror.com", "cdn.npmmirror.com", "evil.example", "registry.npmjs.org"}}) {
+  }
 
   // The official base is "/dist", the mirror's "/mirrors/node".
   void publish(const std::string& base, const std::string& version, const std::string& archive) {
@@ -45,12 +48,8 @@ class NodeDist {
     overrides_[path] = std::move(reply);
   }
 
-  std::map<std::string, std::string> environment() const {
-    return server_.environment({"nodejs.org:443", "npmmirror.com:443", "cdn.npmmirror.com:443", "evil.example:443"});
-  }
-  http::Settings settings() const {
-    return server_.settings({"nodejs.org:443", "npmmirror.com:443", "cdn.npmmirror.com:443", "evil.example:443"});
-  }
+  std::map<std::string, std::string> environment() const { return server_.environment(HOST_PORTS); }
+  http::Settings settings() const { return server_.settings(HOST_PORTS); }
   // "host path" of every request, in order.
   std::vector<std::string> requests() const {
     std::vector<std::string> out;
@@ -59,6 +58,9 @@ class NodeDist {
   }
 
  private:
+  inline static const std::vector<std::string> HOST_PORTS = {
+      "nodejs.org:443", "npmmirror.com:443", "cdn.npmmirror.com:443", "evil.example:443", "registry.npmjs.org:443"};
+
   Reply answer(const HttpRequest& req) {
     std::lock_guard lock(mutex_);
     if (auto it = overrides_.find(req.target); it != overrides_.end()) return it->second;

@@ -3,8 +3,12 @@
 // safe unpacking, the switch of the runtime in use, and what `detect node` sees afterwards.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "core/json.h"
 #include "node_dist.h"
+#include "support/fake_npm.h"
 #include "support/run.h"
 #include "support/tar_xz.h"
 #include "support/temp_dir.h"
@@ -26,6 +30,30 @@ std::string runtime_archive(const std::string& version, std::vector<TarItem> ext
   return xz_compress(tar_bytes(items));
 }
 
+// A runtime for installing CLI tools through: its npm is the stand-in npm (support/fake_npm.h),
+// which also appends the path it was started as to $RUNTIME_NPM_CALLS; its node answers
+// "--version" and, for `node SCRIPT`, prints the text of the script's console.log("...") line.
+std::string runtime_with_npm(const std::string& version, const std::string& fake_npm) {
+  const std::string top = "node-v" + version + "-linux-x64";
+  const std::string node = "#!/bin/sh\nif [ \"$1\" = --version ]; then echo v" + version +
+                           "; exit 0; fi\nsed -n 's/^console\\.log(\"\\(.*\\)\")$/\\1/p' \"$1\"\n";
+  const std::string npm =
+      "#!/bin/sh\nprintf '%s\\n' \"$0\" >> \"$RUNTIME_NPM_CALLS\"\n" + fake_npm.substr(fake_npm.find('\n') + 1);
+  return xz_compress(tar_bytes({
+      {TarItem::Dir, top, "", 0755},
+      {TarItem::File, top + "/bin/node", node, 0755},
+      {TarItem::File, top + "/lib/node_modules/npm/bin/npm-cli.js", npm, 0755},
+      {TarItem::Symlink, top + "/bin/npm", "../lib/node_modules/npm/bin/npm-cli.js"},
+  }));
+}
+
+std::string file_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 struct Invoked {
   Json value;                        // the "ok" value, or null
   std::optional<std::string> error;  // the "error" text
@@ -43,6 +71,7 @@ class NodeInstall : public ::testing::Test {
     auto e = home_env(home.path());
     for (const auto& [k, v] : dist.environment()) e[k] = v;
     e["PATH"] = (home.path() / ".local/bin").string();  // no system Node.js in sight
+    for (const auto& [k, v] : extra_env) e[k] = v;
     return e;
   }
   Invoked call(const std::string& cmd, const Json& args) {
@@ -77,6 +106,7 @@ class NodeInstall : public ::testing::Test {
 
   TempDir home;
   NodeDist dist;
+  std::map<std::string, std::string> extra_env;  // set over env()'s own
 };
 
 TEST_F(NodeInstall, InstallsTheLtsAndDetectsIt) {
@@ -112,6 +142,52 @@ TEST_F(NodeInstall, InstallsTheLtsAndDetectsIt) {
   ASSERT_FALSE(again.error) << *again.error;
   EXPECT_EQ(runtime_folders(), (std::vector<std::string>{"current", "node-v22.13.0-linux-x64"}));
   EXPECT_EQ(call("detect", {{"id", "node"}}).value["version"], "22.13.0");
+}
+
+// A machine with no Node.js but the one the program installs, whose PATH names neither the
+// user's command folder nor any npm: a later CLI install finds the runtime's npm and node
+// through the links in ~/.local/bin and installs with them.
+TEST_F(NodeInstall, CliInstallsUseTheInstalledRuntime) {
+  // The few tools the stand-ins call, in a folder of their own.
+  TempDir tools;
+  for (const char* tool : {"mkdir", "ln", "chmod", "sed"})
+    fs::create_symlink(fs::path("/bin") / tool, tools.path() / tool);
+  const std::string fake_npm = file_text(write_fake_npm(tools.path() / "npm-source"));
+  extra_env["PATH"] = tools.path().string();
+  extra_env["RUNTIME_NPM_CALLS"] = (tools.path() / "npm-calls").string();
+  extra_env["FAKE_NPM_LOG"] = (tools.path() / "npm-args").string();
+  dist.publish("/dist", "22.12.0", runtime_with_npm("22.12.0", fake_npm));
+  dist.override_path("/@openai/codex/latest", Reply::text(200, R"({"name":"@openai/codex","version":"1.2.3"})"));
+
+  auto before = call("detect", {{"id", "node"}});
+  EXPECT_TRUE(before.value["version"].is_null()) << before.value.dump();
+  auto installed = install();
+  ASSERT_FALSE(installed.error) << *installed.error;
+
+  const fs::path bin = home.path() / ".local/bin";
+  auto node = call("detect", {{"id", "node"}});
+  EXPECT_EQ(node.value["path"], (bin / "node").string()) << node.value.dump();
+  EXPECT_EQ(node.value["npmVersion"], "10.9.2") << "the npm probe finds the runtime's npm";
+  auto codex_before = call("detect", {{"id", "codex"}});
+  EXPECT_TRUE(codex_before.value["version"].is_null()) << codex_before.value.dump();
+  EXPECT_EQ(codex_before.value["canInstall"], true);
+
+  auto cli = call("install", {{"id", "codex"}, {"mirror", false}});
+  ASSERT_FALSE(cli.error) << *cli.error;
+  std::istringstream calls(file_text(tools.path() / "npm-calls"));
+  int runs = 0;
+  for (std::string line; std::getline(calls, line); ++runs) EXPECT_EQ(line, (bin / "npm").string());
+  EXPECT_GE(runs, 2) << "the probe and the install both ran the runtime's npm";
+  const std::string args = file_text(tools.path() / "npm-args");
+  EXPECT_NE(args.find("install\n"), std::string::npos) << args;
+  EXPECT_NE(args.find("@openai/codex@1.2.3\n"), std::string::npos) << args;
+
+  // The installed command runs on the runtime's node and answers the version installed.
+  auto codex = call("detect", {{"id", "codex"}});
+  EXPECT_EQ(codex.value["version"], "1.2.3") << codex.value.dump();
+  EXPECT_EQ(codex.value["source"], "npm");
+  EXPECT_EQ(codex.value["path"], (bin / "codex").string());
+  expect_no_downloads_left();
 }
 
 TEST_F(NodeInstall, RefusesUnsafeOrWrongArchives) {

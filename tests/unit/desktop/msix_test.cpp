@@ -22,6 +22,9 @@ TEST(MsixPublisherId, MatchesTheSystemsDerivation) {
   EXPECT_EQ(msix_publisher_id("CN=Microsoft Corporation, O=Microsoft Corporation, L=Redmond, S=Washington, C=US"),
             "8wekyb3d8bbwe");
   EXPECT_EQ(msix_publisher_id("CN=Contoso, O=Contoso, C=US"), "g33x1h0xg23tt");
+  // The Codex App's publisher, whose id is the second of CODEX_FAMILIES.
+  EXPECT_EQ(msix_publisher_id("CN=\"OpenAI OpCo, LLC\", O=\"OpenAI OpCo, LLC\", L=San Francisco, S=California, C=US"),
+            "3k8sg7r9htsxt");
   EXPECT_EQ(msix_publisher_id("CN=腾讯 😀"), "gh1m6k87mygh8");  // a surrogate pair in UTF-16
   EXPECT_EQ(msix_publisher_id("CN=\xff"), std::nullopt);
   EXPECT_EQ(msix_publisher_id("CN=\xed\xa0\x80"), std::nullopt);  // an encoded surrogate
@@ -138,6 +141,52 @@ TEST(CodexPackage, FamilyAndArchitectureMustFitTheMachine) {
   test::write_msix(dir.path() / "p.msix", test::manifest_with(CONTOSO + " ProcessorArchitecture=\"x64\""));
   EXPECT_FALSE(check_codex_package(dir.path() / "p.msix", "x86_64"));
   EXPECT_FALSE(check_codex_package(dir.write("q.msix", "MZ"), "x86_64"));
+}
+
+TEST(CodexPackage, TheCodexAppsOwnPackageFitsItsMachineOnly) {
+  test::TempDir dir;
+  auto file = dir.path() / "Codex.msix";
+  test::write_msix(file, test::manifest_with(test::codex_app_identity("x64")));
+  auto identity = read_msix_identity(file);
+  ASSERT_TRUE(identity);
+  EXPECT_EQ(identity->family_name, "OpenAI.Codex_3k8sg7r9htsxt");
+  EXPECT_TRUE(is_codex_family(identity->family_name));
+
+  struct Case {
+    const char* what;
+    std::string identity;
+    const char* machine;
+    bool zip64;
+    bool ok;
+  };
+  const std::string other_publisher =
+      "Name=\"OpenAI.Codex\" Publisher=\"CN=OpenAI OpCo, LLC, O=OpenAI OpCo, LLC, C=US\" ProcessorArchitecture=\"x64\"";
+  std::string other_name = test::codex_app_identity("x64");
+  other_name.replace(other_name.find("OpenAI.Codex"), 12, "OpenAI.CodeX");
+  const Case cases[] = {
+      {"x64 on x86_64", test::codex_app_identity("x64"), "x86_64", false, true},
+      {"arm64 on aarch64", test::codex_app_identity("arm64"), "aarch64", false, true},
+      {"ZIP64 layout", test::codex_app_identity("x64"), "x86_64", true, true},
+      {"x64 on aarch64", test::codex_app_identity("x64"), "aarch64", false, false},
+      {"arm64 on x86_64", test::codex_app_identity("arm64"), "x86_64", false, false},
+      {"x86 on x86_64", test::codex_app_identity("x86"), "x86_64", false, false},
+      {"neutral", test::codex_app_identity("neutral"), "x86_64", false, false},
+      {"another publisher's OpenAI.Codex", other_publisher, "x86_64", false, false},
+      {"another name of the publisher", other_name, "x86_64", false, false},
+  };
+  for (const auto& c : cases) {
+    test::write_msix(file, test::manifest_with(c.identity), c.zip64);
+    EXPECT_EQ(check_codex_package(file, c.machine), c.ok) << c.what;
+  }
+
+  // A package signed for x86 whose manifest was changed to x64 afterwards: the block map still
+  // names the signed manifest, so the package does not fit.
+  const std::string signed_manifest = test::manifest_with(test::codex_app_identity("x86"));
+  const std::string changed = test::manifest_with(test::codex_app_identity("x64"));
+  ASSERT_EQ(signed_manifest.size(), changed.size());
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      << test::make_zip({{"AppxManifest.xml", changed}, {"AppxBlockMap.xml", test::block_map_for(signed_manifest)}});
+  EXPECT_FALSE(check_codex_package(file, "x86_64"));
 }
 
 }  // namespace

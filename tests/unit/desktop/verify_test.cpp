@@ -9,6 +9,7 @@
 #include "fakes.h"
 #include "standin.h"
 #include "support/fakes.h"
+#include "support/msix_package.h"
 #include "support/temp_dir.h"
 
 namespace rz::desktop {
@@ -102,6 +103,16 @@ class VerifyInstaller : public ::testing::Test {
     staged->installer.release();
   }
   platform::DesktopPorts ports() { return {standin, trust, queries, env, true}; }
+  // A downloaded package of `manifest`, marked as the download marks it.
+  std::filesystem::path marked_package(const std::string& manifest) {
+    auto staged = download::create_marked_installer(dir.path(), "Codex", ".msix");
+    if (!staged) return {};
+    const std::string bytes =
+        test::make_zip({{"AppxManifest.xml", manifest}, {"AppxBlockMap.xml", test::block_map_for(manifest)}});
+    if (!staged->file.write_at(0, bytes)) return {};
+    staged->installer.release();
+    return staged->installer.path();
+  }
 
   test::TempDir dir;
   test::FakeEnvironment env;
@@ -174,6 +185,21 @@ TEST_F(VerifyInstaller, StepOrder) {
   // package stops there, before its mark is looked at.
   trust.answer = {0};
   EXPECT_EQ(verify_installer(ports(), "codex-app", file, "x86_64").error(), CODEX_PACKAGE_MISMATCH);
+  // The Codex App's own package for this machine, validly signed and marked, passes; the same
+  // package on a machine of the other architecture does not.
+  auto package = marked_package(test::manifest_with(test::codex_app_identity("x64")));
+  ASSERT_FALSE(package.empty());
+  const int checks = trust.checks;
+  auto passed = verify_installer(ports(), "codex-app", package, "x86_64");
+  EXPECT_TRUE(passed) << passed.error();
+  EXPECT_EQ(trust.checks, checks + 1) << "the signature was checked natively";
+  EXPECT_EQ(verify_installer(ports(), "codex-app", package, "aarch64").error(), CODEX_PACKAGE_MISMATCH);
+  // A fitting package that lost its mark fails on the mark, after the package was read.
+  const std::string manifest = test::manifest_with(test::codex_app_identity("x64"));
+  auto unmarked_package =
+      dir.write("unmarked.msix",
+                test::make_zip({{"AppxManifest.xml", manifest}, {"AppxBlockMap.xml", test::block_map_for(manifest)}}));
+  EXPECT_EQ(verify_installer(ports(), "codex-app", unmarked_package, "x86_64").error(), download::ZONE_MARK_FAILED);
   EXPECT_TRUE(standin.log().empty());
   // A file that lost its mark fails last.
   auto unmarked = dir.write("plain.exe", "MZ");
