@@ -546,6 +546,12 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
             return r.right > card.right + 0.5 && !el.closest(".popup");
           }).length,
           brandLabel: getComputedStyle(document.querySelector(".brand > span:last-child")).display,
+          // A card's status (version, site, warning) stays on one line.
+          wrappedStatus: [...document.querySelectorAll(".card .status")].filter((status) => {
+            const boxes = [...status.children].map((el) => el.getBoundingClientRect());
+            const firstBottom = Math.min(...boxes.map((b) => b.bottom));
+            return boxes.some((b) => b.top >= firstBottom - 1);
+          }).length,
         };
       });
       expect(metrics.scrollWidth).toBe(width);
@@ -553,6 +559,7 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
       expect(metrics.cardWidths).toBe(1);
       expect(metrics.overflowing).toBe(0);
       expect(metrics.brandLabel).not.toBe("none");
+      expect(metrics.wrappedStatus).toBe(0);
       if (width === 880) {
         expect(metrics).toMatchObject({ aside: 181, topbar: 53, hero: 125 });
       } else {
