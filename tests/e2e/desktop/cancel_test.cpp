@@ -7,6 +7,7 @@
 #include "node_dist.h"
 #include "support/app_fixture.h"
 #include "support/temp_dir.h"
+#include "throwaway_user.h"
 
 namespace rz::test {
 namespace {
@@ -23,11 +24,7 @@ TEST(NodeInstallCancel, MidDownloadLeavesNothing) {
   http::set_settings(dist.settings());
 
   AppFixture app;
-  app.ports.folders.profile_dir = dir.path() / "home";
-  app.ports.folders.local_app_data_dir = dir.path() / "data";
-  app.ports.folders.downloads_dir = dir.path() / "Downloads";
-  app.ports.env.vars["PATH"] = (dir.path() / "home/.local/bin").string();
-  fs::create_directories(dir.path() / "home");
+  use_throwaway_user(app, dir.path());
 
   auto pending = app.send("install", {{"id", "node"}, {"mirror", false}});
   bool downloading = false;
@@ -57,11 +54,7 @@ TEST(NodeInstallCancel, WhileTheIndexLoads) {
   dist.override_path("/dist/index.json", Reply::stall_after_head(200, 100000));
   http::set_settings(dist.settings());
   AppFixture app;
-  app.ports.folders.profile_dir = dir.path() / "home";
-  app.ports.folders.local_app_data_dir = dir.path() / "data";
-  app.ports.folders.downloads_dir = dir.path() / "Downloads";
-  app.ports.env.vars["PATH"] = (dir.path() / "home/.local/bin").string();
-  fs::create_directories(dir.path() / "home");
+  use_throwaway_user(app, dir.path());
 
   auto pending = app.send("install", {{"id", "node"}, {"mirror", false}});
   for (int i = 0; i < 200 && dist.requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));

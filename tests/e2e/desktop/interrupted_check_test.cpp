@@ -11,6 +11,7 @@
 #include "platform/desktop_apps.h"
 #include "support/app_fixture.h"
 #include "support/temp_dir.h"
+#include "throwaway_user.h"
 #include "unit/desktop/fakes.h"
 
 namespace rz::test {
@@ -45,11 +46,7 @@ TEST(InterruptedCheck, AnswersTheMessageAndLeavesNothing) {
 
   DyingChecks checks;  // outlives the application
   AppFixture app;
-  app.ports.folders.profile_dir = dir.path() / "home";
-  app.ports.folders.local_app_data_dir = dir.path() / "data";
-  app.ports.folders.downloads_dir = dir.path() / "Downloads";
-  app.ports.env.vars["PATH"] = (dir.path() / "home/.local/bin").string();
-  fs::create_directories(dir.path() / "home");
+  use_throwaway_user(app, dir.path());
   platform::replace_desktop_ports(&checks.ports);
 
   // A record an earlier install left: a failed install must not leave it to be acted on.
