@@ -6,6 +6,7 @@
 
 #include "cli/terminal.h"
 #include "cli/terminal_os.h"
+#include "cli/windows/path_script.h"
 #include "platform/process.h"
 
 namespace rz::cli {
@@ -35,18 +36,24 @@ Status launch_terminal(const System& system, const TerminalLaunch& launch) {
   return ok();
 }
 
-Status add_to_user_path(const System& system, platform::SecureFs&, const std::filesystem::path&,
-                        const std::filesystem::path& bin) {
+Status run_path_script(const System& system, const std::filesystem::path& bin, std::chrono::milliseconds timeout) {
   std::map<std::string, std::string> vars = platform::environment_variables();
   vars["RAZOZUZ_BIN"] = bin.string();
-  // No window, no output kept, and no time-out: the script ends by itself.
+  // No window and no output kept; at the time-out the job ends the script and all it started.
   const std::atomic<bool> never{false};
-  platform::Captured run = platform::run_captured(
-      {powershell(system), {"-NoProfile", "-NonInteractive", "-Command", POWERSHELL_PATH_SCRIPT}, std::move(vars),
-       std::nullopt},
-      {std::chrono::hours(24 * 365), 0, std::chrono::milliseconds(0)}, never);
+  platform::Captured run =
+      platform::run_captured({powershell(system),
+                              {"-NoProfile", "-NonInteractive", "-Command", POWERSHELL_PATH_SCRIPT},
+                              std::move(vars),
+                              std::nullopt},
+                             {timeout, 0, std::chrono::milliseconds(0)}, never);
   if (run.end != platform::Captured::End::Exited || run.exit_code != 0) return fail(PATH_FAILED_MESSAGE);
   return ok();
+}
+
+Status add_to_user_path(const System& system, platform::SecureFs&, const std::filesystem::path&,
+                        const std::filesystem::path& bin) {
+  return run_path_script(system, bin, PATH_SCRIPT_TIMEOUT);
 }
 
 }  // namespace rz::cli

@@ -90,12 +90,14 @@ FsResult<std::unique_ptr<FileLock>> WindowsSecureFs::lock_file(const fs::path& p
   LocalFree(descriptor);
   if (h == INVALID_HANDLE_VALUE) return sys_failure("open", path, open_error);
   auto handle = std::make_unique<LockHandle>(h);
+  // A device answers no file information, so its type is asked first.
+  if (GetFileType(h) != FILE_TYPE_DISK) return failure(FsErrorKind::NotRegular, path.string() + " is a device");
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h, &info)) return sys_failure("stat", path);
   if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     return failure(FsErrorKind::NotRegular, path.string() + " is a link");
   }
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(h) != FILE_TYPE_DISK) {
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     return failure(FsErrorKind::NotRegular, path.string() + " is not a regular file");
   }
 

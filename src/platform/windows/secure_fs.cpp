@@ -22,22 +22,18 @@ std::unexpected<FsError> sys_error(std::string_view what, const fs::path& path, 
 
 bool is_missing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
-// A reparse point whose tag is a name surrogate (symbolic links, junctions) stands for another
-// path and counts as a link; any other reparse point (deduplicated or cloud files, say) is the
-// file or folder itself.
-bool is_name_surrogate(const fs::path& path) {
+// The reparse tag of what stands at the path; one that cannot be read counts as a name
+// surrogate, the careful answer.
+DWORD reparse_tag(const fs::path& path) {
   WIN32_FIND_DATAW data{};
   HANDLE find = FindFirstFileW(path.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return true;  // unknown: the careful answer
+  if (find == INVALID_HANDLE_VALUE) return NAME_SURROGATE_TAG_BIT;
   FindClose(find);
-  return (data.dwReserved0 & 0x20000000u) != 0;
+  return data.dwReserved0;
 }
 
 EntryKind kind_of(DWORD attributes, const fs::path& path) {
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && is_name_surrogate(path)) return EntryKind::Link;
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::Directory;
-  if (attributes & FILE_ATTRIBUTE_DEVICE) return EntryKind::Special;
-  return EntryKind::Regular;
+  return entry_kind(attributes, (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? reparse_tag(path) : 0);
 }
 
 const char* describe(EntryKind kind) {
@@ -142,6 +138,13 @@ FsResult<void> create_written(const fs::path& path, std::string_view bytes, File
 
 }  // namespace
 
+EntryKind entry_kind(std::uint32_t attributes, std::uint32_t reparse_tag) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (reparse_tag & NAME_SURROGATE_TAG_BIT)) return EntryKind::Link;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::Directory;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return EntryKind::Special;
+  return EntryKind::Regular;
+}
+
 std::string owner_only_sddl(bool folder) {
   // A protected list (nothing inherited from the folder) with one entry: full access for the
   // owner rights principal, so only the owner can use it; a folder hands it on to what it holds.
@@ -172,11 +175,12 @@ FsResult<std::optional<std::string>> WindowsSecureFs::read_file(const fs::path& 
     if (is_missing(code)) return std::optional<std::string>();
     return sys_error("open", path, code);
   }
-  // Checked on the open handle, so nothing can be swapped in between.
+  // Checked on the open handle, so nothing can be swapped in between. A device (NUL, a console)
+  // answers no file information at all, so its type is asked first.
+  if (GetFileType(file.h) != FILE_TYPE_DISK) return not_regular(path, EntryKind::Special);
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file.h, &info)) return sys_error("stat", path);
   EntryKind kind = kind_of(info.dwFileAttributes, path);
-  if (GetFileType(file.h) != FILE_TYPE_DISK) kind = EntryKind::Special;
   if (kind != EntryKind::Regular) return not_regular(path, kind);
   std::string content;
   char buffer[65536];

@@ -5,6 +5,8 @@
 // point.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/secure_fs.h"
 
 namespace rz::platform {
@@ -27,6 +29,14 @@ class WindowsSecureFs final : public SecureFs {
   FsResult<std::unique_ptr<FileLock>> lock_file(const std::filesystem::path& path,
                                                 std::chrono::milliseconds wait) override;
 };
+
+// The bit of a reparse tag that marks a name surrogate (IsReparseTagNameSurrogate).
+inline constexpr std::uint32_t NAME_SURROGATE_TAG_BIT = 0x20000000u;
+
+// What an entry is from its attributes and, for a reparse point, its tag: a name surrogate
+// (symbolic link, junction) stands for another path and is a link; any other reparse point
+// (deduplicated or cloud files, say) is the file or folder itself; a device is special.
+EntryKind entry_kind(std::uint32_t attributes, std::uint32_t reparse_tag);
 
 // The SDDL of the owner-only access list of a file or a folder.
 std::string owner_only_sddl(bool folder);

@@ -22,6 +22,7 @@
 #include "platform/windows/known_folders.h"
 #include "platform/windows/secure_fs.h"
 #include "support/fakes.h"
+#include "support/run.h"
 #include "support/temp_dir.h"
 
 namespace rz::platform {
@@ -276,6 +277,51 @@ TEST(WindowsProcess, EndsTheTreeOnTimeoutAndCancel) {
     EXPECT_EQ(run.end, Captured::End::Cancelled);
     EXPECT_TRUE(gone(L"ping.exe"));
   }
+}
+
+// The id a sleeper wrote to its file, or 0 when none came within a few seconds.
+DWORD written_pid(const fs::path& file) {
+  for (int i = 0; i < 200; ++i) {
+    if (fs::exists(file)) return static_cast<DWORD>(std::stoul(test::read_file(file)));
+    std::this_thread::sleep_for(50ms);
+  }
+  return 0;
+}
+
+// The program is killed outright (no code of its own runs at its end): the job's handle is
+// closed with it, and the captured child it was waiting for ends too.
+TEST(WindowsProcess, ACapturedChildDiesWithTheProgram) {
+  test::TempDir dir;
+  const fs::path pid_file = dir.path() / "child.pid";
+  std::wstring program = (test::build_dir() / "tests" / "razozuz-test-sleeper.exe").wstring();
+  std::wstring line = L"\"" + program + L"\"";
+  SetEnvironmentVariableW(L"RAZOZUZ_SLEEPER_SPAWN", L"1");
+  SetEnvironmentVariableW(L"RAZOZUZ_SLEEPER_PID_FILE", pid_file.c_str());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION parent{};
+  BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                nullptr, &startup, &parent);
+  SetEnvironmentVariableW(L"RAZOZUZ_SLEEPER_SPAWN", nullptr);
+  SetEnvironmentVariableW(L"RAZOZUZ_SLEEPER_PID_FILE", nullptr);
+  ASSERT_TRUE(started) << GetLastError();
+  CloseHandle(parent.hThread);
+
+  const DWORD child_pid = written_pid(pid_file);
+  HANDLE child = child_pid ? OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, child_pid) : nullptr;
+  EXPECT_NE(child, nullptr) << "the captured child did not start";
+  if (child) {
+    EXPECT_EQ(WaitForSingleObject(child, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  }
+
+  ASSERT_TRUE(TerminateProcess(parent.hProcess, 9));
+  EXPECT_EQ(WaitForSingleObject(parent.hProcess, 5000), WAIT_OBJECT_0);
+  CloseHandle(parent.hProcess);
+  if (!child) return;
+  const DWORD ended = WaitForSingleObject(child, 5000);
+  EXPECT_EQ(ended, WAIT_OBJECT_0) << "the child outlived the program";
+  if (ended != WAIT_OBJECT_0) TerminateProcess(child, 1);
+  CloseHandle(child);
 }
 
 // A process is named by its id and creation time, so a later process given the same id (or
