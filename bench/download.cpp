@@ -50,9 +50,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kHost = "nodejs.org";
-constexpr const char* kPath = "/dist/v22.12.0/node-v22.12.0-linux-x64.tar.xz";
-constexpr const char* kEtag = "\"bench-256\"";
+constexpr const char* TARBALL_HOST = "nodejs.org";
+constexpr const char* TARBALL_PATH = "/dist/v22.12.0/node-v22.12.0-linux-x64.tar.xz";
+constexpr const char* TARBALL_ETAG = "\"bench-256\"";
 
 // The byte at every offset, cheap to make in blocks and different from block to block.
 void fill(std::uint64_t offset, char* out, std::size_t n) {
@@ -84,7 +84,7 @@ std::string file_sha256(const fs::path& path) {
   return hash.hex_digest();
 }
 
-// A self-signed certificate for kHost and 127.0.0.1, trusted by the clients through a CA file.
+// A self-signed certificate for TARBALL_HOST and 127.0.0.1, trusted by the clients through a CA file.
 struct Tls {
   SSL_CTX* ctx = nullptr;
   std::string ca_path;
@@ -99,12 +99,12 @@ Tls make_tls(const fs::path& dir) {
   X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
   X509_set_pubkey(cert, key);
   X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(kHost), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(TARBALL_HOST), -1, -1, 0);
   X509_set_issuer_name(cert, name);
   X509V3_CTX v3;
   X509V3_set_ctx_nodb(&v3);
   X509V3_set_ctx(&v3, cert, cert, nullptr, nullptr, 0);
-  const std::string san = std::string("DNS:") + kHost + ",IP:127.0.0.1";
+  const std::string san = std::string("DNS:") + TARBALL_HOST + ",IP:127.0.0.1";
   for (auto [nid, value] : {std::pair{NID_subject_alt_name, san.c_str()}, std::pair{NID_basic_constraints, "critical,CA:TRUE"},
                             std::pair{NID_subject_key_identifier, "hash"}}) {
     X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &v3, nid, value);
@@ -204,7 +204,7 @@ class Server {
     }
     const bool close = lower.find("\r\nconnection: close") != std::string::npos;
     std::string reply = partial ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
-    reply += std::string("ETag: ") + kEtag + "\r\nAccept-Ranges: bytes\r\nLast-Modified: Wed, 01 Jan 2025 00:00:00 GMT\r\n";
+    reply += std::string("ETag: ") + TARBALL_ETAG + "\r\nAccept-Ranges: bytes\r\nLast-Modified: Wed, 01 Jan 2025 00:00:00 GMT\r\n";
     if (partial)
       reply += "Content-Range: bytes " + std::to_string(start) + "-" + std::to_string(last) + "/" + std::to_string(size_) + "\r\n";
     reply += "Content-Length: " + std::to_string(last - start + 1) + "\r\n\r\n";
@@ -282,7 +282,7 @@ bool have(const char* program) {
 int engine_child(const std::string& target, const std::string& timing) {
   rz::download::DownloadRequest request;
   request.client = *rz::download::download_client("node");
-  request.url = std::string("https://") + kHost + kPath;
+  request.url = std::string("https://") + TARBALL_HOST + TARBALL_PATH;
   request.path = target;
   auto file = rz::download::OutputFile::create_new(target);
   if (!file) return 2;
@@ -333,7 +333,7 @@ int main(int argc, char** argv) {
   const fs::path engine_out = dir / "engine.bin";
   const fs::path engine_timing = dir / "engine.seconds";
   Run engine = run({fs::canonical("/proc/self/exe").string(), "--engine", engine_out.string(), engine_timing.string()},
-                   {std::string("RAZOZUZ_CONNECT_TO=") + kHost + ":443:127.0.0.1:" + port, "RAZOZUZ_CA_FILE=" + tls.ca_path,
+                   {std::string("RAZOZUZ_CONNECT_TO=") + TARBALL_HOST + ":443:127.0.0.1:" + port, "RAZOZUZ_CA_FILE=" + tls.ca_path,
                     "NO_PROXY=*", "no_proxy=*"});
   const double engine_process_seconds = engine.seconds;
   std::ifstream(engine_timing) >> engine.seconds;
@@ -345,12 +345,13 @@ int main(int argc, char** argv) {
 
   const fs::path curl_out = dir / "curl.bin";
   Run curl = run({"curl", "-s", "-f", "-o", curl_out.string(), "--cacert", tls.ca_path, "--connect-to",
-                  std::string(kHost) + ":443:127.0.0.1:" + port, std::string("https://") + kHost + kPath});
+                  std::string(TARBALL_HOST) + ":443:127.0.0.1:" + port,
+                  std::string("https://") + TARBALL_HOST + TARBALL_PATH});
   const double curl_mibs = report("curl (1 conn)", curl, curl_out);
 
   double aria3 = 0, aria4 = 0;
   if (have("aria2c")) {
-    const std::string url = "https://127.0.0.1:" + port + kPath;
+    const std::string url = "https://127.0.0.1:" + port + TARBALL_PATH;
     for (int n : {3, 4}) {
       const std::string name = "aria" + std::to_string(n) + ".bin";
       Run r = run({"aria2c", "-q", "--allow-overwrite=true", "--ca-certificate=" + tls.ca_path, "-x", std::to_string(n),

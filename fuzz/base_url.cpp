@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input = rz::fuzz::as_text(data, size);
   auto accepted = rz::catalog::parse_base_url(input);
   if (!accepted) {
-    if (accepted.error() != rz::catalog::kBaseUrlMessage) rz::fuzz::finding("refused with another message", input);
+    if (accepted.error() != rz::catalog::BASE_URL_MESSAGE) rz::fuzz::finding("refused with another message", input);
     return 0;
   }
   const std::string& out = *accepted;

@@ -13,7 +13,7 @@ namespace {
 
 // A well-formed Ed25519 public key (the first test key of RFC 8032): no fuzzed input carries a
 // signature made with it.
-constexpr std::string_view kUnusedKey = "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=";
+constexpr std::string_view UNUSED_KEY = "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=";
 
 }  // namespace
 
@@ -31,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (*again != *catalog) rz::fuzz::finding("the written catalog reads back differently:\n" + text, input);
   }
   if (auto envelope = rz::catalog::read_envelope(input)) (void)rz::catalog::read_catalog(envelope->payload);
-  if (rz::catalog::verify_envelope(input, kUnusedKey)) rz::fuzz::finding("an unsigned envelope passed", input);
+  if (rz::catalog::verify_envelope(input, UNUSED_KEY)) rz::fuzz::finding("an unsigned envelope passed", input);
   return 0;
 }

@@ -17,11 +17,11 @@ constexpr const char* KEY_NEEDED_MESSAGE = "请为所选站点填写 API Key。"
 constexpr const char* UNSUPPORTED_APP_MESSAGE = "不支持的应用";
 constexpr const char* KEY_STATE_UNKNOWN_MESSAGE = "无法确认原有密钥状态，请稍后重试。";
 constexpr const char* NOT_RECORDED_MESSAGE = "已写入配置，但无法记录密钥编号，请勿重复配置。";
-constexpr std::size_t kMaxKeyBytes = 4096;
+constexpr std::size_t MAX_KEY_BYTES = 4096;
 constexpr std::string_view STANDARD_SITE = "razozuz";
 
 bool is_key_text(std::string_view key) {
-  if (key.empty() || key.size() > kMaxKeyBytes) return false;
+  if (key.empty() || key.size() > MAX_KEY_BYTES) return false;
   for (unsigned char c : key) {
     if (c < 0x21 || c > 0x7E) return false;
   }

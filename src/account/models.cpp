@@ -16,13 +16,13 @@ namespace {
 constexpr const char* KEY_MESSAGE = "请输入完整的 API Key。";
 constexpr const char* GPT_LIST_UNAVAILABLE_MESSAGE = "暂时无法获取 Razozuz 模型列表，可手动填写模型名称。";
 constexpr const char* CHECK_UNAVAILABLE_MESSAGE = "暂时无法检测模型，可手动填写。";
-constexpr std::size_t kMaxKeyBytes = 4096;
+constexpr std::size_t MAX_KEY_BYTES = 4096;
 
-constexpr std::string_view kExcludedWords[] = {"tts",       "image",      "audio",     "video",
+constexpr std::string_view EXCLUDED_WORDS[] = {"tts",       "image",      "audio",     "video",
                                                "realtime",  "embedding",  "embeddings", "transcribe"};
 
 bool is_key_text(std::string_view key) {
-  if (key.empty() || key.size() > kMaxKeyBytes) return false;
+  if (key.empty() || key.size() > MAX_KEY_BYTES) return false;
   for (unsigned char c : key) {
     if (c < 0x21 || c > 0x7E) return false;
   }
@@ -46,7 +46,7 @@ bool has_excluded_piece(std::string_view lowered) {
     std::size_t end = lowered.find_first_of("-_/", start);
     if (end == std::string_view::npos) end = lowered.size();
     std::string_view piece = lowered.substr(start, end - start);
-    for (auto word : kExcludedWords) {
+    for (auto word : EXCLUDED_WORDS) {
       if (piece == word) return true;
     }
     start = end + 1;
@@ -201,7 +201,7 @@ Result<std::string> models_url(const std::optional<std::string>& base_url) {
   if (!base_url) return std::string(app::ENT_ORIGIN) + "/v1/models";
   const std::string normalised = RZ_TRY(catalog::parse_base_url(*base_url));
   auto url = url::parse(normalised);
-  if (!url) return fail(std::string(catalog::kBaseUrlMessage));
+  if (!url) return fail(std::string(catalog::BASE_URL_MESSAGE));
   std::string path = url->path;
   while (path.ends_with('/')) path.pop_back();
   ends_with_strip(path, "/chat/completions");

@@ -6,7 +6,7 @@
 namespace rz::app {
 
 namespace {
-constexpr auto kIdleExit = std::chrono::seconds(10);
+constexpr auto IDLE_EXIT_AFTER = std::chrono::seconds(10);
 }
 
 ThreadPool::ThreadPool(std::string name, std::size_t min_threads, std::size_t max_threads)
@@ -41,7 +41,7 @@ void ThreadPool::worker() {
     if (queue_.empty()) {
       if (stopping_) break;
       ++idle_;
-      bool woke = wake_.wait_for(lock, kIdleExit, [&] { return stopping_ || !queue_.empty(); });
+      bool woke = wake_.wait_for(lock, IDLE_EXIT_AFTER, [&] { return stopping_ || !queue_.empty(); });
       --idle_;
       if (!woke && threads_ > min_threads_) break;
       continue;

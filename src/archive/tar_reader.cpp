@@ -9,11 +9,11 @@ namespace rz::archive {
 
 namespace {
 
-constexpr std::size_t kBlock = 512;
+constexpr std::size_t TAR_BLOCK_BYTES = 512;
 // Long names and pax records larger than this are not names of any archive we unpack.
-constexpr std::uint64_t kMaxRecord = 1024 * 1024;
+constexpr std::uint64_t MAX_RECORD_BYTES = 1024 * 1024;
 
-using Block = std::array<char, kBlock>;
+using Block = std::array<char, TAR_BLOCK_BYTES>;
 
 std::string field(const Block& b, std::size_t offset, std::size_t length) {
   const char* start = b.data() + offset;
@@ -52,7 +52,7 @@ bool checksum_ok(const Block& b) {
   auto stored = number(b, 148, 8);
   if (!stored) return false;
   std::uint64_t sum = 0;
-  for (std::size_t i = 0; i < kBlock; ++i) {
+  for (std::size_t i = 0; i < TAR_BLOCK_BYTES; ++i) {
     sum += (i >= 148 && i < 156) ? ' ' : static_cast<unsigned char>(b[i]);
   }
   return sum == *stored;
@@ -62,7 +62,7 @@ bool all_zero(const Block& b) {
   return std::all_of(b.begin(), b.end(), [](char c) { return c == 0; });
 }
 
-std::uint64_t padded(std::uint64_t size) { return (size + kBlock - 1) / kBlock * kBlock; }
+std::uint64_t padded(std::uint64_t size) { return (size + TAR_BLOCK_BYTES - 1) / TAR_BLOCK_BYTES * TAR_BLOCK_BYTES; }
 
 struct PaxValues {
   std::optional<std::string> path, linkpath;
@@ -78,7 +78,7 @@ std::expected<PaxValues, std::string> parse_pax(const std::string& text) {
     if (space == std::string::npos) return std::unexpected(std::string("bad pax record"));
     std::uint64_t len = 0;
     for (std::size_t i = pos; i < space; ++i) {
-      if (text[i] < '0' || text[i] > '9' || len > kMaxRecord) {
+      if (text[i] < '0' || text[i] > '9' || len > MAX_RECORD_BYTES) {
         return std::unexpected(std::string("bad pax record length"));
       }
       len = len * 10 + (text[i] - '0');
@@ -111,7 +111,7 @@ std::expected<PaxValues, std::string> parse_pax(const std::string& text) {
 }  // namespace
 
 std::expected<std::string, std::string> TarReader::read_record_text(std::uint64_t size) {
-  if (size > kMaxRecord) return std::unexpected(std::string("an extended header is too large"));
+  if (size > MAX_RECORD_BYTES) return std::unexpected(std::string("an extended header is too large"));
   std::string text(padded(size), '\0');
   if (auto r = in_.read(text.data(), text.size()); !r) return std::unexpected(r.error());
   text.resize(size);

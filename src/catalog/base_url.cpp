@@ -7,19 +7,19 @@ namespace rz::catalog {
 
 namespace {
 
-constexpr std::size_t kMaxBytes = 2048;
+constexpr std::size_t MAX_BASE_URL_BYTES = 2048;
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
 }  // namespace
 
 Result<std::string> parse_base_url(std::string_view text) {
-  auto refuse = [] { return fail(std::string(kBaseUrlMessage)); };
+  auto refuse = [] { return fail(std::string(BASE_URL_MESSAGE)); };
 
   const std::string_view trimmed = trim_unicode_white_space(text);
   const std::size_t separator = trimmed.find("://");
   if (separator == std::string_view::npos) return refuse();
-  if (trimmed.size() > kMaxBytes) return refuse();
+  if (trimmed.size() > MAX_BASE_URL_BYTES) return refuse();
 
   const std::string scheme = to_ascii_lower(trimmed.substr(0, separator));
   if (scheme != "http" && scheme != "https") return refuse();
@@ -43,7 +43,7 @@ Result<std::string> parse_base_url(std::string_view text) {
   if (!url || !url->host || url->host->empty()) return refuse();
   if (url->port && *url->port == 0) return refuse();
   std::string normal = url->href();
-  if (normal.size() > kMaxBytes) return refuse();
+  if (normal.size() > MAX_BASE_URL_BYTES) return refuse();
   while (!normal.empty() && normal.back() == '/') normal.pop_back();
   return normal;
 }

@@ -9,7 +9,7 @@
 namespace rz::catalog {
 
 // The one message of every refusal.
-inline constexpr std::string_view kBaseUrlMessage =
+inline constexpr std::string_view BASE_URL_MESSAGE =
     "请填写完整的 HTTP 或 HTTPS 地址，不要包含账号、密码、查询参数或片段。";
 
 // Accepts an http or https address with a host and without user info, query, fragment,

@@ -7,7 +7,7 @@ namespace {
 
 // No catalog nests deeper than a few levels; the limit keeps the tree shallow enough that its
 // recursive destruction stays far from the stack's end.
-constexpr std::size_t kMaxDepth = 128;
+constexpr std::size_t MAX_DOCUMENT_DEPTH = 128;
 
 class TreeBuilder {
  public:
@@ -66,8 +66,8 @@ class TreeBuilder {
 
  private:
   bool open(JsonNode::Kind kind) {
-    if (stack_.size() >= kMaxDepth) {
-      error_ = "nesting deeper than " + std::to_string(kMaxDepth) + " levels";
+    if (stack_.size() >= MAX_DOCUMENT_DEPTH) {
+      error_ = "nesting deeper than " + std::to_string(MAX_DOCUMENT_DEPTH) + " levels";
       return false;
     }
     JsonNode n;

@@ -5,9 +5,9 @@
 namespace rz::config {
 namespace {
 
-constexpr std::string_view kClaudeFiles[] = {"settings.json"};
-constexpr std::string_view kCodexFiles[] = {"config.toml", "auth.json"};
-constexpr std::string_view kWorkBuddyFiles[] = {"models.json"};
+constexpr std::string_view CLAUDE_FILES[] = {"settings.json"};
+constexpr std::string_view CODEX_FILES[] = {"config.toml", "auth.json"};
+constexpr std::string_view WORKBUDDY_FILES[] = {"models.json"};
 
 }  // namespace
 
@@ -47,9 +47,9 @@ std::string_view tool_default_folder(Tool tool) {
 
 std::span<const std::string_view> tool_files(Tool tool) {
   switch (tool) {
-    case Tool::Claude: return kClaudeFiles;
-    case Tool::Codex: return kCodexFiles;
-    case Tool::WorkBuddy: return kWorkBuddyFiles;
+    case Tool::Claude: return CLAUDE_FILES;
+    case Tool::Codex: return CODEX_FILES;
+    case Tool::WorkBuddy: return WORKBUDDY_FILES;
   }
   return {};
 }

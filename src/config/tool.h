@@ -13,7 +13,7 @@ namespace rz::config {
 
 enum class Tool { Claude, Codex, WorkBuddy };
 
-inline constexpr std::array<Tool, 3> kTools = {Tool::Claude, Tool::Codex, Tool::WorkBuddy};
+inline constexpr std::array<Tool, 3> ALL_TOOLS = {Tool::Claude, Tool::Codex, Tool::WorkBuddy};
 
 // "Claude", "Codex", "WorkBuddy": names the backup file.
 std::string_view tool_display_name(Tool tool);

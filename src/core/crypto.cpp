@@ -144,15 +144,15 @@ class Curve25519Field {
 };
 
 // The group order L = 2^252 + 27742317777372353535851937790883648493, little-endian.
-constexpr unsigned char kGroupOrder[32] = {
+constexpr unsigned char GROUP_ORDER[32] = {
     0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14,
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10};
 
 // s (little-endian) < L.
 bool is_canonical_scalar(const unsigned char* s) {
   for (int i = 31; i >= 0; --i) {
-    if (s[i] < kGroupOrder[i]) return true;
-    if (s[i] > kGroupOrder[i]) return false;
+    if (s[i] < GROUP_ORDER[i]) return true;
+    if (s[i] > GROUP_ORDER[i]) return false;
   }
   return false;  // equal to L
 }
@@ -200,13 +200,13 @@ std::string Sha256::hex_digest() {
 }
 
 std::string to_hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
+  static constexpr char HEX_DIGITS[] = "0123456789abcdef";
   std::string out;
   out.reserve(bytes.size() * 2);
   for (char c : bytes) {
     auto b = static_cast<unsigned char>(c);
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
+    out += HEX_DIGITS[b >> 4];
+    out += HEX_DIGITS[b & 15];
   }
   return out;
 }

@@ -187,7 +187,7 @@ class CappedSax {
     if (depth_ > limit_) {
       if (!out_.too_deep) {
         out_.too_deep = true;
-        for (std::size_t i = 0; i < path_.size() && i < kCappedPathLength; ++i) out_.too_deep_at.push_back(path_[i]);
+        for (std::size_t i = 0; i < path_.size() && i < CAPPED_PATH_LENGTH; ++i) out_.too_deep_at.push_back(path_[i]);
       }
       skipped_at_ = depth_;
       return true;

@@ -47,7 +47,7 @@ Result<Json> parse_json_unique(std::string_view text, const UniqueMember& unique
 // The deepest nesting of arrays and objects accepted in a command's arguments from outside the
 // program (the window's bridge, razozuz-invoke). Copying or printing a value walks it
 // recursively, so a deeper one is refused before it is ever built.
-inline constexpr std::size_t kMaxArgumentDepth = 512;
+inline constexpr std::size_t MAX_ARGUMENT_DEPTH = 512;
 
 // JSON read as nlohmann's lenient reader does (the last of repeated names wins), except that
 // nothing nested deeper than `limit` levels is built: the reader itself does not recurse, and a
@@ -56,10 +56,10 @@ struct CappedJson {
   Json value;  // discarded when the text is no JSON
   bool too_deep = false;
   // Where the limit was first passed: the member names leading there from the root ("[]" for
-  // an array element), at most the first `kCappedPathLength` of them.
+  // an array element), at most the first `CAPPED_PATH_LENGTH` of them.
   std::vector<std::string> too_deep_at;
 };
-inline constexpr std::size_t kCappedPathLength = 4;
+inline constexpr std::size_t CAPPED_PATH_LENGTH = 4;
 CappedJson parse_json_capped(std::string_view text, std::size_t limit);
 
 }  // namespace rz

@@ -16,7 +16,7 @@ using namespace detail;
 
 namespace {
 
-constexpr char32_t kEof = 0xFFFFFFFF;
+constexpr char32_t END_OF_INPUT = 0xFFFFFFFF;
 
 bool is_ascii_alpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
@@ -179,7 +179,7 @@ std::optional<Record> basic_parse(std::u32string_view input, const Record* base)
 
   const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(input.size());
   for (std::ptrdiff_t pointer = 0;; ++pointer) {
-    const char32_t c = pointer < size && pointer >= 0 ? input[pointer] : kEof;
+    const char32_t c = pointer < size && pointer >= 0 ? input[pointer] : END_OF_INPUT;
     auto remaining = [&]() -> std::u32string_view {
       return pointer + 1 < size ? input.substr(pointer + 1) : std::u32string_view();
     };
@@ -280,7 +280,7 @@ std::optional<Record> basic_parse(std::u32string_view input, const Record* base)
           } else if (c == '#') {
             url.fragment = std::string();
             state = State::Fragment;
-          } else if (c != kEof) {
+          } else if (c != END_OF_INPUT) {
             url.query.reset();
             shorten_path(url);
             state = State::Path;
@@ -333,7 +333,7 @@ std::optional<Record> basic_parse(std::u32string_view input, const Record* base)
             append_percent_encoded(target, code_point, EncodeSet::Userinfo);
           }
           buffer.clear();
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' ||
+        } else if (c == END_OF_INPUT || c == '/' || c == '?' || c == '#' ||
                    (url.special() && c == '\\')) {
           if (at_sign_seen && buffer.empty()) return std::nullopt;
           pointer -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
@@ -352,7 +352,7 @@ std::optional<Record> basic_parse(std::u32string_view input, const Record* base)
           url.host = std::move(*host);
           buffer.clear();
           state = State::Port;
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' ||
+        } else if (c == END_OF_INPUT || c == '/' || c == '?' || c == '#' ||
                    (url.special() && c == '\\')) {
           --pointer;
           if (url.special() && buffer.empty()) return std::nullopt;
@@ -371,7 +371,7 @@ std::optional<Record> basic_parse(std::u32string_view input, const Record* base)
       case State::Port:
         if (is_ascii_digit(c)) {
           buffer.push_back(c);
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' ||
+        } else if (c == END_OF_INPUT || c == '/' || c == '?' || c == '#' ||
                    (url.special() && c == '\\')) {
           if (!buffer.empty()) {
             std::uint32_t port = 0;
@@ -409,7 +409,7 @@ std::optional<Record> basic_parse(std::u32string_view input, const Record* base)
           } else if (c == '#') {
             url.fragment = std::string();
             state = State::Fragment;
-          } else if (c != kEof) {
+          } else if (c != END_OF_INPUT) {
             url.query.reset();
             if (!starts_with_windows_drive_letter(rest())) {
               shorten_path(url);
@@ -442,7 +442,7 @@ std::optional<Record> basic_parse(std::u32string_view input, const Record* base)
         break;
 
       case State::FileHost:
-        if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {
+        if (c == END_OF_INPUT || c == '/' || c == '\\' || c == '?' || c == '#') {
           --pointer;
           if (is_windows_drive_letter(buffer)) {
             // The buffer is kept: the path state takes it as the first segment.
@@ -473,14 +473,14 @@ std::optional<Record> basic_parse(std::u32string_view input, const Record* base)
         } else if (c == '#') {
           url.fragment = std::string();
           state = State::Fragment;
-        } else if (c != kEof) {
+        } else if (c != END_OF_INPUT) {
           state = State::Path;
           if (c != '/') --pointer;
         }
         break;
 
       case State::Path:
-        if (c == kEof || c == '/' || (url.special() && c == '\\') || c == '?' || c == '#') {
+        if (c == END_OF_INPUT || c == '/' || (url.special() && c == '\\') || c == '?' || c == '#') {
           const bool slash = c == '/' || (url.special() && c == '\\');
           if (is_double_dot_segment(buffer)) {
             shorten_path(url);
@@ -522,13 +522,13 @@ std::optional<Record> basic_parse(std::u32string_view input, const Record* base)
           const bool before_query_or_fragment =
               !next.empty() && (next.front() == '?' || next.front() == '#');
           url.path.front() += before_query_or_fragment ? "%20" : " ";
-        } else if (c != kEof) {
+        } else if (c != END_OF_INPUT) {
           append_percent_encoded(url.path.front(), c, EncodeSet::C0Control);
         }
         break;
 
       case State::Query:
-        if (c == '#' || c == kEof) {
+        if (c == '#' || c == END_OF_INPUT) {
           const EncodeSet set = url.special() ? EncodeSet::SpecialQuery : EncodeSet::Query;
           for (char32_t code_point : buffer) append_percent_encoded(*url.query, code_point, set);
           buffer.clear();
@@ -542,7 +542,7 @@ std::optional<Record> basic_parse(std::u32string_view input, const Record* base)
         break;
 
       case State::Fragment:
-        if (c != kEof) append_percent_encoded(*url.fragment, c, EncodeSet::Fragment);
+        if (c != END_OF_INPUT) append_percent_encoded(*url.fragment, c, EncodeSet::Fragment);
         break;
     }
 

@@ -127,13 +127,13 @@ void append_percent_encoded(std::string& out, char32_t code_point, EncodeSet set
     out.push_back(static_cast<char>(code_point));
     return;
   }
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
   std::string bytes;
   append_utf8(bytes, code_point);
   for (unsigned char b : bytes) {
     out.push_back('%');
-    out.push_back(kHex[b >> 4]);
-    out.push_back(kHex[b & 0x0F]);
+    out.push_back(HEX_DIGITS[b >> 4]);
+    out.push_back(HEX_DIGITS[b & 0x0F]);
   }
 }
 

@@ -205,7 +205,7 @@ std::optional<std::string> parse_ipv6(std::string_view input) {
     }
     i = j;
   }
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char HEX_DIGITS[] = "0123456789abcdef";
   std::string out = "[";
   bool ignore0 = false;
   for (int i = 0; i < 8; ++i) {
@@ -219,7 +219,7 @@ std::optional<std::string> parse_ipv6(std::string_view input) {
     std::string piece;
     unsigned v = address[i];
     do {
-      piece.insert(piece.begin(), kHex[v & 0xF]);
+      piece.insert(piece.begin(), HEX_DIGITS[v & 0xF]);
       v >>= 4;
     } while (v != 0);
     out += piece;

@@ -43,7 +43,7 @@ class Args {
 // floating point `1.5`, string "x", sequence, map.
 std::string describe_json_value(const Json& value);
 
-// The failure for arguments that nest deeper than kMaxArgumentDepth under their member `key`.
+// The failure for arguments that nest deeper than MAX_ARGUMENT_DEPTH under their member `key`.
 std::string arguments_too_deep_message(std::string_view command, std::string_view key);
 
 }  // namespace rz::lib

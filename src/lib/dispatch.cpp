@@ -31,7 +31,7 @@ struct Command {
 constexpr Runs Task = Runs::Task;
 constexpr Runs Inline = Runs::Inline;
 
-const std::array<Command, 26> kCommands = {{
+const std::array<Command, 26> COMMAND_ENTRIES = {{
     {{"detect", Task, false}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
        TAKE(id, args.string("id"));
@@ -161,9 +161,9 @@ const std::array<Command, 26> kCommands = {{
 #undef ARGS
 #undef TAKE
 
-const std::array<CommandInfo, 26> kInfos = [] {
+const std::array<CommandInfo, 26> COMMAND_INFOS = [] {
   std::array<CommandInfo, 26> infos{};
-  for (std::size_t i = 0; i < kCommands.size(); ++i) infos[i] = kCommands[i].info;
+  for (std::size_t i = 0; i < COMMAND_ENTRIES.size(); ++i) infos[i] = COMMAND_ENTRIES[i].info;
   return infos;
 }();
 
@@ -175,7 +175,7 @@ const Command* find_command(std::string_view name) {
     case 18: case 21: break;
     default: return nullptr;
   }
-  for (const auto& command : kCommands) {
+  for (const auto& command : COMMAND_ENTRIES) {
     if (command.info.name.size() == name.size() && command.info.name == name) return &command;
   }
   return nullptr;
@@ -201,7 +201,7 @@ void answer(const app::AppHandle& app, const Command& command, const Request& re
 
 }  // namespace
 
-std::span<const CommandInfo> command_table() { return kInfos; }
+std::span<const CommandInfo> command_table() { return COMMAND_INFOS; }
 
 Status check_arguments(const app::AppHandle& app, std::string_view name, const Json& args) {
   const Command* command = find_command(name);

@@ -10,7 +10,7 @@ namespace rz::shell {
 namespace {
 
 // Kept free of anything that changes per run, so its digest is a constant of the build.
-constexpr std::string_view kBridgeScript = R"js((function (key) {
+constexpr std::string_view BRIDGE_SCRIPT = R"js((function (key) {
   "use strict";
   if (window.top !== window) return;
   if (location.protocol !== "app:" || location.host !== "localhost") return;
@@ -123,10 +123,10 @@ Result<DialogOptions> dialog_options(const Json& args) {
 
 }  // namespace
 
-std::string_view bridge_script_body() { return kBridgeScript; }
+std::string_view bridge_script_body() { return BRIDGE_SCRIPT; }
 
 std::string bridge_script(std::string_view invoke_key) {
-  return std::string(kBridgeScript) + "(" + quoted(invoke_key) + ");";
+  return std::string(BRIDGE_SCRIPT) + "(" + quoted(invoke_key) + ");";
 }
 
 std::string event_dispatch_script(std::string_view event, std::string_view payload_json) {
@@ -149,7 +149,7 @@ bool is_app_page(std::string_view uri) {
 void Bridge::handle(std::string_view message, std::string_view page_uri, std::string_view window,
                     lib::Responder reply) {
   // The arguments sit one level below the message's own object.
-  CappedJson read = parse_json_capped(message, kMaxArgumentDepth + 1);
+  CappedJson read = parse_json_capped(message, MAX_ARGUMENT_DEPTH + 1);
   const Json& parsed = read.value;
   auto key = string_member(parsed, "key");
   auto cmd = string_member(parsed, "cmd");

@@ -9,7 +9,7 @@ namespace {
 // The default sets of the shell's built-in plugins (app, event, image, menu, path, resources,
 // tray, webview, window without start_dragging), plus window start_dragging and dialog open.
 // Nothing of the clipboard, opener or updater plugins: those are used from native code only.
-constexpr std::array<std::string_view, 99> kGranted = {{
+constexpr std::array<std::string_view, 99> GRANTED_PLUGIN_COMMANDS = {{
     "plugin:app|bundle_type",
     "plugin:app|identifier",
     "plugin:app|name",
@@ -111,15 +111,15 @@ constexpr std::array<std::string_view, 99> kGranted = {{
     "plugin:window|title",
 }};
 
-static_assert(std::ranges::is_sorted(kGranted));
+static_assert(std::ranges::is_sorted(GRANTED_PLUGIN_COMMANDS));
 
 }  // namespace
 
-std::span<const std::string_view> granted_plugin_commands() { return kGranted; }
+std::span<const std::string_view> granted_plugin_commands() { return GRANTED_PLUGIN_COMMANDS; }
 
 PluginAccess plugin_access(std::string_view key, std::string_view window, bool app_origin) {
   if (window != "main" || !app_origin) return PluginAccess::Refused;
-  return std::ranges::binary_search(kGranted, key) ? PluginAccess::Allowed : PluginAccess::Refused;
+  return std::ranges::binary_search(GRANTED_PLUGIN_COMMANDS, key) ? PluginAccess::Allowed : PluginAccess::Refused;
 }
 
 }  // namespace rz::shell

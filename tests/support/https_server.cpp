@@ -196,10 +196,10 @@ struct Connection {
 };
 
 std::optional<HttpRequest> read_request(Connection& c) {
-  constexpr std::size_t kMaxLine = 65536;
+  constexpr std::size_t MAX_LINE_BYTES = 65536;
   HttpRequest req;
-  auto line = c.read_line(kMaxLine);
-  while (line && line->empty()) line = c.read_line(kMaxLine);  // stray CRLF between requests
+  auto line = c.read_line(MAX_LINE_BYTES);
+  while (line && line->empty()) line = c.read_line(MAX_LINE_BYTES);  // stray CRLF between requests
   if (!line) return std::nullopt;
   auto sp1 = line->find(' ');
   auto sp2 = line->rfind(' ');
@@ -208,7 +208,7 @@ std::optional<HttpRequest> read_request(Connection& c) {
   req.target = line->substr(sp1 + 1, sp2 - sp1 - 1);
   req.version = line->substr(sp2 + 1);
   for (;;) {
-    auto h = c.read_line(kMaxLine);
+    auto h = c.read_line(MAX_LINE_BYTES);
     if (!h) return std::nullopt;
     if (h->empty()) break;
     auto colon = h->find(':');
@@ -219,11 +219,11 @@ std::optional<HttpRequest> read_request(Connection& c) {
   auto te = req.header("transfer-encoding");
   if (te && te->find("chunked") != std::string::npos) {
     for (;;) {
-      auto size_line = c.read_line(kMaxLine);
+      auto size_line = c.read_line(MAX_LINE_BYTES);
       if (!size_line) return std::nullopt;
       std::size_t size = std::stoul(*size_line, nullptr, 16);
       if (size == 0) {
-        while (auto trailer = c.read_line(kMaxLine))
+        while (auto trailer = c.read_line(MAX_LINE_BYTES))
           if (trailer->empty()) break;
         break;
       }

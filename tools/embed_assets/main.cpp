@@ -77,19 +77,19 @@ std::string source_text(const fs::path& dist, const std::vector<File>& files) {
       "namespace rz::shell {\nnamespace {\n\n";
   for (std::size_t i = 0; i < files.size(); ++i) {
     out += "// " + files[i].path + "\n";
-    out += "constexpr char kData" + std::to_string(i) + "[] =\n    " + literal(compress(files[i].bytes)) + ";\n\n";
+    out += "constexpr char ASSET_DATA" + std::to_string(i) + "[] =\n    " + literal(compress(files[i].bytes)) + ";\n\n";
   }
   if (files.empty()) {
     out += "}  // namespace\n\nstd::span<const EmbeddedAsset> embedded_assets() { return {}; }\n";
   } else {
-    out += "const EmbeddedAsset kTable[] = {\n";
+    out += "const EmbeddedAsset ASSET_TABLE[] = {\n";
     for (std::size_t i = 0; i < files.size(); ++i) {
-      std::string data = "kData" + std::to_string(i);
+      std::string data = "ASSET_DATA" + std::to_string(i);
       out += "    {" + literal(files[i].path) + ", " + literal(std::string(rz::shell::content_type_for(files[i].path))) +
              ", std::string_view(" + data + ", sizeof " + data + " - 1), " + std::to_string(files[i].bytes.size()) +
              "},\n";
     }
-    out += "};\n\n}  // namespace\n\nstd::span<const EmbeddedAsset> embedded_assets() { return kTable; }\n";
+    out += "};\n\n}  // namespace\n\nstd::span<const EmbeddedAsset> embedded_assets() { return ASSET_TABLE; }\n";
   }
   out += "\nstd::string_view embedded_assets_source() { return " + literal(dist.string()) + "; }\n\n";
   out += "}  // namespace rz::shell\n";

@@ -55,7 +55,7 @@ std::string run_call(const rz::app::AppHandle& app, const Call& call) {
   if (call.args) {
     args = *call.args;
   } else if (call.args_text) {
-    auto read = rz::parse_json_capped(*call.args_text, rz::kMaxArgumentDepth);
+    auto read = rz::parse_json_capped(*call.args_text, rz::MAX_ARGUMENT_DEPTH);
     if (read.too_deep) {
       return answer_line(rz::lib::reply_text(rz::fail(too_deep_refusal(call.name, read.too_deep_at))));
     }
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     while (std::getline(in, line)) {
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
       // Arguments may nest one level less deep here: they sit inside the line's object.
-      auto read = rz::parse_json_capped(line, rz::kMaxArgumentDepth + 1);
+      auto read = rz::parse_json_capped(line, rz::MAX_ARGUMENT_DEPTH + 1);
       Json& item = read.value;
       const bool deep_args = read.too_deep && read.too_deep_at.size() >= 2 && read.too_deep_at[0] == "args";
       if (item.is_discarded() || !item.is_object() || !item.contains("cmd") || !item["cmd"].is_string() ||

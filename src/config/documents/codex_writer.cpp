@@ -7,7 +7,7 @@
 namespace rz::config {
 namespace {
 
-std::unexpected<std::string> codex_failure() { return fail(std::string(kCodexTomlMessage)); }
+std::unexpected<std::string> codex_failure() { return fail(std::string(CODEX_TOML_MESSAGE)); }
 
 std::string without_trailing_slashes(std::string_view text) {
   while (!text.empty() && text.back() == '/') text.remove_suffix(1);
@@ -65,13 +65,13 @@ Result<std::vector<std::string>> write_codex(CodexDocuments& documents, std::str
   if (model) {
     RZ_CHECK(set_codex_toml_key(config, {}, "model", *model));
   } else if (empty_root && site != "custom") {
-    RZ_CHECK(set_codex_toml_key(config, {}, "model", std::string(kDefaultModel)));
+    RZ_CHECK(set_codex_toml_key(config, {}, "model", std::string(DEFAULT_MODEL)));
   }
 
   RZ_CHECK(ensure_toml_table(config, {}, "model_providers"));
   RZ_CHECK(ensure_toml_table(config, {"model_providers"}, id));
   const TomlPath provider = {"model_providers", id};
-  for (std::string_view credential : kCredentialKeys) {
+  for (std::string_view credential : CREDENTIAL_KEYS) {
     if (!config.remove(provider, credential)) return codex_failure();
   }
   const TomlNode* table = config.table(provider);
@@ -88,10 +88,10 @@ Result<std::vector<std::string>> write_codex(CodexDocuments& documents, std::str
   }
 
   JsonDocument& auth = documents.auth_json;
-  if (!auth.root().is_object()) return fail(std::string(kJsonMessage));
+  if (!auth.root().is_object()) return fail(std::string(JSON_MESSAGE));
   if (!set_json_property(auth, {}, "auth_mode", std::string("apikey")) ||
       !set_json_property(auth, {}, "OPENAI_API_KEY", std::string(key))) {
-    return fail(std::string(kJsonMessage));
+    return fail(std::string(JSON_MESSAGE));
   }
 
   // Read the result back (every edit has re-read what it changed): it must name our table with

@@ -214,7 +214,7 @@ class Parser {
     while (true) {
       if (pos_ >= s_.size()) return error("unterminated object");
       if (s_[pos_] == '}') break;
-      if (!node.members.empty() && node.commas.back() == kNoComma) return error("missing comma");
+      if (!node.members.empty() && node.commas.back() == NO_COMMA) return error("missing comma");
       JsonMember member;
       member.name_begin = pos_;
       if (s_[pos_] == '"') {
@@ -239,7 +239,7 @@ class Parser {
         RZ_CHECK(trivia());
         if (!relaxed_ && pos_ < s_.size() && s_[pos_] == '}') return error("trailing comma");
       } else {
-        node.commas.push_back(kNoComma);
+        node.commas.push_back(NO_COMMA);
       }
     }
     node.end = ++pos_;
@@ -254,7 +254,7 @@ class Parser {
     while (true) {
       if (pos_ >= s_.size()) return error("unterminated array");
       if (s_[pos_] == ']') break;
-      if (!node.elements.empty() && node.commas.back() == kNoComma) return error("missing comma");
+      if (!node.elements.empty() && node.commas.back() == NO_COMMA) return error("missing comma");
       node.elements.push_back(RZ_TRY(value(depth + 1)));
       RZ_CHECK(trivia());
       if (pos_ < s_.size() && s_[pos_] == ',') {
@@ -262,7 +262,7 @@ class Parser {
         RZ_CHECK(trivia());
         if (!relaxed_ && pos_ < s_.size() && s_[pos_] == ']') return error("trailing comma");
       } else {
-        node.commas.push_back(kNoComma);
+        node.commas.push_back(NO_COMMA);
       }
     }
     node.end = ++pos_;
@@ -286,7 +286,7 @@ const JsonNode* JsonNode::find(std::string_view name) const {
 }
 
 std::string json_quote(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char HEX_DIGITS[] = "0123456789abcdef";
   std::string out = "\"";
   for (char c : text) {
     unsigned char u = static_cast<unsigned char>(c);
@@ -296,8 +296,8 @@ std::string json_quote(std::string_view text) {
       out += "\\\"";
     } else if (u < 0x20) {
       out += "\\u00";
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
+      out += HEX_DIGITS[u >> 4];
+      out += HEX_DIGITS[u & 15];
     } else {
       out += c;
     }
@@ -368,7 +368,7 @@ bool JsonDocument::apply_in_value(const std::vector<Splice>& splices, const std:
   auto shift = [&](auto&& self, JsonNode& n) -> void {
     if (&n == node) return;
     auto move = [&](std::size_t& offset) {
-      if (offset != kNoComma && offset >= old_end)
+      if (offset != NO_COMMA && offset >= old_end)
         offset = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) + delta);
     };
     if (n.end < old_end && n.end <= node->begin) return;  // wholly before the value
@@ -438,10 +438,10 @@ std::string JsonDocument::indent_unit() const {
   std::optional<std::string> found;
   auto visit = [&](auto&& self, const JsonNode& node) -> void {
     if (found) return;
-    std::size_t first = kNoComma;
+    std::size_t first = NO_COMMA;
     if (node.is_object() && !node.members.empty()) first = node.members.front().name_begin;
     if (node.is_array() && !node.elements.empty()) first = node.elements.front().begin;
-    if (first != kNoComma && first_on_line(first)) {
+    if (first != NO_COMMA && first_on_line(first)) {
       std::string outer = line_indent(node.begin);
       std::string inner = line_indent(first);
       if (inner.size() > outer.size() && inner.starts_with(outer)) {
@@ -579,7 +579,7 @@ Status JsonDocument::append_property(const JsonPath& path, std::string_view name
       splices.push_back({from, m.name_begin - from, eol() + inner});
     }
     std::size_t anchor = last.value.end;
-    if (object->commas.back() == kNoComma) splices.push_back({anchor, 0, ","});
+    if (object->commas.back() == NO_COMMA) splices.push_back({anchor, 0, ","});
     std::size_t from = white_space_before(close);
     if (from < anchor) from = close;
     splices.push_back({from, close - from, eol() + inner + member + eol() + own});
@@ -587,7 +587,7 @@ Status JsonDocument::append_property(const JsonPath& path, std::string_view name
   }
 
   std::size_t anchor = last.value.end;
-  if (object->commas.back() == kNoComma) {
+  if (object->commas.back() == NO_COMMA) {
     splices.push_back({anchor, 0, ","});
   } else {
     anchor = object->commas.back() + 1;
@@ -626,14 +626,14 @@ Status JsonDocument::append_element(const JsonPath& path, const Value& value, st
   }
 
   const JsonNode& last = array->elements.back();
-  bool trailing = array->commas.back() != kNoComma;
+  bool trailing = array->commas.back() != NO_COMMA;
   std::vector<Splice> splices;
   std::size_t anchor = trailing ? array->commas.back() + 1 : last.end;
   if (!trailing) splices.push_back({anchor, 0, ","});
   if (one_line) {
     // The separator follows the array's first one; a single element gets ", ".
     std::size_t first_comma = array->commas.front();
-    bool spaced = first_comma == kNoComma || (first_comma + 1 < text_.size() && text_[first_comma + 1] == ' ');
+    bool spaced = first_comma == NO_COMMA || (first_comma + 1 < text_.size() && text_[first_comma + 1] == ' ');
     std::string sep = spaced ? " " : "";
     splices.push_back({anchor, 0, sep + render(value, own, layout) + (trailing ? "," : "")});
     return apply(splices);
@@ -653,13 +653,13 @@ Status JsonDocument::remove_element(const JsonPath& path, std::size_t index) {
   std::size_t n = e.size();
   if (n == 1) {
     std::size_t from = white_space_before(e[0].begin);
-    std::size_t to = array->commas[0] != kNoComma ? array->commas[0] + 1 : e[0].end;
+    std::size_t to = array->commas[0] != NO_COMMA ? array->commas[0] + 1 : e[0].end;
     return apply({{from, to - from, ""}});
   }
   if (index + 1 < n) return apply({{e[index].begin, e[index + 1].begin - e[index].begin, ""}});
   // The last of several: its separating comma goes with it, comments before it stay.
   std::size_t from = white_space_before(e[index].begin);
-  if (array->commas[index] != kNoComma) {
+  if (array->commas[index] != NO_COMMA) {
     return apply({{from, array->commas[index] + 1 - from, ""}});
   }
   std::size_t comma = array->commas[index - 1];

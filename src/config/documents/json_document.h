@@ -26,7 +26,7 @@ enum class JsonMode { Strict, Relaxed };
 
 enum class JsonKind { Object, Array, String, Number, True, False, Null };
 
-inline constexpr std::size_t kNoComma = static_cast<std::size_t>(-1);
+inline constexpr std::size_t NO_COMMA = static_cast<std::size_t>(-1);
 
 struct JsonMember;
 
@@ -36,7 +36,7 @@ struct JsonNode {
   std::size_t end = 0;    // one past its last byte
   std::vector<JsonMember> members;  // Object: in text order
   std::vector<JsonNode> elements;   // Array: in order
-  std::vector<std::size_t> commas;  // offset of the comma after each member or element, or kNoComma
+  std::vector<std::size_t> commas;  // offset of the comma after each member or element, or NO_COMMA
   std::optional<std::string> text;  // String: the decoded text; none when an escape doesn't decode
 
   bool is_object() const { return kind == JsonKind::Object; }

@@ -42,10 +42,12 @@ const TomlNode* current_provider_table(const TomlDocument& config) {
 }
 
 bool is_custom_provider_id(std::string_view id) {
-  constexpr std::string_view kBase = "razozuz_custom";
-  if (id == kBase) return true;
-  if (!id.starts_with(kBase) || id.size() < kBase.size() + 2 || id[kBase.size()] != '_') return false;
-  std::string_view number = id.substr(kBase.size() + 1);
+  constexpr std::string_view CUSTOM_PROVIDER_ID = "razozuz_custom";
+  if (id == CUSTOM_PROVIDER_ID) return true;
+  if (!id.starts_with(CUSTOM_PROVIDER_ID) || id.size() < CUSTOM_PROVIDER_ID.size() + 2 ||
+      id[CUSTOM_PROVIDER_ID.size()] != '_')
+    return false;
+  std::string_view number = id.substr(CUSTOM_PROVIDER_ID.size() + 1);
   if (number.starts_with("+")) number.remove_prefix(1);
   if (number.empty()) return false;
   std::uint32_t value = 0;
@@ -62,7 +64,7 @@ bool is_owned_custom_provider(const TomlNode& table) {
   if (wire == nullptr || wire->text != "responses") return false;
   if (auth == nullptr || auth->kind != TomlKind::Boolean || !auth->boolean) return false;
   if (toml_string(&table, "base_url") == nullptr) return false;
-  for (std::string_view key : kCredentialKeys) {
+  for (std::string_view key : CREDENTIAL_KEYS) {
     if (table.contains(key)) return false;
   }
   return true;
@@ -148,9 +150,9 @@ SiteDetection detect_site(const ToolDocuments& documents) {
   if (!normalised) return {"other", std::nullopt};
   std::string base = *normalised;
   if (chat_suffix) {
-    constexpr std::string_view kSuffix = "/chat/completions";
-    if (!base.ends_with(kSuffix)) return {"other", std::nullopt};
-    base.resize(base.size() - kSuffix.size());
+    constexpr std::string_view CHAT_COMPLETIONS_SUFFIX = "/chat/completions";
+    if (!base.ends_with(CHAT_COMPLETIONS_SUFFIX)) return {"other", std::nullopt};
+    base.resize(base.size() - CHAT_COMPLETIONS_SUFFIX.size());
     if (base.find("://") == std::string::npos) return {"other", std::nullopt};
   }
   return {custom_allowed ? "custom" : "other", base};

@@ -35,7 +35,7 @@ bool is_custom_provider_id(std::string_view id);
 bool is_owned_custom_provider(const TomlNode& table);
 
 // The provider keys that supply credentials in other ways than auth.json.
-inline constexpr std::string_view kCredentialKeys[] = {
+inline constexpr std::string_view CREDENTIAL_KEYS[] = {
     "env_key", "env_key_instructions", "experimental_bearer_token", "auth", "aws", "gateway_oauth"};
 
 }  // namespace rz::config

@@ -35,7 +35,7 @@ bool within(const TomlNode* node, const TomlNode* ancestor) {
 }  // namespace
 
 std::string toml_quote(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
   std::string out = "\"";
   for (char c : text) {
     unsigned char u = static_cast<unsigned char>(c);
@@ -50,8 +50,8 @@ std::string toml_quote(std::string_view text) {
       default:
         if (u < 0x20 || u == 0x7F) {
           out += "\\u00";
-          out += kHex[u >> 4];
-          out += kHex[u & 15];
+          out += HEX_DIGITS[u >> 4];
+          out += HEX_DIGITS[u & 15];
         } else {
           out += c;
         }
@@ -70,7 +70,7 @@ std::string toml_render(const TomlScalar& value) {
 
 namespace {
 
-constexpr std::size_t kLinearLookup = 8;  // tables with more entries get a hash index
+constexpr std::size_t LINEAR_LOOKUP_LIMIT = 8;  // tables with more entries get a hash index
 
 std::size_t hash_key(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
@@ -99,7 +99,7 @@ TomlNode* TomlNode::add(std::string key, TomlNodePtr node) {
   node->parent = this;
   keys.push_back(std::move(key));
   children.push_back(std::move(node));
-  if (keys.size() > kLinearLookup) {
+  if (keys.size() > LINEAR_LOOKUP_LIMIT) {
     std::vector<std::uint32_t>* slots = extra ? &extra->slots : nullptr;
     if (slots == nullptr || slots->empty() || keys.size() * 2 > slots->size()) {
       rebuild_index();
@@ -114,7 +114,7 @@ TomlNode* TomlNode::add(std::string key, TomlNodePtr node) {
 }
 
 void TomlNode::rebuild_index() {
-  if (keys.size() <= kLinearLookup) {
+  if (keys.size() <= LINEAR_LOOKUP_LIMIT) {
     if (extra) extra->slots.clear();
     return;
   }
@@ -136,8 +136,8 @@ TomlArena::~TomlArena() {
 
 void* TomlArena::allocate(std::size_t size) {
   size = (size + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
-  if (used_ + size > kBlock) {
-    blocks_.push_back(::operator new(kBlock));
+  if (used_ + size > ARENA_BLOCK_BYTES) {
+    blocks_.push_back(::operator new(ARENA_BLOCK_BYTES));
     used_ = 0;
   }
   void* at = static_cast<char*>(blocks_.back()) + used_;

@@ -68,9 +68,9 @@ class TomlArena {
   void* allocate(std::size_t size);
 
  private:
-  static constexpr std::size_t kBlock = 64 * 1024;
+  static constexpr std::size_t ARENA_BLOCK_BYTES = 64 * 1024;
   std::vector<void*> blocks_;
-  std::size_t used_ = kBlock;
+  std::size_t used_ = ARENA_BLOCK_BYTES;
 };
 
 // Destroys a node made in an arena (the arena keeps its bytes).
@@ -130,19 +130,19 @@ class TomlList {
     std::uint32_t size;
     std::uint32_t capacity;
   };
-  static constexpr std::size_t kHeader = (sizeof(Block) + alignof(T) - 1) / alignof(T) * alignof(T);
+  static constexpr std::size_t BLOCK_HEADER_BYTES = (sizeof(Block) + alignof(T) - 1) / alignof(T) * alignof(T);
 
   T* data() const {
-    return block_ ? reinterpret_cast<T*>(reinterpret_cast<char*>(block_) + kHeader) : nullptr;
+    return block_ ? reinterpret_cast<T*>(reinterpret_cast<char*>(block_) + BLOCK_HEADER_BYTES) : nullptr;
   }
   std::size_t capacity() const { return block_ ? block_->capacity : 0; }
   void grow() {
     const std::size_t n = size();
     const std::size_t capacity = n == 0 ? 1 : n * 2;
-    auto* block = static_cast<Block*>(::operator new(kHeader + capacity * sizeof(T)));
+    auto* block = static_cast<Block*>(::operator new(BLOCK_HEADER_BYTES + capacity * sizeof(T)));
     block->size = static_cast<std::uint32_t>(n);
     block->capacity = static_cast<std::uint32_t>(capacity);
-    T* to = reinterpret_cast<T*>(reinterpret_cast<char*>(block) + kHeader);
+    T* to = reinterpret_cast<T*>(reinterpret_cast<char*>(block) + BLOCK_HEADER_BYTES);
     for (std::size_t i = 0; i < n; ++i) {
       new (to + i) T(std::move(data()[i]));
       data()[i].~T();

@@ -8,17 +8,17 @@
 namespace rz::config {
 namespace {
 
-constexpr std::string_view kEmptyObject = "{}\n";
+constexpr std::string_view EMPTY_OBJECT = "{}\n";
 
 Result<ToolDocuments> parse_claude(const std::optional<std::string>& file) {
-  std::string text = file ? *file : std::string(kEmptyObject);
+  std::string text = file ? *file : std::string(EMPTY_OBJECT);
   Result<JsonDocument> doc = JsonDocument::parse(std::move(text), JsonMode::Relaxed);
-  if (!doc) return fail(std::string(kJsonMessage));
+  if (!doc) return fail(std::string(JSON_MESSAGE));
   const JsonNode& root = doc->root();
-  if (!root.is_object()) return fail(std::string(kJsonMessage));
+  if (!root.is_object()) return fail(std::string(JSON_MESSAGE));
   RZ_CHECK(check_unique_keys(root));
   if (const JsonNode* env = root.find("env")) {
-    if (!env->is_object()) return fail(std::string(kJsonMessage));
+    if (!env->is_object()) return fail(std::string(JSON_MESSAGE));
     RZ_CHECK(check_unique_keys(*env));
   }
   return ClaudeDocuments{std::move(*doc)};
@@ -26,9 +26,9 @@ Result<ToolDocuments> parse_claude(const std::optional<std::string>& file) {
 
 Result<ToolDocuments> parse_codex(const std::optional<std::string>& config, const std::optional<std::string>& auth) {
   Result<TomlDocument> toml = TomlDocument::parse(config ? *config : std::string());
-  if (!toml) return fail(std::string(kCodexTomlMessage));
-  Result<JsonDocument> json = JsonDocument::parse(auth ? *auth : std::string(kEmptyObject), JsonMode::Strict);
-  if (!json || !json->root().is_object()) return fail(std::string(kJsonMessage));
+  if (!toml) return fail(std::string(CODEX_TOML_MESSAGE));
+  Result<JsonDocument> json = JsonDocument::parse(auth ? *auth : std::string(EMPTY_OBJECT), JsonMode::Strict);
+  if (!json || !json->root().is_object()) return fail(std::string(JSON_MESSAGE));
   RZ_CHECK(check_unique_keys(json->root()));
   return CodexDocuments{std::move(*toml), std::move(*json)};
 }
@@ -39,30 +39,30 @@ Result<ToolDocuments> parse_workbuddy(const std::optional<std::string>& file) {
   std::string_view trimmed = trim_unicode_white_space(text);
   std::string source;
   if (trimmed.empty() || trimmed == "null") {
-    source = kEmptyObject;
+    source = EMPTY_OBJECT;
   } else if (trimmed.starts_with("[")) {
     source = "{\"models\":" + std::string(trimmed) + "}";
   } else {
     source = std::string(text);
   }
   Result<JsonDocument> doc = JsonDocument::parse(std::move(source), JsonMode::Strict);
-  if (!doc) return fail(std::string(kWorkBuddyMessage));
+  if (!doc) return fail(std::string(WORKBUDDY_MESSAGE));
   const JsonNode& root = doc->root();
-  if (!root.is_object()) return fail(std::string(kWorkBuddyMessage));
+  if (!root.is_object()) return fail(std::string(WORKBUDDY_MESSAGE));
   if (const JsonNode* models = root.find("models"); models && models->kind != JsonKind::Null) {
-    if (!models->is_array()) return fail(std::string(kWorkBuddyMessage));
+    if (!models->is_array()) return fail(std::string(WORKBUDDY_MESSAGE));
     for (const JsonNode& entry : models->elements) {
-      if (!entry.is_object()) return fail(std::string(kWorkBuddyMessage));
+      if (!entry.is_object()) return fail(std::string(WORKBUDDY_MESSAGE));
       RZ_CHECK(check_unique_keys(entry));
     }
   }
   if (const JsonNode* available = root.find("availableModels"); available && available->kind != JsonKind::Null) {
-    if (!available->is_array()) return fail(std::string(kWorkBuddyMessage));
+    if (!available->is_array()) return fail(std::string(WORKBUDDY_MESSAGE));
     for (const JsonNode& id : available->elements) {
-      if (!id.is_string()) return fail(std::string(kWorkBuddyMessage));
+      if (!id.is_string()) return fail(std::string(WORKBUDDY_MESSAGE));
     }
   }
-  if (count_owned_entries(root) > 1) return fail(std::string(kWorkBuddyMessage));
+  if (count_owned_entries(root) > 1) return fail(std::string(WORKBUDDY_MESSAGE));
   RZ_CHECK(check_unique_keys(root));
   return WorkBuddyDocuments{std::move(*doc)};
 }
@@ -79,20 +79,20 @@ Tool tool_of(const ToolDocuments& documents) {
 
 Result<ToolDocuments> parse_documents(Tool tool, const std::vector<std::optional<std::string>>& contents) {
   std::size_t expected = tool == Tool::Codex ? 2 : 1;
-  if (contents.size() != expected) return fail(std::string(kFileCountMessage));
+  if (contents.size() != expected) return fail(std::string(FILE_COUNT_MESSAGE));
   switch (tool) {
     case Tool::Claude: return parse_claude(contents[0]);
     case Tool::Codex: return parse_codex(contents[0], contents[1]);
     case Tool::WorkBuddy: return parse_workbuddy(contents[0]);
   }
-  return fail(std::string(kFileCountMessage));
+  return fail(std::string(FILE_COUNT_MESSAGE));
 }
 
 Status check_unique_keys(const JsonNode& object) {
-  if (!object.is_object()) return fail(std::string(kJsonMessage));
+  if (!object.is_object()) return fail(std::string(JSON_MESSAGE));
   std::set<std::string_view> seen;
   for (const JsonMember& member : object.members) {
-    if (!member.name || !seen.insert(*member.name).second) return fail(std::string(kJsonMessage));
+    if (!member.name || !seen.insert(*member.name).second) return fail(std::string(JSON_MESSAGE));
   }
   return ok();
 }

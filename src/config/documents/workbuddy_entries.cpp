@@ -56,13 +56,13 @@ std::size_t count_owned_entries(const JsonNode& root) {
 
 Status check_workbuddy_model_name(const JsonNode& root, std::string_view name) {
   if (name.empty() || has_control(name) || name.starts_with("custom-local:")) {
-    return fail(std::string(kModelPrefixMessage));
+    return fail(std::string(MODEL_PREFIX_MESSAGE));
   }
   if (const JsonNode* models = models_array(root)) {
     for (const JsonNode& entry : models->elements) {
       if (!entry.is_object() || is_owned_workbuddy_entry(entry)) continue;
       std::optional<std::string> id = string_property(entry, "id");
-      if (id && trim_unicode_white_space(*id) == name) return fail(std::string(kDuplicateModelMessage));
+      if (id && trim_unicode_white_space(*id) == name) return fail(std::string(DUPLICATE_MODEL_MESSAGE));
     }
   }
   return ok();
@@ -78,7 +78,7 @@ std::optional<std::string> workbuddy_model(const ToolDocuments& documents) {
 Status check_workbuddy_model(const ToolDocuments& documents, std::string_view name) {
   const auto* wb = std::get_if<WorkBuddyDocuments>(&documents);
   if (wb == nullptr) return ok();
-  if (!wb->models_json.root().is_object()) return fail(std::string(kJsonMessage));
+  if (!wb->models_json.root().is_object()) return fail(std::string(JSON_MESSAGE));
   return check_workbuddy_model_name(wb->models_json.root(), name);
 }
 

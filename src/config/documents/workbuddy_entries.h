@@ -13,8 +13,8 @@
 
 namespace rz::config {
 
-inline constexpr std::string_view kModelPrefixMessage = "请输入服务端的模型名称，无需加 custom-local: 前缀。";
-inline constexpr std::string_view kDuplicateModelMessage =
+inline constexpr std::string_view MODEL_PREFIX_MESSAGE = "请输入服务端的模型名称，无需加 custom-local: 前缀。";
+inline constexpr std::string_view DUPLICATE_MODEL_MESSAGE =
     "WorkBuddy 已有同名模型。请选择其他模型名称，原有模型已保留。";
 
 // An entry whose "razozuzProviderId" is the string "razozuz" exactly.

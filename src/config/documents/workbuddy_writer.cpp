@@ -6,15 +6,15 @@
 namespace rz::config {
 namespace {
 
-std::unexpected<std::string> workbuddy_failure() { return fail(std::string(kWorkBuddyMessage)); }
+std::unexpected<std::string> workbuddy_failure() { return fail(std::string(WORKBUDDY_MESSAGE)); }
 
 }  // namespace
 
 Result<std::vector<std::string>> write_workbuddy(WorkBuddyDocuments& documents, std::string_view url,
                                                  std::string_view key, const std::optional<std::string>& model) {
   JsonDocument& doc = documents.models_json;
-  if (!doc.root().is_object()) return fail(std::string(kJsonMessage));
-  const std::string name = model ? *model : std::string(kDefaultModel);
+  if (!doc.root().is_object()) return fail(std::string(JSON_MESSAGE));
+  const std::string name = model ? *model : std::string(DEFAULT_MODEL);
   RZ_CHECK(check_workbuddy_model_name(doc.root(), name));
 
   std::optional<std::size_t> index = owned_workbuddy_index(doc.root());

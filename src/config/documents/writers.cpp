@@ -13,8 +13,8 @@ Result<std::vector<std::string>> write_claude(ClaudeDocuments& documents, std::s
   env["ANTHROPIC_AUTH_TOKEN"] = std::string(key);
   if (model) env["ANTHROPIC_MODEL"] = *model;
   JsonDocument& settings = documents.settings_json;
-  if (!settings.root().is_object()) return fail(std::string(kJsonMessage));
-  if (!set_json_property(settings, {}, "env", env)) return fail(std::string(kJsonMessage));
+  if (!settings.root().is_object()) return fail(std::string(JSON_MESSAGE));
+  if (!set_json_property(settings, {}, "env", env)) return fail(std::string(JSON_MESSAGE));
   return std::vector<std::string>{settings.text()};
 }
 

@@ -13,7 +13,7 @@
 namespace rz::config {
 
 // The model written when none is chosen (Codex on an empty file, and WorkBuddy).
-inline constexpr std::string_view kDefaultModel = "gpt-6.2-sol";
+inline constexpr std::string_view DEFAULT_MODEL = "gpt-6.2-sol";
 
 // The new texts in the tool's file order, or the user's message (then nothing is printed).
 Result<std::vector<std::string>> write_documents(ToolDocuments documents, std::string_view site, std::string_view url,

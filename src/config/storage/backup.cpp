@@ -13,8 +13,8 @@
 namespace rz::config {
 namespace {
 
-constexpr std::size_t kNonceSize = 12;
-constexpr std::size_t kTagSize = 16;
+constexpr std::size_t NONCE_SIZE = 12;
+constexpr std::size_t TAG_SIZE = 16;
 
 struct CipherContextFree {
   void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
@@ -26,13 +26,13 @@ unsigned char* bytes_of(std::string& s) { return reinterpret_cast<unsigned char*
 
 // Any failure of the cipher itself is reported as an unverifiable backup; the detail of the
 // library's error is of no use to the user.
-std::unexpected<std::string> cipher_failure() { return fail(std::string(kBackupInvalidMessage)); }
+std::unexpected<std::string> cipher_failure() { return fail(std::string(BACKUP_INVALID_MESSAGE)); }
 
 Result<std::string> random(std::size_t n) {
   try {
     return random_bytes(n);
   } catch (const std::exception&) {
-    return fail(std::string(kRandomMessage));
+    return fail(std::string(RANDOM_MESSAGE));
   }
 }
 
@@ -50,17 +50,17 @@ std::optional<Contents> contents_of(const Json& array) {
 }  // namespace
 
 Result<std::string> backup_key(platform::CredentialStore& store, bool allow_create) {
-  auto stored = store.read(kBackupKeyEntry);
-  if (!stored) return fail(std::string(kBackupKeyMessage));
+  auto stored = store.read(BACKUP_KEY_ENTRY);
+  if (!stored) return fail(std::string(BACKUP_KEY_MESSAGE));
   if (*stored) {
     // An entry of another size is left alone: replacing it could destroy the key of backups
     // that another copy of the program can still read.
-    if ((*stored)->size() != kBackupKeySize) return fail(std::string(kBackupKeyMessage));
+    if ((*stored)->size() != BACKUP_KEY_SIZE) return fail(std::string(BACKUP_KEY_MESSAGE));
     return std::move(**stored);
   }
-  if (!allow_create) return fail(std::string(kBackupKeyMessage));
-  std::string key = RZ_TRY(random(kBackupKeySize));
-  if (!store.write_bytes(kBackupKeyEntry, key)) return fail(std::string(kBackupKeyMessage));
+  if (!allow_create) return fail(std::string(BACKUP_KEY_MESSAGE));
+  std::string key = RZ_TRY(random(BACKUP_KEY_SIZE));
+  if (!store.write_bytes(BACKUP_KEY_ENTRY, key)) return fail(std::string(BACKUP_KEY_MESSAGE));
   return key;
 }
 
@@ -69,7 +69,7 @@ namespace {
 // Compact JSON of the two lists, written straight into one text: a configuration file of some
 // megabytes is not copied into a JSON value first. Escapes as nlohmann's dump does.
 Result<std::string> record_text(const Contents& previous, const Contents& digests) {
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char HEX_DIGITS[] = "0123456789abcdef";
   std::size_t size = 8;
   for (const Contents* list : {&previous, &digests})
     for (const auto& item : *list) size += item ? item->size() + 3 : 5;
@@ -86,7 +86,7 @@ Result<std::string> record_text(const Contents& previous, const Contents& digest
         out += "null";
         continue;
       }
-      if (!is_valid_utf8(*item)) return fail(std::string(kBackupInvalidMessage));
+      if (!is_valid_utf8(*item)) return fail(std::string(BACKUP_INVALID_MESSAGE));
       out += '"';
       for (char c : *item) {
         const unsigned char u = static_cast<unsigned char>(c);
@@ -101,8 +101,8 @@ Result<std::string> record_text(const Contents& previous, const Contents& digest
           default:
             if (u < 0x20) {
               out += "\\u00";
-              out += kHex[u >> 4];
-              out += kHex[u & 15];
+              out += HEX_DIGITS[u >> 4];
+              out += HEX_DIGITS[u & 15];
             } else {
               out += c;
             }
@@ -122,50 +122,50 @@ Result<std::string> backup_record_text(const BackupRecord& record) { return reco
 
 Result<BackupRecord> parse_backup_record(std::string_view text) {
   auto parsed = parse_json(text, Duplicates::Refuse);
-  if (!parsed || !parsed->is_array() || parsed->size() != 2) return fail(std::string(kBackupInvalidMessage));
+  if (!parsed || !parsed->is_array() || parsed->size() != 2) return fail(std::string(BACKUP_INVALID_MESSAGE));
   auto previous = contents_of((*parsed)[0]);
   auto digests = contents_of((*parsed)[1]);
-  if (!previous || !digests) return fail(std::string(kBackupInvalidMessage));
+  if (!previous || !digests) return fail(std::string(BACKUP_INVALID_MESSAGE));
   return BackupRecord{std::move(*previous), std::move(*digests)};
 }
 
 Result<std::string> seal_backup(std::string_view key, std::string_view stem, std::string_view plaintext) {
-  if (key.size() != kBackupKeySize) return cipher_failure();
+  if (key.size() != BACKUP_KEY_SIZE) return cipher_failure();
   CipherContext ctx(EVP_CIPHER_CTX_new());
   if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) != 1)
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NONCE_SIZE), nullptr) != 1)
     return cipher_failure();
-  const std::string nonce = RZ_TRY(random(kNonceSize));
+  const std::string nonce = RZ_TRY(random(NONCE_SIZE));
   if (EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes_of(key), bytes_of(nonce)) != 1) return cipher_failure();
 
   int n = 0;
   if (EVP_EncryptUpdate(ctx.get(), nullptr, &n, bytes_of(stem), static_cast<int>(stem.size())) != 1)
     return cipher_failure();
   std::string sealed = nonce;
-  sealed.resize(kNonceSize + plaintext.size() + kTagSize);
-  unsigned char* out = bytes_of(sealed) + kNonceSize;
+  sealed.resize(NONCE_SIZE + plaintext.size() + TAG_SIZE);
+  unsigned char* out = bytes_of(sealed) + NONCE_SIZE;
   if (EVP_EncryptUpdate(ctx.get(), out, &n, bytes_of(plaintext), static_cast<int>(plaintext.size())) != 1)
     return cipher_failure();
   std::size_t written = static_cast<std::size_t>(n);
   if (EVP_EncryptFinal_ex(ctx.get(), out + written, &n) != 1) return cipher_failure();
   written += static_cast<std::size_t>(n);
   if (written != plaintext.size()) return cipher_failure();
-  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), out + written) != 1)
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(TAG_SIZE), out + written) != 1)
     return cipher_failure();
   return base64_encode(sealed);
 }
 
 Result<std::string> open_backup(std::string_view key, std::string_view stem, std::string_view file_text) {
   auto sealed = base64_decode(file_text);
-  if (!sealed || sealed->size() < kNonceSize + kTagSize || key.size() != kBackupKeySize) return cipher_failure();
+  if (!sealed || sealed->size() < NONCE_SIZE + TAG_SIZE || key.size() != BACKUP_KEY_SIZE) return cipher_failure();
   std::string_view all(*sealed);
-  std::string_view nonce = all.substr(0, kNonceSize);
-  std::string_view ciphertext = all.substr(kNonceSize, all.size() - kNonceSize - kTagSize);
-  std::string tag(all.substr(all.size() - kTagSize));
+  std::string_view nonce = all.substr(0, NONCE_SIZE);
+  std::string_view ciphertext = all.substr(NONCE_SIZE, all.size() - NONCE_SIZE - TAG_SIZE);
+  std::string tag(all.substr(all.size() - TAG_SIZE));
 
   CipherContext ctx(EVP_CIPHER_CTX_new());
   if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NONCE_SIZE), nullptr) != 1 ||
       EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes_of(key), bytes_of(nonce)) != 1)
     return cipher_failure();
   int n = 0;
@@ -176,7 +176,7 @@ Result<std::string> open_backup(std::string_view key, std::string_view stem, std
                         static_cast<int>(ciphertext.size())) != 1)
     return cipher_failure();
   std::size_t written = static_cast<std::size_t>(n);
-  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), bytes_of(tag)) != 1)
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(TAG_SIZE), bytes_of(tag)) != 1)
     return cipher_failure();
   // The tag is checked here: nothing of the plaintext is used unless it passes.
   if (EVP_DecryptFinal_ex(ctx.get(), bytes_of(plaintext) + written, &n) != 1) return cipher_failure();
@@ -189,7 +189,7 @@ Status write_with_backup(platform::SecureFs& fs, const ConfigPaths& paths, Conte
                          std::string_view key) {
   // One entry per file on both sides, or the record would not describe the files.
   if (previous.size() != paths.files.size() || new_contents.size() != paths.files.size())
-    return fail(std::string(kBackupInvalidMessage));
+    return fail(std::string(BACKUP_INVALID_MESSAGE));
   Contents digests;
   for (const auto& content : new_contents) digests.push_back(sha256_hex(content));
   std::string sealed;

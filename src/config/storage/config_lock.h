@@ -12,7 +12,7 @@
 
 namespace rz::config {
 
-inline constexpr std::string_view kBrokenLockMessage = "请重启 Razozuz 再试";
+inline constexpr std::string_view BROKEN_LOCK_MESSAGE = "请重启 Razozuz 再试";
 
 class ConfigLock {
  public:
@@ -22,7 +22,7 @@ class ConfigLock {
   template <class F, class R = std::invoke_result_t<F&>>
   R run(F&& operation) {
     std::lock_guard guard(mutex_);
-    if (broken_.load()) return fail(std::string(kBrokenLockMessage));
+    if (broken_.load()) return fail(std::string(BROKEN_LOCK_MESSAGE));
     try {
       return operation();
     } catch (...) {

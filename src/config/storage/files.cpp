@@ -12,10 +12,10 @@ Result<std::optional<std::string>> read_config_file(platform::SecureFs& fs, cons
   if (!content) {
     // A FIFO, socket or device is refused like a link: opening it could block or read
     // something that is not a file at all.
-    if (content.error().kind == platform::FsErrorKind::NotRegular) return fail(std::string(kNotRegularMessage));
-    return fail(std::string(kReadMessage));
+    if (content.error().kind == platform::FsErrorKind::NotRegular) return fail(std::string(NOT_REGULAR_MESSAGE));
+    return fail(std::string(READ_MESSAGE));
   }
-  if (*content && !is_valid_utf8(**content)) return fail(std::string(kReadMessage));
+  if (*content && !is_valid_utf8(**content)) return fail(std::string(READ_MESSAGE));
   return std::move(*content);
 }
 
@@ -35,7 +35,7 @@ Result<std::string> temporary_name() {
   try {
     bytes = random_bytes(6);
   } catch (const std::exception&) {
-    return fail(std::string(kWriteMessage));
+    return fail(std::string(WRITE_MESSAGE));
   }
   std::string name = ".tmp";
   for (unsigned char b : bytes) name += alphabet[b % alphabet.size()];
@@ -49,9 +49,9 @@ Result<std::filesystem::path> write_temporary(platform::SecureFs& fs, const std:
     auto candidate = folder / RZ_TRY(temporary_name());
     auto written = fs.write_new_file(candidate, bytes, platform::FileMode::OwnerOnly);
     if (written) return candidate;
-    if (written.error().kind != platform::FsErrorKind::Exists) return fail(std::string(kWriteMessage));
+    if (written.error().kind != platform::FsErrorKind::Exists) return fail(std::string(WRITE_MESSAGE));
   }
-  return fail(std::string(kWriteMessage));
+  return fail(std::string(WRITE_MESSAGE));
 }
 
 // The user took the owner's write permission away on purpose: such a file is not replaced
@@ -83,21 +83,21 @@ Status replace_file_checked(platform::SecureFs& fs, const std::filesystem::path&
                             const std::optional<std::string>& expected,
                             const std::optional<std::string>& new_content) {
   auto current = RZ_TRY(read_config_file(fs, path));
-  if (current != expected) return fail(std::string(kChangedMessage));
+  if (current != expected) return fail(std::string(CHANGED_MESSAGE));
   if (new_content == current) return ok();
-  if (current && is_read_only(fs, path)) return fail(std::string(kWriteMessage));
+  if (current && is_read_only(fs, path)) return fail(std::string(WRITE_MESSAGE));
   if (!new_content) {
-    if (!fs.remove_file(path)) return fail(std::string(kWriteMessage));
+    if (!fs.remove_file(path)) return fail(std::string(WRITE_MESSAGE));
     return ok();
   }
-  if (!path.has_parent_path() || !path.has_filename()) return fail(std::string(kWriteMessage));
+  if (!path.has_parent_path() || !path.has_filename()) return fail(std::string(WRITE_MESSAGE));
 
   // The folders this write makes go again when it fails.
   const auto folder = path.parent_path();
   const auto made = missing_folders(fs, folder);
   if (!fs.create_directories(folder, platform::FileMode::OwnerOnly)) {
     remove_made_folders(fs, made);
-    return fail(std::string(kWriteMessage));
+    return fail(std::string(WRITE_MESSAGE));
   }
   auto temporary = write_temporary(fs, folder, *new_content);
   if (!temporary) {
@@ -114,11 +114,11 @@ Status replace_file_checked(platform::SecureFs& fs, const std::filesystem::path&
   // another program made meanwhile is caught instead of overwritten.
   auto again = read_config_file(fs, path);
   if (!again) return abandon(std::move(again).error());
-  if (*again != expected) return abandon(std::string(kChangedMessage));
+  if (*again != expected) return abandon(std::string(CHANGED_MESSAGE));
   auto committed = expected ? fs.move_replace(*temporary, path) : fs.move_no_replace(*temporary, path);
   if (!committed) {
     const bool appeared = committed.error().kind == platform::FsErrorKind::Exists;
-    return abandon(std::string(appeared ? kChangedMessage : kWriteMessage));
+    return abandon(std::string(appeared ? CHANGED_MESSAGE : WRITE_MESSAGE));
   }
   return ok();
 }
@@ -134,7 +134,7 @@ Status apply_write_plan(platform::SecureFs& fs, const std::vector<WritePlanEntry
     for (std::size_t i = k; i-- > 0;) {
       const auto& undo = entries[i];
       if (!replace_file_checked(fs, undo.path, undo.new_content, undo.expected))
-        return fail(std::string(kRollbackMessage));
+        return fail(std::string(ROLLBACK_MESSAGE));
       if (!undo.expected) remove_made_folders(fs, made[i]);
     }
     return done;

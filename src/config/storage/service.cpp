@@ -20,12 +20,12 @@
 namespace rz::config {
 namespace {
 
-constexpr std::string_view kChatCompletions = "/chat/completions";
+constexpr std::string_view CHAT_COMPLETIONS_PATH = "/chat/completions";
 
 // Held from the read to the last write of a configure or restore, so that another of our
 // processes writing the same tool waits for it instead of overwriting it.
 Result<std::unique_ptr<platform::FileLock>> lock_config_writes(const app::AppHandle& app) {
-  return app::lock_data(app.ports().fs, app.ports().folders, "config.lock", kWriteMessage);
+  return app::lock_data(app.ports().fs, app.ports().folders, "config.lock", WRITE_MESSAGE);
 }
 
 Result<ConfigPaths> paths_for(const app::AppHandle& app, std::string_view id) {
@@ -40,10 +40,11 @@ Result<std::string> resolve_url(Tool tool, std::string_view site, const std::opt
     std::string url = RZ_TRY(catalog::parse_base_url(*base_url));
     if (tool != Tool::WorkBuddy) return url;
     // WorkBuddy takes the full chat-completions address.
-    if (url.ends_with(kChatCompletions) &&
-        std::string_view(url).substr(0, url.size() - kChatCompletions.size()).find("://") != std::string_view::npos)
+    if (url.ends_with(CHAT_COMPLETIONS_PATH) &&
+        std::string_view(url).substr(0, url.size() - CHAT_COMPLETIONS_PATH.size()).find("://") !=
+            std::string_view::npos)
       return url;
-    return catalog::parse_base_url(url + std::string(kChatCompletions));
+    return catalog::parse_base_url(url + std::string(CHAT_COMPLETIONS_PATH));
   }
   if (site == "razozuz" || site == "ent") return service_base_url(tool, site);
   return fail("未知服务站点");
@@ -133,7 +134,7 @@ Status restore_locked(const app::AppHandle& app, std::string_view id) {
   // The key first: without it no backup could be told apart from a damaged one.
   const std::string key = RZ_TRY(backup_key(app.ports().credentials, false));
   auto backup_text = RZ_TRY(read_config_file(fs, paths.backup));
-  if (!backup_text) return fail(std::string(kNoBackupMessage));
+  if (!backup_text) return fail(std::string(NO_BACKUP_MESSAGE));
   const std::string plaintext = RZ_TRY(open_backup(key, paths.stem, *backup_text));
   BackupRecord record = RZ_TRY(parse_backup_record(plaintext));
 
@@ -142,10 +143,10 @@ Status restore_locked(const app::AppHandle& app, std::string_view id) {
   if (paths.tool == Tool::Codex && record.previous.size() == 1) files.resize(1);
   Contents current = RZ_TRY(read_tool_files(fs, files));
   if (current.size() != record.previous.size() || current.size() != record.digests.size())
-    return fail(std::string(kBackupInvalidMessage));
+    return fail(std::string(BACKUP_INVALID_MESSAGE));
   for (std::size_t i = 0; i < current.size(); ++i) {
     if (current[i] == record.previous[i]) continue;
-    if (sha256_hex(current[i]) != record.digests[i]) return fail(std::string(kChangedMessage));
+    if (sha256_hex(current[i]) != record.digests[i]) return fail(std::string(CHANGED_MESSAGE));
   }
 
   std::vector<WritePlanEntry> plan;

@@ -10,7 +10,7 @@ namespace {
 
 std::map<std::string, std::string> isolated_home(const TempDir& home) { return home_env(home.path()); }
 
-const std::string kVisibleApps =
+const std::string VISIBLE_APPS =
     R"([{"id":"codex-app","name":"Codex App","alias":"ChatGPT","icon":"chatgpt","vendor":"OpenAI",)"
     R"("kind":"desktop","description":"并行处理多个编程任务，逐项查看代码改动。",)"
     R"("homepage":"https://openai.com/codex","package":null,"bin":null,"minNode":null,)"
@@ -37,7 +37,7 @@ TEST(CatalogCommand, AnswersTheFiveVisibleAppsWithOrWithoutRefresh) {
   for (const char* args : {R"({"refresh":false})", R"({"refresh":true})"}) {
     auto result = run(invoke_path(), {"catalog", args}, isolated_home(home));
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, R"({"ok":)" + kVisibleApps + "}\n") << args;
+    EXPECT_EQ(result.out, R"({"ok":)" + VISIBLE_APPS + "}\n") << args;
   }
   // Nothing is fetched or cached without a configured source.
   EXPECT_FALSE(std::filesystem::exists(home.path() / "data" / "cc.razozuz.desktop" / "cache"));

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using Opt = std::optional<std::string>;
 
-constexpr const char* kEnvWarning = "将清空并重建 env，移除其中的旧凭据、模型映射和其他变量。";
+constexpr const char* ENV_WARNING_MESSAGE = "将清空并重建 env，移除其中的旧凭据、模型映射和其他变量。";
 
 bool flag_set(const char* name) {
   const char* value = std::getenv(name);
@@ -152,7 +152,7 @@ TEST_F(ConfigCommands, DetectCarriesTheConfigurationOfTheFourTools) {
   }
   write(claude_dir() / "settings.json", "{\"env\": {\"FOO\": \"1\"}}");
   Json claude = call("detect", {{"id", "claude"}})["ok"];
-  EXPECT_EQ(claude["config"]["conflict"], kEnvWarning);
+  EXPECT_EQ(claude["config"]["conflict"], ENV_WARNING_MESSAGE);
   EXPECT_EQ(claude["config"]["hasExisting"], true);
 
   write(claude_dir() / "settings.json", "{\"env\": ");
@@ -200,7 +200,7 @@ TEST_F(ConfigCommands, ClaudeConfigureDetectRestore) {
   const fs::path settings = claude_dir() / "settings.json";
   write(settings, original);
 
-  EXPECT_EQ(configure("claude", "razozuz", "sk-e2e", false), error(kEnvWarning));
+  EXPECT_EQ(configure("claude", "razozuz", "sk-e2e", false), error(ENV_WARNING_MESSAGE));
   EXPECT_EQ(read(settings), Opt(original));
   EXPECT_TRUE(backup_files().empty());
 
@@ -301,7 +301,7 @@ TEST_F(ConfigCommands, EveryToolConfiguresDetectsAndRestores) {
        {{claude_dir() / "settings.json",
          "{\n  // mine\n  \"permissions\": {\"deny\": [\"Read(.env)\"]},\n  \"env\": {\"FOO\": \"1\"}\n}\n"}},
        "  // mine\n  \"permissions\": {\"deny\": [\"Read(.env)\"]},\n  \"env\": ",
-       Opt(kEnvWarning), Opt(kEnvWarning)},
+       Opt(ENV_WARNING_MESSAGE), Opt(ENV_WARNING_MESSAGE)},
       {"codex-app", "ent", "配置已保存。",
        {{codex_dir() / "config.toml", "# mine\nmodel = \"o3\"\n\n[projects.\"/home/u/src\"]\ntrust_level = \"trusted\"\n"},
         {codex_dir() / "auth.json", "{\"OPENAI_API_KEY\": \"sk-old\"}\n"}},
@@ -391,13 +391,13 @@ TEST_F(ConfigCommands, ADeletedKeyOrATamperedBackupWritesNothing) {
   write(claude_backup, backup);
 
   platform::NativeCredentialStore store(platform::CREDENTIAL_SERVICE);
-  ASSERT_TRUE(store.remove(config::kBackupKeyEntry).value());
+  ASSERT_TRUE(store.remove(config::BACKUP_KEY_ENTRY).value());
   const std::string no_key = "无法访问系统凭据库中的备份密钥，请解锁凭据库后重试。";
   EXPECT_EQ(configure("claude", "ent", "sk-e2e-2", true), error(no_key));
   EXPECT_EQ(call("restore", {{"id", "claude"}}), error(no_key));
   EXPECT_EQ(read(settings), written);
   EXPECT_EQ(read(claude_backup), Opt(backup));
-  EXPECT_FALSE(store.read(config::kBackupKeyEntry).value());
+  EXPECT_FALSE(store.read(config::BACKUP_KEY_ENTRY).value());
 }
 
 }  // namespace

@@ -79,15 +79,15 @@ TEST(Invoke, ArgumentsNestedTooDeepAreRefused) {
   auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
   const std::string refused = R"({"error":"invalid args `deep` for command `cancel_install`: recursion limit exceeded"})";
   auto single = [&](const std::string& args) { return run(invoke_path(), {"cancel_install", args}, isolated_home(home)); };
-  EXPECT_EQ(single("{\"deep\":" + nested(kMaxArgumentDepth - 1) + "}").out, "{\"ok\":null}\n");
-  EXPECT_EQ(single("{\"deep\":" + nested(kMaxArgumentDepth) + "}").out, refused + "\n");
+  EXPECT_EQ(single("{\"deep\":" + nested(MAX_ARGUMENT_DEPTH - 1) + "}").out, "{\"ok\":null}\n");
+  EXPECT_EQ(single("{\"deep\":" + nested(MAX_ARGUMENT_DEPTH) + "}").out, refused + "\n");
   // Far beyond the limit; a Windows command line holds at most 32767 characters in all.
   const std::size_t far = platform::os_name() == "windows" ? 12000 : 60000;
   EXPECT_EQ(single("{\"deep\":" + nested(far) + "}").out, refused + "\n");
 
   auto script = home.write("deep.jsonl", "{\"cmd\":\"cancel_install\",\"args\":{\"deep\":" + nested(100000) +
                                              "}}\n{\"cmd\":\"cancel_install\",\"args\":{\"deep\":" +
-                                             nested(kMaxArgumentDepth - 1) + "}}\n");
+                                             nested(MAX_ARGUMENT_DEPTH - 1) + "}}\n");
   auto result = run(invoke_path(), {"--script", script.string()}, isolated_home(home));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.lines(), (std::vector<std::string>{refused, R"({"ok":null})"}));

@@ -23,9 +23,9 @@ namespace rz::test {
 namespace fs = std::filesystem;
 namespace {
 
-const std::string kCurrent = "0.1.15";
-const std::string kNext = RAZOZUZ_TEST_NEXT_VERSION;
-const std::string kBase = "https://releases.razozuz.com/desktop/releases";
+const std::string CURRENT_VERSION = "0.1.15";
+const std::string NEXT_VERSION = RAZOZUZ_TEST_NEXT_VERSION;
+const std::string RELEASES_URL = "https://releases.razozuz.com/desktop/releases";
 
 fs::path data_file(const std::string& name) { return fs::path(RAZOZUZ_TESTDATA_DIR) / "updater" / name; }
 
@@ -97,14 +97,14 @@ class InstallUpdate : public ::testing::Test {
     fs::path tree_b = stage / "prefix" / "lib" / "razozuz";
     copy_program(build_dir() / "tests" / "razozuz-invoke-signed-next", tree_b / "bin" / "razozuz-invoke");
     copy_program(build_dir() / "tests" / "razozuz-signed-next", tree_b / "bin" / "razozuz");
-    std::ofstream(tree_b / ".razozuz-tree", std::ios::trunc) << "Razozuz " << kNext << "\n";
+    std::ofstream(tree_b / ".razozuz-tree", std::ios::trunc) << "Razozuz " << NEXT_VERSION << "\n";
     auto released = run(source_dir() / "scripts" / "release",
                         {"--secret-key", data_file("test.key").string(), "--tree", tree_b.string(), "--version",
-                         kNext, "--out", (root_.path() / "out").string(), "--base", kBase + "/", "--notes",
+                         NEXT_VERSION, "--out", (root_.path() / "out").string(), "--base", RELEASES_URL + "/", "--notes",
                          "下一个版本"},
                         env_);
     ASSERT_EQ(released.status, 0) << released.out;
-    archive_ = root_.path() / "out" / kNext / ("razozuz-" + kNext + "-linux-x86_64.tar.xz");
+    archive_ = root_.path() / "out" / NEXT_VERSION / ("razozuz-" + NEXT_VERSION + "-linux-x86_64.tar.xz");
     ASSERT_TRUE(fs::exists(archive_));
 
     server_ = std::make_unique<HttpsServer>(
@@ -126,7 +126,7 @@ class InstallUpdate : public ::testing::Test {
   // check_update, then update_self, then `extra` more calls.
   RunResult update(const std::string& extra = "") {
     std::string calls = R"({"cmd":"check_update","args":{}})" "\n" R"({"cmd":"update_self","args":{"version":")" +
-                        kNext + "\"}}\n" + extra;
+                        NEXT_VERSION + "\"}}\n" + extra;
     return run(harness(), {"--script", root_.write("calls.jsonl", calls).string()}, env_);
   }
 
@@ -145,7 +145,7 @@ class InstallUpdate : public ::testing::Test {
 
 TEST_F(InstallUpdate, InstallsTheSignedReleaseInPlaceOfTheRunningTree) {
   // The install itself: the tree, the link, the desktop entry owning the scheme.
-  EXPECT_EQ(read_file(tree() / ".razozuz-tree"), "Razozuz " + kCurrent + "\n");
+  EXPECT_EQ(read_file(tree() / ".razozuz-tree"), "Razozuz " + CURRENT_VERSION + "\n");
   EXPECT_EQ(fs::read_symlink(prefix_ / "bin" / "razozuz"), "../lib/razozuz/bin/razozuz");
   std::string entry = read_file(prefix_ / "share" / "applications" / "cc.razozuz.desktop.desktop");
   EXPECT_NE(entry.find("\nExec=" + (prefix_ / "bin" / "razozuz").string() + " %u\n"), std::string::npos) << entry;
@@ -159,7 +159,7 @@ TEST_F(InstallUpdate, InstallsTheSignedReleaseInPlaceOfTheRunningTree) {
   ASSERT_GE(lines.size(), 6u) << result.out;
   EXPECT_EQ(lines.back(), R"({"error":"有其他任务正在执行，请稍后再试。"})");
   lines.pop_back();
-  EXPECT_EQ(lines[0], R"({"ok":{"enabled":true,"version":")" + kNext + R"(","notes":"下一个版本"}})");
+  EXPECT_EQ(lines[0], R"({"ok":{"enabled":true,"version":")" + NEXT_VERSION + R"(","notes":"下一个版本"}})");
   EXPECT_EQ(lines[1], progress("正在确认更新版本"));
   EXPECT_EQ(lines[lines.size() - 2], progress("正在校验并安装"));
   EXPECT_EQ(lines.back(), R"({"ok":null})");
@@ -170,7 +170,7 @@ TEST_F(InstallUpdate, InstallsTheSignedReleaseInPlaceOfTheRunningTree) {
   EXPECT_NE(lines[lines.size() - 3].find(R"("percent":100.0)"), std::string::npos) << lines[lines.size() - 3];
 
   // B is in place and is what runs now; the old tree and the staging folder are gone.
-  EXPECT_EQ(read_file(tree() / ".razozuz-tree"), "Razozuz " + kNext + "\n");
+  EXPECT_EQ(read_file(tree() / ".razozuz-tree"), "Razozuz " + NEXT_VERSION + "\n");
   EXPECT_EQ(lib_entries(), std::vector<std::string>{"razozuz"});
   EXPECT_EQ(run(harness(), {"check_update"}, env_).out, R"({"ok":{"enabled":true}})" "\n");
   EXPECT_TRUE(fs::exists(prefix_ / "bin" / "razozuz"));
@@ -186,11 +186,11 @@ TEST_F(InstallUpdate, ATamperedArchiveLeavesTheInstalledProgramWorking) {
   EXPECT_EQ(lines.back(), R"({"error":"更新签名验证或安装失败，请稍后重试或前往官网。"})");
   EXPECT_EQ(lines[lines.size() - 2], progress("正在校验并安装"));
 
-  EXPECT_EQ(read_file(tree() / ".razozuz-tree"), "Razozuz " + kCurrent + "\n");
+  EXPECT_EQ(read_file(tree() / ".razozuz-tree"), "Razozuz " + CURRENT_VERSION + "\n");
   EXPECT_EQ(lib_entries(), std::vector<std::string>{"razozuz"});
   // Still A: it still sees B as an update.
   EXPECT_EQ(run(harness(), {"check_update"}, env_).out,
-            R"({"ok":{"enabled":true,"version":")" + kNext + R"(","notes":"下一个版本"}})" "\n");
+            R"({"ok":{"enabled":true,"version":")" + NEXT_VERSION + R"(","notes":"下一个版本"}})" "\n");
 }
 
 // The installed tree belongs to another user (here root; the program runs as nobody): the
@@ -206,7 +206,7 @@ TEST_F(InstallUpdate, APrefixTheUserCannotWriteGivesTheInstallMessage) {
   // What the other user reads: the calls and the test CA, in a folder of its own.
   fs::copy_file(env_["RAZOZUZ_CA_FILE"], home / "ca.pem");
   env["RAZOZUZ_CA_FILE"] = (home / "ca.pem").string();
-  std::string calls = R"({"cmd":"update_self","args":{"version":")" + kNext + "\"}}\n";
+  std::string calls = R"({"cmd":"update_self","args":{"version":")" + NEXT_VERSION + "\"}}\n";
   std::ofstream(home / "calls.jsonl") << calls;
   ::chmod(root_.path().c_str(), 0755);
   for (const auto& e : fs::recursive_directory_iterator(home)) ASSERT_EQ(::lchown(e.path().c_str(), nobody, nobody), 0);
@@ -219,7 +219,7 @@ TEST_F(InstallUpdate, APrefixTheUserCannotWriteGivesTheInstallMessage) {
   ASSERT_FALSE(lines.empty()) << result.out;
   EXPECT_EQ(lines[lines.size() - 2], progress("正在校验并安装"));
   EXPECT_EQ(lines.back(), R"({"error":"更新签名验证或安装失败，请稍后重试或前往官网。"})");
-  EXPECT_EQ(read_file(tree() / ".razozuz-tree"), "Razozuz " + kCurrent + "\n");
+  EXPECT_EQ(read_file(tree() / ".razozuz-tree"), "Razozuz " + CURRENT_VERSION + "\n");
   EXPECT_EQ(lib_entries(), std::vector<std::string>{"razozuz"});
 }
 
@@ -241,10 +241,10 @@ TEST_F(InstallUpdate, TheRunningWindowRestartsIntoTheNewTree) {
     ASSERT_EQ(::stat((tree() / "bin" / "razozuz").c_str(), &old_program), 0);
     WebDriverSession session(environment_with(env), {"--automation"}, tree() / "bin" / "razozuz");
     ASSERT_TRUE(session.started()) << session.failure();
-    EXPECT_EQ(session.run_async("call('plugin:app|version').then(done);"), Json({{"ok", kCurrent}}));
-    EXPECT_EQ(session.run_async("call('update_self', {version: '" + kNext + "'}).then(done);"),
+    EXPECT_EQ(session.run_async("call('plugin:app|version').then(done);"), Json({{"ok", CURRENT_VERSION}}));
+    EXPECT_EQ(session.run_async("call('update_self', {version: '" + NEXT_VERSION + "'}).then(done);"),
               Json({{"ok", nullptr}}));
-    EXPECT_EQ(read_file(tree() / ".razozuz-tree"), "Razozuz " + kNext + "\n");
+    EXPECT_EQ(read_file(tree() / ".razozuz-tree"), "Razozuz " + NEXT_VERSION + "\n");
 
     // The new program: a process started from the file now at the tree's path.
     struct stat installed{};

@@ -15,8 +15,8 @@
 namespace rz::test {
 namespace {
 
-const std::string kBase = "https://releases.razozuz.com/desktop/releases";
-const std::string kPackagePath = "/desktop/releases/0.2.0/razozuz-0.2.0-linux-x86_64.tar.xz";
+const std::string RELEASES_URL = "https://releases.razozuz.com/desktop/releases";
+const std::string PACKAGE_PATH = "/desktop/releases/0.2.0/razozuz-0.2.0-linux-x86_64.tar.xz";
 
 std::string fixture(const std::string& name) {
   return read_file(std::filesystem::path(RAZOZUZ_TESTDATA_DIR) / "updater" / name);
@@ -28,8 +28,8 @@ std::string progress(const char* stage, const char* percent = "null") {
   return std::string(R"({"event":"download-progress","payload":{"id":"self","percent":)") + percent +
          R"(,"phase":null,"stage":")" + stage + "\"}}";
 }
-const std::string kConfirming = progress("正在确认更新版本");
-const std::string kInstalling = progress("正在校验并安装");
+const std::string CONFIRMING_PROGRESS = progress("正在确认更新版本");
+const std::string INSTALLING_PROGRESS = progress("正在校验并安装");
 
 std::string error_line(const std::string& message) { return R"({"error":")" + message + "\"}"; }
 
@@ -41,7 +41,7 @@ std::string manifest(const std::string& version, const std::string& url, const s
               {"pub_date", "2026-12-31T00:00:00Z"},
               {"platforms",
                {{platform, {{"url", url}, {"signature", signature}}},
-                {"windows-x86_64", {{"url", kBase + "/0.2.0/razozuz.zip"}, {"signature", signature}}}}}};
+                {"windows-x86_64", {{"url", RELEASES_URL + "/0.2.0/razozuz.zip"}, {"signature", signature}}}}}};
   return doc.dump();
 }
 
@@ -77,7 +77,7 @@ class ReleaseHost {
     if (req.target == "/desktop/releases/latest.json") {
       return Reply::text(200, manifest_, {{"Content-Type", "application/json"}});
     }
-    if (req.target == kPackagePath) return package_;
+    if (req.target == PACKAGE_PATH) return package_;
     return Reply::text(404, "not found");
   }
   std::mutex mutex_;
@@ -99,14 +99,14 @@ TEST(UpdateCommands, DefaultBuildHasNoUpdateChannel) {
                     {"--script", script(home, {{"check_update", "{}"}, {"update_self", R"({"version":"0.2.0"})"}})},
                     host.env(home));
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.lines(), (std::vector<std::string>{R"({"ok":{"enabled":false}})", kConfirming,
+  EXPECT_EQ(result.lines(), (std::vector<std::string>{R"({"ok":{"enabled":false}})", CONFIRMING_PROGRESS,
                                                       error_line("该构建未配置签名更新渠道。")}));
   EXPECT_TRUE(host.targets().empty());
 }
 
 TEST(UpdateCommands, CheckAnswersInBothCommands) {
   const std::string sig = base64_encode(fixture("prehashed.minisig"));
-  const std::string pkg = kBase + "/0.2.0/razozuz-0.2.0-linux-x86_64.tar.xz";
+  const std::string pkg = RELEASES_URL + "/0.2.0/razozuz-0.2.0-linux-x86_64.tar.xz";
   struct Case {
     const char* name;
     std::string manifest;
@@ -152,7 +152,7 @@ TEST(UpdateCommands, CheckAnswersInBothCommands) {
                      .lines();
     ASSERT_GE(lines.size(), 2u) << c.name;
     EXPECT_EQ(lines[0], c.check) << c.name;
-    EXPECT_EQ(lines[1], kConfirming) << c.name;
+    EXPECT_EQ(lines[1], CONFIRMING_PROGRESS) << c.name;
     if (!c.update.empty()) {
       EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), std::vector<std::string>{c.update})
           << c.name;
@@ -163,7 +163,7 @@ TEST(UpdateCommands, CheckAnswersInBothCommands) {
 
 TEST(UpdateCommands, RedirectsAreFollowedOverHttpsOnly) {
   const std::string sig = base64_encode(fixture("prehashed.minisig"));
-  const std::string body = manifest("0.2.0", kBase + "/0.2.0/razozuz-0.2.0-linux-x86_64.tar.xz", sig);
+  const std::string body = manifest("0.2.0", RELEASES_URL + "/0.2.0/razozuz-0.2.0-linux-x86_64.tar.xz", sig);
   struct Case {
     const char* name;
     std::string location;
@@ -195,12 +195,13 @@ TEST(UpdateCommands, AReleasePublishedBetweenCheckAndClickIsNotDownloaded) {
   const std::string sig = base64_encode(fixture("prehashed.minisig"));
   TempDir home;
   ReleaseHost host;
-  host.set_manifest(manifest("0.2.0", kBase + "/0.2.0/razozuz-0.2.0-linux-x86_64.tar.xz", sig));
+  host.set_manifest(manifest("0.2.0", RELEASES_URL + "/0.2.0/razozuz-0.2.0-linux-x86_64.tar.xz", sig));
   auto check = run(signed_invoke(), {"check_update"}, host.env(home));
   EXPECT_EQ(check.out, R"({"ok":{"enabled":true,"version":"0.2.0","notes":"修复了若干问题"}})" "\n");
-  host.set_manifest(manifest("0.3.0", kBase + "/0.3.0/razozuz-0.3.0-linux-x86_64.tar.xz", sig));
+  host.set_manifest(manifest("0.3.0", RELEASES_URL + "/0.3.0/razozuz-0.3.0-linux-x86_64.tar.xz", sig));
   auto update = run(signed_invoke(), {"update_self", R"({"version":"0.2.0"})"}, host.env(home));
-  EXPECT_EQ(update.lines(), (std::vector<std::string>{kConfirming, error_line("更新版本已变化，请重新检查。")}));
+  EXPECT_EQ(update.lines(),
+            (std::vector<std::string>{CONFIRMING_PROGRESS, error_line("更新版本已变化，请重新检查。")}));
   EXPECT_EQ(host.targets(), (std::vector<std::string>{"/desktop/releases/latest.json", "/desktop/releases/latest.json"}));
 }
 
@@ -208,7 +209,7 @@ TEST(UpdateCommands, DownloadProgressAndFailureKinds) {
   const std::string payload = fixture("payload.bin");
   const std::string prehashed = base64_encode(fixture("prehashed.minisig"));
   const std::string legacy = base64_encode(fixture("legacy.minisig"));
-  const std::string pkg = kBase + "/0.2.0/razozuz-0.2.0-linux-x86_64.tar.xz";
+  const std::string pkg = RELEASES_URL + "/0.2.0/razozuz-0.2.0-linux-x86_64.tar.xz";
   std::string tampered = payload;
   tampered[3] ^= 1;
   Reply no_length = Reply::text(200, payload);
@@ -226,12 +227,12 @@ TEST(UpdateCommands, DownloadProgressAndFailureKinds) {
   };
   const std::vector<Case> cases = {
       {"with a length", prehashed, Reply::text(200, payload),
-       {progress("下载 Razozuz 更新", "100.0"), kInstalling, install_failed}},
-      {"without a length", prehashed, no_length, {progress("下载 Razozuz 更新"), kInstalling, install_failed}},
+       {progress("下载 Razozuz 更新", "100.0"), INSTALLING_PROGRESS, install_failed}},
+      {"without a length", prehashed, no_length, {progress("下载 Razozuz 更新"), INSTALLING_PROGRESS, install_failed}},
       {"legacy signature", legacy, Reply::text(200, payload),
-       {progress("下载 Razozuz 更新", "100.0"), kInstalling, install_failed}},
+       {progress("下载 Razozuz 更新", "100.0"), INSTALLING_PROGRESS, install_failed}},
       {"tampered package", prehashed, Reply::text(200, tampered),
-       {progress("下载 Razozuz 更新", "100.0"), kInstalling, install_failed}},
+       {progress("下载 Razozuz 更新", "100.0"), INSTALLING_PROGRESS, install_failed}},
       {"package not found", prehashed, Reply::text(404, "gone"), {download_failed}},
       {"package cut short", prehashed, [&] {
          // The length announces more than is sent before the connection closes.
@@ -249,7 +250,7 @@ TEST(UpdateCommands, DownloadProgressAndFailureKinds) {
     home.write("data/cc.razozuz.desktop/updates/package-00ff00ff00ff00ff.tar.xz", "stale");
     auto lines = run(signed_invoke(), {"update_self", R"({"version":"0.2.0"})"}, host.env(home)).lines();
     ASSERT_FALSE(lines.empty()) << c.name;
-    EXPECT_EQ(lines[0], kConfirming) << c.name;
+    EXPECT_EQ(lines[0], CONFIRMING_PROGRESS) << c.name;
     if (c.after_confirming.empty()) {
       EXPECT_EQ(lines.back(), download_failed) << c.name;
     } else {

@@ -14,10 +14,10 @@ using test::Reply;
 
 class AccountSession : public test::ServiceTest {};
 
-const char* kUserAnswer = R"({"token":"tok-1","user":{"id":7,"nickname":"阿明"}})";
+const char* LOGIN_ANSWER = R"({"token":"tok-1","user":{"id":7,"nickname":"阿明"}})";
 
 TEST_F(AccountSession, LoginSendsTheSortedBodyAndKeepsTheToken) {
-  on("POST /api/auth/login", json_reply(200, kUserAnswer));
+  on("POST /api/auth/login", json_reply(200, LOGIN_ANSWER));
   auto user = login(store_, "13800000000", " ");
   ASSERT_TRUE(user) << user.error();
   EXPECT_EQ(user->dump(), R"({"id":7,"name":"阿明"})");
@@ -87,7 +87,7 @@ TEST_F(AccountSession, LoginFailsWhenTheStoreIsUnusableOnlyAfterTheServiceAccept
   store_.fail_with = "locked";
   on("POST /api/auth/login", json_reply(401, "{}"));
   EXPECT_EQ(login(store_, "13800000000", "pw").error(), "手机号或密码不正确。");
-  on("POST /api/auth/login", json_reply(200, kUserAnswer));
+  on("POST /api/auth/login", json_reply(200, LOGIN_ANSWER));
   EXPECT_EQ(login(store_, "13800000000", "pw").error(), CREDENTIAL_STORE_MESSAGE);
 }
 

@@ -189,7 +189,7 @@ TEST(ConfigStorage, AKilledWriteLeavesWholeFilesAndARestorableState) {
       Handle app(home, home.memory);
       auto restored = restore_configuration(app.handle, t.id);
       if (!restored) {
-        EXPECT_EQ(restored.error(), kNoBackupMessage);
+        EXPECT_EQ(restored.error(), NO_BACKUP_MESSAGE);
       }
       for (std::size_t i = 0; i < paths.files.size(); ++i) EXPECT_EQ(read(paths.files[i]), t.originals[i]);
       EXPECT_FALSE(read(paths.backup));
@@ -217,22 +217,22 @@ TEST(ConfigStorageKeyring, TheBackupKeyLivesInTheSecretService) {
   write(claude.files[0], original);
 
   ASSERT_TRUE(apply_configuration(app.handle, "claude", "ent", "sk-new", std::nullopt, true, std::nullopt));
-  auto key = store.read(kBackupKeyEntry).value();
+  auto key = store.read(BACKUP_KEY_ENTRY).value();
   ASSERT_TRUE(key);
   EXPECT_EQ(key->size(), 32u);
   ASSERT_TRUE(restore_configuration(app.handle, "claude"));
   EXPECT_EQ(read(claude.files[0]), Opt(original));
-  EXPECT_EQ(store.read(kBackupKeyEntry).value(), key);
+  EXPECT_EQ(store.read(BACKUP_KEY_ENTRY).value(), key);
 
   // With the key deleted while a backup exists, nothing is written.
   ASSERT_TRUE(apply_configuration(app.handle, "claude", "ent", "sk-new", std::nullopt, true, std::nullopt));
   const Opt written = read(claude.files[0]);
-  ASSERT_TRUE(store.remove(kBackupKeyEntry).value());
+  ASSERT_TRUE(store.remove(BACKUP_KEY_ENTRY).value());
   EXPECT_EQ(apply_configuration(app.handle, "claude", "razozuz", "sk-3", std::nullopt, true, std::nullopt).error(),
-            kBackupKeyMessage);
-  EXPECT_EQ(restore_configuration(app.handle, "claude").error(), kBackupKeyMessage);
+            BACKUP_KEY_MESSAGE);
+  EXPECT_EQ(restore_configuration(app.handle, "claude").error(), BACKUP_KEY_MESSAGE);
   EXPECT_EQ(read(claude.files[0]), written);
-  EXPECT_FALSE(store.read(kBackupKeyEntry).value());
+  EXPECT_FALSE(store.read(BACKUP_KEY_ENTRY).value());
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ using test::HttpRequest;
 using test::HttpsServer;
 using test::Reply;
 
-const std::vector<std::string> kNames = {"api.razozuz.com", "www.razozuz.com", "localhost"};
+const std::vector<std::string> SERVER_NAMES = {"api.razozuz.com", "www.razozuz.com", "localhost"};
 
 class HttpClient : public ::testing::Test {
  protected:
@@ -27,7 +27,7 @@ class HttpClient : public ::testing::Test {
     platform::set_environment_variable("no_proxy", "*");
   }
 
-  explicit HttpClient() : server_(test::Handler(), {.tls = true, .names = kNames}) {
+  explicit HttpClient() : server_(test::Handler(), {.tls = true, .names = SERVER_NAMES}) {
     http::set_settings(server_.settings({"api.razozuz.com:443", "www.razozuz.com:443"}));
   }
   ~HttpClient() override { http::set_settings({}); }

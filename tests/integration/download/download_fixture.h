@@ -17,13 +17,13 @@
 
 namespace rz::download {
 
-inline const std::vector<std::string> kHosts = {std::string(NODE_DIST_HOST), std::string(NODE_MIRROR_HOST),
+inline const std::vector<std::string> SERVED_HOSTS = {std::string(NODE_DIST_HOST), std::string(NODE_MIRROR_HOST),
                                                 std::string(NODE_MIRROR_DOWNLOAD_HOST), std::string(WORKBUDDY_DOWNLOAD_HOST),
                                                 "evil.example.com"};
 
 inline std::vector<std::string> host_ports() {
   std::vector<std::string> out;
-  for (const auto& h : kHosts) out.push_back(h + ":443");
+  for (const auto& h : SERVED_HOSTS) out.push_back(h + ":443");
   return out;
 }
 
@@ -88,7 +88,7 @@ class DownloadServerTest : public ::testing::Test {
               idle_.notify_all();
               return reply;
             },
-            {.tls = true, .names = kHosts}) {
+            {.tls = true, .names = SERVED_HOSTS}) {
     http::set_settings(server_.settings(host_ports()));
   }
   ~DownloadServerTest() override { http::set_settings({}); }

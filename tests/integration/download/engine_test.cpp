@@ -15,8 +15,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kUrl = "https://nodejs.org/dist/v22.12.0/node-v22.12.0-linux-x64.tar.xz";
-const std::vector<http::Header> kStrong = {{"ETag", "\"v1-strong\""}};
+const std::string DOWNLOAD_URL = "https://nodejs.org/dist/v22.12.0/node-v22.12.0-linux-x64.tar.xz";
+const std::vector<http::Header> STRONG_ETAG = {{"ETag", "\"v1-strong\""}};
 
 struct SinkCall {
   std::uint64_t done;
@@ -29,7 +29,7 @@ class Engine : public DownloadServerTest {
   DownloadRequest request(std::uint64_t limit = 2147483648ull) {
     DownloadRequest r;
     r.client = *download_client("node");
-    r.url = kUrl;
+    r.url = DOWNLOAD_URL;
     r.path = dir_.path() / "target.bin";
     r.file = std::move(*OutputFile::create_new(r.path));
     r.limit = limit;
@@ -67,7 +67,7 @@ class Engine : public DownloadServerTest {
 
 TEST_F(Engine, ThreePiecesWithRangeAndIfRange) {
   const std::string blob = pattern(16777217);
-  serve([&](const test::HttpRequest& r) { return ranged_reply(blob, r, kStrong); });
+  serve([&](const test::HttpRequest& r) { return ranged_reply(blob, r, STRONG_ETAG); });
   auto written = download_to_file(request());
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, blob.size());
@@ -95,7 +95,7 @@ TEST_F(Engine, EveryPieceFollowsTheRedirectAnew) {
   serve([blob](const test::HttpRequest& r) {
     if (r.target == "/dist/v22.12.0/node-v22.12.0-linux-x64.tar.xz")
       return test::Reply::redirect(302, "https://cdn.npmmirror.com/binaries/node/v22.12.0/file.tar.xz");
-    return ranged_reply(*blob, r, kStrong);
+    return ranged_reply(*blob, r, STRONG_ETAG);
   });
   auto written = download_to_file(request());
   ASSERT_TRUE(written) << written.error();
@@ -130,7 +130,7 @@ TEST_F(Engine, UnusableFirstAnswersLeadToOnePlainGet) {
   const std::vector<Case> cases = {
       {"weak tag only", 16777217, {{"ETag", "W/\"weak\""}}},
       {"no validator", 16777217, {}},
-      {"under 16 MiB", 16777215, kStrong},
+      {"under 16 MiB", 16777215, STRONG_ETAG},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,7 +152,7 @@ TEST_F(Engine, UnusableFirstAnswersLeadToOnePlainGet) {
 
 TEST_F(Engine, AServerIgnoringRangeIsStreamedFromTheFirstAnswer) {
   const std::string blob = pattern(300000);
-  serve([&](const test::HttpRequest&) { return test::Reply::text(200, blob, kStrong); });
+  serve([&](const test::HttpRequest&) { return test::Reply::text(200, blob, STRONG_ETAG); });
   auto written = download_to_file(request());
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(server_.requests().size(), 1u);
@@ -183,13 +183,13 @@ TEST_F(Engine, UnusablePieceAnswersRetryOnceOnOneConnection) {
        [blob](const test::HttpRequest& r) { return ranged_reply(*blob, r, {{"ETag", "\"v2\""}}); }},
       {"short body",
        [blob](const test::HttpRequest& r) {
-         test::Reply reply = ranged_reply(*blob, r, kStrong);
+         test::Reply reply = ranged_reply(*blob, r, STRONG_ETAG);
          reply.limit = 2000;  // the head and a little of the body, then the connection closes
          return reply;
        }},
       {"wrong range",
        [blob](const test::HttpRequest& r) {
-         test::Reply reply = ranged_reply(*blob, r, kStrong);
+         test::Reply reply = ranged_reply(*blob, r, STRONG_ETAG);
          reply.headers.back().value = "bytes 0-8388607/16777217";
          return reply;
        }},
@@ -205,7 +205,7 @@ TEST_F(Engine, UnusablePieceAnswersRetryOnceOnOneConnection) {
     serve([blob, piece = c.piece](const test::HttpRequest& r) {
       auto range = requested_range(r);
       if (range && range->start > 0) return piece(r);
-      return ranged_reply(*blob, r, kStrong);
+      return ranged_reply(*blob, r, STRONG_ETAG);
     });
     DownloadRequest r = request();
     r.path = dir.path() / "t.bin";
@@ -254,7 +254,7 @@ TEST_F(Engine, WholeAnswerFailures) {
        ENGINE_BODY_INTERRUPTED},
       {"not found twice", 1000, [](const test::HttpRequest&) { return test::Reply::text(404, "no"); }, ENGINE_REQUEST_FAILED},
       {"a total one over the limit", 16777216,
-       [big = blob_of(16777217, 17)](const test::HttpRequest& r) { return ranged_reply(*big, r, kStrong); },
+       [big = blob_of(16777217, 17)](const test::HttpRequest& r) { return ranged_reply(*big, r, STRONG_ETAG); },
        ENGINE_TOO_LARGE},
       {"too large on the plain GET", 1000,
        [](const test::HttpRequest& r) {
@@ -284,7 +284,7 @@ TEST_F(Engine, AtMostThreePieceRequestsBesideTheFirstBody) {
   serve([&](const test::HttpRequest& r) {
     auto range = requested_range(r);
     if (!range || range->start == 0) {
-      test::Reply first = ranged_reply(blob, r, kStrong);
+      test::Reply first = ranged_reply(blob, r, STRONG_ETAG);
       // A slow first body, still streaming while the pieces are asked for.
       std::string bytes = "HTTP/1.1 206 Partial Content\r\nETag: \"v1-strong\"\r\nContent-Range: bytes 0-8388607/" +
                           std::to_string(blob.size()) + "\r\nContent-Length: 8388608\r\n\r\n";
@@ -301,7 +301,7 @@ TEST_F(Engine, AtMostThreePieceRequestsBesideTheFirstBody) {
     lock.lock();
     --active;
     lock.unlock();
-    return ranged_reply(blob, r, kStrong);
+    return ranged_reply(blob, r, STRONG_ETAG);
   });
   auto written = download_to_file(request());
   ASSERT_TRUE(written) << written.error();
@@ -328,7 +328,7 @@ TEST_F(Engine, PiecesReuseTheirConnectionsAndTheFirstOneJoinsIn) {
       std::lock_guard lock(state->first);
       --state->second.first;
     }
-    return ranged_reply(*blob, r, kStrong);
+    return ranged_reply(*blob, r, STRONG_ETAG);
   });
   auto written = download_to_file(request());
   ASSERT_TRUE(written) << written.error();
@@ -357,9 +357,9 @@ TEST_F(Engine, CancelWhileBodiesStream) {
     serve([blob, in_piece = c.in_piece, cancel = cancel_](const test::HttpRequest& r) {
       auto range = requested_range(r);
       const bool piece = range && range->start > 0;
-      if (piece != in_piece) return ranged_reply(*blob, r, kStrong);
+      if (piece != in_piece) return ranged_reply(*blob, r, STRONG_ETAG);
       cancel->store(true);
-      test::Reply reply = ranged_reply(*blob, r, kStrong);
+      test::Reply reply = ranged_reply(*blob, r, STRONG_ETAG);
       reply.limit = 5000;
       reply.hang = true;
       return reply;

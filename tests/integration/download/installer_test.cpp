@@ -92,12 +92,12 @@ class Installer : public DownloadServerTest {
   std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
 };
 
-const std::string kTarball = "https://nodejs.org/dist/v22.12.0/node-v22.12.0-linux-x64.tar.xz";
+const std::string TARBALL_URL = "https://nodejs.org/dist/v22.12.0/node-v22.12.0-linux-x64.tar.xz";
 
 TEST_F(Installer, NodeTarballIsStagedInDownloadsThenMovedUp) {
   const std::string blob = pattern(1 << 20);
   serve([&](const test::HttpRequest&) { return test::Reply::text(200, blob); });
-  auto staged = download(kTarball, upper(sha256_hex(blob)));
+  auto staged = download(TARBALL_URL, upper(sha256_hex(blob)));
   ASSERT_TRUE(staged) << staged.error();
   const fs::path downloads = home_.path() / "Downloads";
   EXPECT_EQ(staged->folder().parent_path(), downloads);
@@ -138,17 +138,17 @@ TEST_F(Installer, FailuresLeaveNothingBehind) {
   };
   const test::Handler whole = [blob](const test::HttpRequest&) { return test::Reply::text(200, *blob); };
   const std::vector<Case> cases = {
-      {"hash differs", kTarball, std::string(64, 'a'), whole, SHA256_FAILED, true},
-      {"hash of 63 digits", kTarball, good.substr(1), whole, SHA256_FAILED, false},
-      {"hash with a g", kTarball, good.substr(1) + "g", whole, SHA256_FAILED, false},
+      {"hash differs", TARBALL_URL, std::string(64, 'a'), whole, SHA256_FAILED, true},
+      {"hash of 63 digits", TARBALL_URL, good.substr(1), whole, SHA256_FAILED, false},
+      {"hash with a g", TARBALL_URL, good.substr(1) + "g", whole, SHA256_FAILED, false},
       {"plain http", "http://nodejs.org/dist/v22.12.0/x.tar.xz", std::nullopt, whole, NOT_OFFICIAL_SOURCE, false},
       {"foreign host", "https://evil.example.com/dist/x.tar.xz", std::nullopt, whole, NOT_OFFICIAL_SOURCE, false},
       {"not a URL", "nodejs.org/dist/x", std::nullopt, whole, NOT_OFFICIAL_SOURCE, false},
-      {"not found", kTarball, std::nullopt, [](const test::HttpRequest&) { return test::Reply::text(404, ""); },
+      {"not found", TARBALL_URL, std::nullopt, [](const test::HttpRequest&) { return test::Reply::text(404, ""); },
        DOWNLOAD_FAILED, true},
-      {"empty", kTarball, std::nullopt, [](const test::HttpRequest&) { return test::Reply::text(200, ""); },
+      {"empty", TARBALL_URL, std::nullopt, [](const test::HttpRequest&) { return test::Reply::text(200, ""); },
        DOWNLOAD_FAILED, true},
-      {"cancel during download", kTarball, std::nullopt,
+      {"cancel during download", TARBALL_URL, std::nullopt,
        [blob, cancel = cancel_](const test::HttpRequest&) {
          cancel->store(true);
          test::Reply r = test::Reply::text(200, *blob);
@@ -177,7 +177,7 @@ TEST_F(Installer, CancelDuringHashingDeletesTheFile) {
   ui_.on_stage = [&](const std::string& stage) {
     if (stage == STAGE_HASHING) cancel_->store(true);
   };
-  auto staged = download(kTarball, sha256_hex(blob));
+  auto staged = download(TARBALL_URL, sha256_hex(blob));
   ASSERT_FALSE(staged);
   EXPECT_EQ(staged.error(), CANCELLED);
   EXPECT_EQ(tree(home_.path() / "Downloads"), std::vector<std::string>{});
@@ -191,7 +191,7 @@ TEST_F(Installer, ThePieceRetryIsShownToTheUser) {
     if (range && range->start > 0) return test::Reply::text(200, *blob);
     return ranged_reply(*blob, r, strong);
   });
-  auto staged = download(kTarball, sha256_hex(*blob));
+  auto staged = download(TARBALL_URL, sha256_hex(*blob));
   ASSERT_TRUE(staged) << staged.error();
   auto stages = ui_.stages();
   EXPECT_EQ(std::count(stages.begin(), stages.end(), std::string(STAGE_SINGLE_CONNECTION)), 1);

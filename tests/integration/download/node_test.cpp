@@ -8,7 +8,7 @@
 namespace rz::download {
 namespace {
 
-const std::string kIndex =
+const std::string NODE_RELEASE_INDEX =
     R"([{"version":"v23.4.0","lts":false},{"version":"v22.12.0","lts":"Jod"},{"version":"v20.18.1","lts":"Iron"}])";
 
 class NodeSource : public DownloadServerTest {
@@ -94,7 +94,7 @@ TEST_F(NodeSource, TextLimitsAndStatus) {
 TEST_F(NodeSource, InstallerSourceFromIndexAndChecksums) {
   const std::string hash(64, 'D');
   serve([&](const test::HttpRequest& r) {
-    if (r.target == "/dist/index.json") return test::Reply::text(200, kIndex);
+    if (r.target == "/dist/index.json") return test::Reply::text(200, NODE_RELEASE_INDEX);
     if (r.target == "/dist/v22.12.0/SHASUMS256.txt")
       return test::Reply::text(200, std::string(64, '0') + "  node-v22.12.0-x64.msi\n" + hash +
                                         "  node-v22.12.0-linux-x64.tar.xz\n");
@@ -121,11 +121,11 @@ TEST_F(NodeSource, LatestSwitchesBaseOnceExceptOnARefusedSource) {
   };
   const std::string newer = R"([{"version":"v24.1.0","lts":"Krypton"}])";
   const std::vector<Case> cases = {
-      {"official answers", false, kIndex, newer, "22.12.0", {"nodejs.org/dist/index.json"}},
-      {"mirror first", true, kIndex, newer, "24.1.0", {"npmmirror.com/mirrors/node/index.json"}},
+      {"official answers", false, NODE_RELEASE_INDEX, newer, "22.12.0", {"nodejs.org/dist/index.json"}},
+      {"mirror first", true, NODE_RELEASE_INDEX, newer, "24.1.0", {"npmmirror.com/mirrors/node/index.json"}},
       {"official fails, mirror answers", false, "", newer, "24.1.0",
        {"nodejs.org/dist/index.json", "npmmirror.com/mirrors/node/index.json"}},
-      {"mirror has no LTS, official answers", true, kIndex, R"([{"version":"v23.4.0","lts":false}])", "22.12.0",
+      {"mirror has no LTS, official answers", true, NODE_RELEASE_INDEX, R"([{"version":"v23.4.0","lts":false}])", "22.12.0",
        {"npmmirror.com/mirrors/node/index.json", "nodejs.org/dist/index.json"}},
       {"both fail: the second message", false, "", "{}", NODE_INDEX_UNREADABLE,
        {"nodejs.org/dist/index.json", "npmmirror.com/mirrors/node/index.json"}},

@@ -12,7 +12,7 @@
 namespace rz::account {
 namespace {
 
-const std::string kPrint(64, 'a');
+const std::string FINGERPRINT(64, 'a');
 
 TEST(IssuedRecord, ReadsTheLenientFormsAndWritesTheCompactOne) {
   struct Case {
@@ -40,7 +40,7 @@ TEST(IssuedRecord, ReadsTheLenientFormsAndWritesTheCompactOne) {
       {R"([7,"ab",1])", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_issued(c.text), c.record) << c.text.value_or("(none)");
-  EXPECT_EQ(issued_text(Issued{42, kPrint}), R"({"id":42,"fingerprint":")" + kPrint + R"("})");
+  EXPECT_EQ(issued_text(Issued{42, FINGERPRINT}), R"({"id":42,"fingerprint":")" + FINGERPRINT + R"("})");
   EXPECT_EQ(issued_entry_name(42, "Claude Code"), "issued-42-Claude Code");
 }
 

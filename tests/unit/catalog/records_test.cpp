@@ -12,7 +12,7 @@ std::string one_app(const std::string& members) {
   return R"({"revision":7,"apps":[{)" + members + "}]}";
 }
 
-const std::string kRequired =
+const std::string REQUIRED_FIELDS =
     R"("id":"tool","name":"Tool","icon":"t","vendor":"V","kind":"cli",)"
     R"("description":"d","homepage":"https://example.com/")";
 
@@ -23,32 +23,32 @@ TEST(CatalogReader, RefusesMalformedRecords) {
     std::string error_part;  // a part of the reader's error, when it matters
   };
   const std::vector<Case> cases = {
-      {"duplicate id", one_app(kRequired + R"(,"id":"again")"), "duplicate field `id`"},
+      {"duplicate id", one_app(REQUIRED_FIELDS + R"(,"id":"again")"), "duplicate field `id`"},
       {"duplicate revision", R"({"revision":2,"revision":3,"apps":[]})", "duplicate field `revision`"},
-      {"minNode negative", one_app(kRequired + R"(,"minNode":-1)"), "minNode"},
-      {"minNode fraction", one_app(kRequired + R"(,"minNode":18.5)"), "minNode"},
-      {"minNode 2.0", one_app(kRequired + R"(,"minNode":2.0)"), "minNode"},
-      {"minNode 1e3", one_app(kRequired + R"(,"minNode":1e3)"), "minNode"},
-      {"minNode -0", one_app(kRequired + R"(,"minNode":-0)"), "minNode"},
-      {"minNode as text", one_app(kRequired + R"(,"minNode":"18")"), "minNode"},
+      {"minNode negative", one_app(REQUIRED_FIELDS + R"(,"minNode":-1)"), "minNode"},
+      {"minNode fraction", one_app(REQUIRED_FIELDS + R"(,"minNode":18.5)"), "minNode"},
+      {"minNode 2.0", one_app(REQUIRED_FIELDS + R"(,"minNode":2.0)"), "minNode"},
+      {"minNode 1e3", one_app(REQUIRED_FIELDS + R"(,"minNode":1e3)"), "minNode"},
+      {"minNode -0", one_app(REQUIRED_FIELDS + R"(,"minNode":-0)"), "minNode"},
+      {"minNode as text", one_app(REQUIRED_FIELDS + R"(,"minNode":"18")"), "minNode"},
       {"revision -1", R"({"revision":-1,"apps":[]})", "revision"},
       {"revision -0", R"({"revision":-0,"apps":[]})", "revision"},
       {"revision 2.0", R"({"revision":2.0,"apps":[]})", "revision"},
       {"revision 1e3", R"({"revision":1e3,"apps":[]})", "revision"},
       {"revision above 64 bits", R"({"revision":18446744073709551616,"apps":[]})", "revision"},
       {"revision as text", R"({"revision":"2","apps":[]})", "revision"},
-      {"hidden null", one_app(kRequired + R"(,"hidden":null)"), "hidden"},
-      {"hidden as text", one_app(kRequired + R"(,"hidden":"true")"), "hidden"},
-      {"assets null", one_app(kRequired + R"(,"assets":null)"), "assets"},
-      {"assets array", one_app(kRequired + R"(,"assets":[])"), "assets"},
-      {"asset without url", one_app(kRequired + R"(,"assets":{"windows-x86_64":{"sha256":null}})"),
+      {"hidden null", one_app(REQUIRED_FIELDS + R"(,"hidden":null)"), "hidden"},
+      {"hidden as text", one_app(REQUIRED_FIELDS + R"(,"hidden":"true")"), "hidden"},
+      {"assets null", one_app(REQUIRED_FIELDS + R"(,"assets":null)"), "assets"},
+      {"assets array", one_app(REQUIRED_FIELDS + R"(,"assets":[])"), "assets"},
+      {"asset without url", one_app(REQUIRED_FIELDS + R"(,"assets":{"windows-x86_64":{"sha256":null}})"),
        "missing field `url`"},
       {"name as number", one_app(R"("id":"tool","name":5)"), "name"},
       {"duplicate key of an asset",
-       one_app(kRequired + R"(,"assets":{"windows-x86_64":{"url":"https://a/1","url":"https://a/2"}})"),
+       one_app(REQUIRED_FIELDS + R"(,"assets":{"windows-x86_64":{"url":"https://a/1","url":"https://a/2"}})"),
        "duplicate field `url`"},
-      {"duplicate assets", one_app(kRequired + R"(,"assets":{},"assets":{})"), "duplicate field `assets`"},
-      {"alias as number", one_app(kRequired + R"(,"alias":1)"), "alias"},
+      {"duplicate assets", one_app(REQUIRED_FIELDS + R"(,"assets":{},"assets":{})"), "duplicate field `assets`"},
+      {"alias as number", one_app(REQUIRED_FIELDS + R"(,"alias":1)"), "alias"},
       {"missing homepage",
        one_app(R"("id":"tool","name":"Tool","icon":"t","vendor":"V","kind":"cli","description":"d")"),
        "missing field `homepage`"},
@@ -74,7 +74,7 @@ TEST(CatalogReader, RefusesMalformedRecords) {
 
 TEST(CatalogReader, SkipsUnknownKeysAndTakesNullAsAbsent) {
   auto result = read_catalog(
-      R"({"extra":[1,{"a":null}],"revision":18446744073709551615,"apps":[{)" + kRequired +
+      R"({"extra":[1,{"a":null}],"revision":18446744073709551615,"apps":[{)" + REQUIRED_FIELDS +
       R"(,"future":{"x":[]},"other":null,"alias":null,"instructionFile":null,"package":null,)"
       R"("bin":null,"minNode":null,"version":null}]}  )"
       "\n");
@@ -94,7 +94,7 @@ TEST(CatalogReader, SkipsUnknownKeysAndTakesNullAsAbsent) {
 
 TEST(CatalogReader, RepeatedAssetKeyKeepsTheLaterEntryAndKeysAreByteOrdered) {
   auto result = read_catalog(one_app(
-      kRequired +
+      REQUIRED_FIELDS +
       R"(,"assets":{"windows-x86_64":{"url":"https://a/1"},"windows-aarch64":{"url":"https://a/arm",)"
       R"("sha256":"ab"},"windows-x86_64":{"url":"https://a/2","sha256":null}})"));
   ASSERT_TRUE(result) << result.error();

@@ -14,15 +14,15 @@ namespace {
 
 using Opt = std::optional<std::string>;
 
-constexpr const char* kCheckMessage = "请检查 API Key 和模型名称。";
-constexpr const char* kEnvWarning = "将清空并重建 env，移除其中的旧凭据、模型映射和其他变量。";
+constexpr const char* CHECK_MESSAGE = "请检查 API Key 和模型名称。";
+constexpr const char* ENV_WARNING_MESSAGE = "将清空并重建 env，移除其中的旧凭据、模型映射和其他变量。";
 
 // A settings.json of a user who has been using Claude Code for a while.
-const std::string kPrefix =
+const std::string SETTINGS_PREFIX =
     "// my settings\n{\n  \"permissions\": {\"allow\": [\"Bash(ls:*)\"]}, // keep\n"
     "  \"hooks\": {\"PreToolUse\": []},\n  \"env\": ";
-const std::string kEnv = "{\"ANTHROPIC_AUTH_TOKEN\": \"sk-old\", \"FOO\": \"1\"}";
-const std::string kSuffix = ",\n  \"model\": \"opus\"\n}\n";
+const std::string OLD_ENV = "{\"ANTHROPIC_AUTH_TOKEN\": \"sk-old\", \"FOO\": \"1\"}";
+const std::string SETTINGS_SUFFIX = ",\n  \"model\": \"opus\"\n}\n";
 
 class Apply : public ConfigHome {
  protected:
@@ -31,7 +31,7 @@ class Apply : public ConfigHome {
     return apply_configuration(app(), id, site, key, model, confirmed, base_url);
   }
   BackupRecord record_of(Tool tool) {
-    auto key = credentials.entries.at(std::string(kBackupKeyEntry));
+    auto key = credentials.entries.at(std::string(BACKUP_KEY_ENTRY));
     return parse_backup_record(open_backup(key, paths(tool).stem, get(backup_of(tool)).value()).value()).value();
   }
   std::string settings() { return get(claude_settings()).value(); }
@@ -53,16 +53,16 @@ TEST_F(Apply, RequestIsCheckedBeforeAnyFileIsRead) {
       {"claude", "Razozuz", "sk-1", {}, {}, "未知服务站点"},
       {"claude", "", "sk-1", {}, {}, "未知服务站点"},
       {"codex", "other", "sk-1", {}, Opt("https://x.test"), "未知服务站点"},
-      {"claude", "razozuz", "", {}, {}, kCheckMessage},
-      {"claude", "razozuz", " sk-1", {}, {}, kCheckMessage},
-      {"claude", "razozuz", "sk-1 ", {}, {}, kCheckMessage},
-      {"claude", "razozuz", "sk\t1", {}, {}, kCheckMessage},
-      {"claude", "razozuz", "sk-密钥", {}, {}, kCheckMessage},
-      {"claude", "razozuz", "sk-\x7f", {}, {}, kCheckMessage},
-      {"claude", "razozuz", "sk-1", Opt("a\nb"), {}, kCheckMessage},
-      {"claude", "razozuz", "sk-1", Opt("a\x7f"), {}, kCheckMessage},
-      {"claude", "razozuz", "sk-1", Opt("a\xC2\x85z"), {}, kCheckMessage},
-      {"claude", "razozuz", "sk-1", Opt("a\xFF"), {}, kCheckMessage},
+      {"claude", "razozuz", "", {}, {}, CHECK_MESSAGE},
+      {"claude", "razozuz", " sk-1", {}, {}, CHECK_MESSAGE},
+      {"claude", "razozuz", "sk-1 ", {}, {}, CHECK_MESSAGE},
+      {"claude", "razozuz", "sk\t1", {}, {}, CHECK_MESSAGE},
+      {"claude", "razozuz", "sk-密钥", {}, {}, CHECK_MESSAGE},
+      {"claude", "razozuz", "sk-\x7f", {}, {}, CHECK_MESSAGE},
+      {"claude", "razozuz", "sk-1", Opt("a\nb"), {}, CHECK_MESSAGE},
+      {"claude", "razozuz", "sk-1", Opt("a\x7f"), {}, CHECK_MESSAGE},
+      {"claude", "razozuz", "sk-1", Opt("a\xC2\x85z"), {}, CHECK_MESSAGE},
+      {"claude", "razozuz", "sk-1", Opt("a\xFF"), {}, CHECK_MESSAGE},
   };
   for (const auto& c : cases) {
     auto done = apply(c.id, c.site, c.key, c.model, true, c.base_url);
@@ -75,23 +75,24 @@ TEST_F(Apply, RequestIsCheckedBeforeAnyFileIsRead) {
   EXPECT_TRUE(credentials.entries.empty());
   // And then the file's own message.
   env.vars.clear();
-  EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), kReadMessage);
+  EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), READ_MESSAGE);
 }
 
 TEST_F(Apply, WarnsThenRewritesOnlyEnvWithABackup) {
-  const std::string original = kPrefix + kEnv + kSuffix;
+  const std::string original = SETTINGS_PREFIX + OLD_ENV + SETTINGS_SUFFIX;
   put(claude_settings(), original);
 
-  EXPECT_EQ(apply("claude", "razozuz", "sk-new", std::nullopt, false).error(), kEnvWarning);
+  EXPECT_EQ(apply("claude", "razozuz", "sk-new", std::nullopt, false).error(), ENV_WARNING_MESSAGE);
   EXPECT_EQ(settings(), original);
   EXPECT_EQ(disk.writes, 0);
   EXPECT_TRUE(credentials.entries.empty());
 
   ASSERT_TRUE(apply("claude", "razozuz", "sk-new", std::nullopt, true));
   const std::string now = settings();
-  ASSERT_TRUE(now.starts_with(kPrefix)) << now;
-  ASSERT_TRUE(now.ends_with(kSuffix)) << now;
-  const std::string env_text = now.substr(kPrefix.size(), now.size() - kPrefix.size() - kSuffix.size());
+  ASSERT_TRUE(now.starts_with(SETTINGS_PREFIX)) << now;
+  ASSERT_TRUE(now.ends_with(SETTINGS_SUFFIX)) << now;
+  const std::string env_text =
+      now.substr(SETTINGS_PREFIX.size(), now.size() - SETTINGS_PREFIX.size() - SETTINGS_SUFFIX.size());
   EXPECT_NE(env_text.find("\"ANTHROPIC_BASE_URL\""), std::string::npos);
   EXPECT_NE(env_text.find("https://api.razozuz.com/anthropic"), std::string::npos);
   EXPECT_NE(env_text.find("sk-new"), std::string::npos);
@@ -172,21 +173,21 @@ TEST_F(Apply, WorkBuddyWarnsOnlyOnceItsOwnEntryExists) {
 
 TEST_F(Apply, AMalformedFileIsNeverOverwritten) {
   put(claude_settings(), "{\"env\": ");
-  EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), kJsonMessage);
+  EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), JSON_MESSAGE);
   put(paths(Tool::Codex).files[0], "[broken");
-  EXPECT_EQ(apply("codex", "razozuz", "sk-1").error(), kCodexTomlMessage);
+  EXPECT_EQ(apply("codex", "razozuz", "sk-1").error(), CODEX_TOML_MESSAGE);
   EXPECT_EQ(disk.writes, 0);
   EXPECT_EQ(get(claude_settings()), Opt("{\"env\": "));
 }
 
 TEST_F(Apply, AFileChangedDuringTheWriteStopsItAndUndoes) {
-  const std::string original = kPrefix + kEnv + kSuffix;
+  const std::string original = SETTINGS_PREFIX + OLD_ENV + SETTINGS_SUFFIX;
   put(claude_settings(), original);
   // Another program edits settings.json after the read, while the backup is written.
   disk.before_write = [this](int number, const fs::path&) {
     if (number == 0) put(claude_settings(), "{\"edited\": true}");
   };
-  EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), kChangedMessage);
+  EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), CHANGED_MESSAGE);
   EXPECT_EQ(get(claude_settings()), Opt("{\"edited\": true}"));
   EXPECT_FALSE(get(backup_of(Tool::Claude)));
 }
@@ -226,19 +227,19 @@ TEST_F(Apply, TheBackupKeyRules) {
 
   // The key is gone while a backup exists: nothing is written and no key is made.
   credentials.entries.clear();
-  EXPECT_EQ(apply("claude", "ent", "sk-2").error(), kBackupKeyMessage);
+  EXPECT_EQ(apply("claude", "ent", "sk-2").error(), BACKUP_KEY_MESSAGE);
   EXPECT_TRUE(credentials.entries.empty());
   EXPECT_EQ(settings(), claude_settings_text);
   EXPECT_EQ(get(backup_of(Tool::Claude)), Opt(claude_backup));
 
   // A tool without a backup gets a new key.
   ASSERT_TRUE(apply("codex", "razozuz", "sk-1"));
-  EXPECT_EQ(credentials.entries.count(std::string(kBackupKeyEntry)), 1u);
+  EXPECT_EQ(credentials.entries.count(std::string(BACKUP_KEY_ENTRY)), 1u);
 
   // A locked store never leads to a new key.
   credentials.entries.clear();
   credentials.fail_with = "locked";
-  EXPECT_EQ(apply("workbuddy", "razozuz", "sk-1").error(), kBackupKeyMessage);
+  EXPECT_EQ(apply("workbuddy", "razozuz", "sk-1").error(), BACKUP_KEY_MESSAGE);
   credentials.fail_with.reset();
   EXPECT_TRUE(credentials.entries.empty());
   EXPECT_FALSE(get(paths(Tool::WorkBuddy).files[0]));
@@ -252,11 +253,11 @@ TEST_F(Apply, ALinkInTheBackupsPlaceIsNeverWrittenThrough) {
   // A link to a regular file counts as a backup: without the key entry no new key is made.
   put(elsewhere, "old backup");
   fs::create_symlink(elsewhere, backup);
-  EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), kBackupKeyMessage);
+  EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), BACKUP_KEY_MESSAGE);
   EXPECT_TRUE(credentials.entries.empty());
   // With a key, the guarded read of the backup refuses the link.
-  credentials.entries[std::string(kBackupKeyEntry)] = std::string(32, 'k');
-  EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), kNotRegularMessage);
+  credentials.entries[std::string(BACKUP_KEY_ENTRY)] = std::string(32, 'k');
+  EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), NOT_REGULAR_MESSAGE);
   EXPECT_EQ(get(elsewhere), Opt("old backup"));
 
   // A dangling link is no backup, and it is refused all the same.
@@ -264,7 +265,7 @@ TEST_F(Apply, ALinkInTheBackupsPlaceIsNeverWrittenThrough) {
   fs::remove(elsewhere);
   credentials.entries.clear();
   fs::create_symlink(elsewhere, backup);
-  EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), kNotRegularMessage);
+  EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), NOT_REGULAR_MESSAGE);
   EXPECT_FALSE(fs::exists(elsewhere));
   EXPECT_TRUE(fs::is_symlink(backup));
   EXPECT_FALSE(get(claude_settings()));
@@ -279,7 +280,7 @@ TEST_F(Apply, AFailedWriteAtAnyStepLeavesTheFilesAsTheyWere) {
     SCOPED_TRACE(failing);
     disk.writes = 0;
     disk.fail_write = failing;
-    EXPECT_EQ(apply("codex", "ent", "sk-2").error(), kWriteMessage);
+    EXPECT_EQ(apply("codex", "ent", "sk-2").error(), WRITE_MESSAGE);
     EXPECT_EQ((Contents{get(codex.files[0]), get(codex.files[1]), get(codex.backup)}), before);
   }
   // An undo that cannot finish keeps the new backup, which still restores the old state.
@@ -288,7 +289,7 @@ TEST_F(Apply, AFailedWriteAtAnyStepLeavesTheFilesAsTheyWere) {
   disk.before_write = [&](int number, const fs::path&) {
     if (number == 3) disk.fail_write = 3;
   };
-  EXPECT_EQ(apply("codex", "ent", "sk-2").error(), kRollbackMessage);
+  EXPECT_EQ(apply("codex", "ent", "sk-2").error(), ROLLBACK_MESSAGE);
   EXPECT_NE(get(codex.files[0]), before[0]);
   EXPECT_EQ(get(codex.files[1]), before[1]);
   disk.before_write = nullptr;

@@ -19,12 +19,12 @@ std::string unhex(std::string_view hex) {
 
 TEST(BackupKey, CreatedOnlyWhenMissingAndAllowed) {
   rz::test::MemoryCredentialStore store;
-  EXPECT_EQ(backup_key(store, false).error(), kBackupKeyMessage);
+  EXPECT_EQ(backup_key(store, false).error(), BACKUP_KEY_MESSAGE);
   EXPECT_TRUE(store.entries.empty());
 
   const std::string key = backup_key(store, true).value();
   EXPECT_EQ(key.size(), 32u);
-  EXPECT_EQ(store.entries.at(std::string(kBackupKeyEntry)), key);
+  EXPECT_EQ(store.entries.at(std::string(BACKUP_KEY_ENTRY)), key);
   EXPECT_EQ(backup_key(store, true).value(), key);
   EXPECT_EQ(backup_key(store, false).value(), key);
 }
@@ -32,15 +32,15 @@ TEST(BackupKey, CreatedOnlyWhenMissingAndAllowed) {
 TEST(BackupKey, AWrongSizedOrUnreadableEntryIsNeverReplaced) {
   for (std::size_t size : {0u, 16u, 31u, 33u}) {
     rz::test::MemoryCredentialStore store;
-    store.entries[std::string(kBackupKeyEntry)] = std::string(size, 'k');
-    EXPECT_EQ(backup_key(store, true).error(), kBackupKeyMessage) << size;
-    EXPECT_EQ(backup_key(store, false).error(), kBackupKeyMessage) << size;
-    EXPECT_EQ(store.entries.at(std::string(kBackupKeyEntry)), std::string(size, 'k'));
+    store.entries[std::string(BACKUP_KEY_ENTRY)] = std::string(size, 'k');
+    EXPECT_EQ(backup_key(store, true).error(), BACKUP_KEY_MESSAGE) << size;
+    EXPECT_EQ(backup_key(store, false).error(), BACKUP_KEY_MESSAGE) << size;
+    EXPECT_EQ(store.entries.at(std::string(BACKUP_KEY_ENTRY)), std::string(size, 'k'));
   }
   // A locked store is a failure, not a missing entry: no new key is made.
   rz::test::MemoryCredentialStore locked;
   locked.fail_with = "locked";
-  EXPECT_EQ(backup_key(locked, true).error(), kBackupKeyMessage);
+  EXPECT_EQ(backup_key(locked, true).error(), BACKUP_KEY_MESSAGE);
   locked.fail_with.reset();
   EXPECT_TRUE(locked.entries.empty());
 }
@@ -54,9 +54,9 @@ TEST(BackupRecordText, CompactJsonAndItsRefusals) {
 
   for (const char* bad : {"", "[]", "[[]]", "[[],[],[]]", "{\"a\":[]}", "[[1],[null]]", "[[\"x\"],{}]",
                           "[[\"x\"],[true]]", "[[[\"x\"]],[null]]", "[[],[]] x"})
-    EXPECT_EQ(parse_backup_record(bad).error(), kBackupInvalidMessage) << bad;
+    EXPECT_EQ(parse_backup_record(bad).error(), BACKUP_INVALID_MESSAGE) << bad;
   // Text that is not UTF-8 cannot be written as a record.
-  EXPECT_EQ(backup_record_text({{Opt("\xFF")}, {std::nullopt}}).error(), kBackupInvalidMessage);
+  EXPECT_EQ(backup_record_text({{Opt("\xFF")}, {std::nullopt}}).error(), BACKUP_INVALID_MESSAGE);
 }
 
 TEST(BackupRecordText, WritesWhatTheJsonLibraryWrites) {
@@ -115,7 +115,7 @@ TEST(BackupCipher, SealsFreshAndRefusesAnythingAltered) {
                         Case{key, other_stem, sealed, "another tool's stem"},
                         Case{other_key, stem, sealed, "another key"},
                         Case{key.substr(0, 16), stem, sealed, "a short key"}})
-    EXPECT_EQ(open_backup(c.key, c.stem, c.text).error(), kBackupInvalidMessage) << c.why;
+    EXPECT_EQ(open_backup(c.key, c.stem, c.text).error(), BACKUP_INVALID_MESSAGE) << c.why;
   // An empty record still carries nonce and tag.
   EXPECT_EQ(open_backup(key, stem, seal_backup(key, stem, "").value()).value(), "");
 }
@@ -160,7 +160,7 @@ TEST_F(BackupWrite, AFailureAtAnyStepLeavesEverythingAsBefore) {
     SCOPED_TRACE(failing);
     disk.writes = 0;
     disk.fail_write = failing;
-    EXPECT_EQ(write_with_backup(disk, codex, next, third, key).error(), kWriteMessage);
+    EXPECT_EQ(write_with_backup(disk, codex, next, third, key).error(), WRITE_MESSAGE);
     EXPECT_EQ(get(codex.backup), Opt(old_backup));
     EXPECT_EQ(get(codex.files[0]), next[0]);
     EXPECT_EQ(get(codex.files[1]), next[1]);
@@ -169,15 +169,15 @@ TEST_F(BackupWrite, AFailureAtAnyStepLeavesEverythingAsBefore) {
   fs::remove(codex.backup);
   disk.writes = 0;
   disk.fail_write = 2;
-  EXPECT_EQ(write_with_backup(disk, codex, next, third, key).error(), kWriteMessage);
+  EXPECT_EQ(write_with_backup(disk, codex, next, third, key).error(), WRITE_MESSAGE);
   EXPECT_FALSE(get(codex.backup));
 }
 
 TEST_F(BackupWrite, AnUnsafeBackupPathOrUnequalListsWriteNothing) {
   fs::create_directories(codex.backup);
-  EXPECT_EQ(write_with_backup(disk, codex, previous, next, key).error(), kNotRegularMessage);
+  EXPECT_EQ(write_with_backup(disk, codex, previous, next, key).error(), NOT_REGULAR_MESSAGE);
   fs::remove(codex.backup);
-  EXPECT_EQ(write_with_backup(disk, codex, {previous[0]}, next, key).error(), kBackupInvalidMessage);
+  EXPECT_EQ(write_with_backup(disk, codex, {previous[0]}, next, key).error(), BACKUP_INVALID_MESSAGE);
   EXPECT_EQ(disk.writes, 0);
   EXPECT_EQ(get(codex.files[0]), previous[0]);
 }

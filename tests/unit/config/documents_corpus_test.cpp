@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kTomlTests = fs::path(RAZOZUZ_TESTDATA_DIR) / "toml-test" / "tests";
+const fs::path TOML_TESTS_DIR = fs::path(RAZOZUZ_TESTDATA_DIR) / "toml-test" / "tests";
 
 // The document's meaning in toml-test's tagged JSON form.
 nlohmann::json tagged(const TomlNode& node) {
@@ -134,7 +134,7 @@ bool same_meaning(const nlohmann::json& got, const nlohmann::json& want, std::st
 }
 
 std::vector<std::string> toml_files() {
-  std::ifstream list(kTomlTests / "files-toml-1.0.0");
+  std::ifstream list(TOML_TESTS_DIR / "files-toml-1.0.0");
   std::vector<std::string> out;
   for (std::string line; std::getline(list, line);) {
     if (line.ends_with(".toml")) out.push_back(line);
@@ -147,12 +147,12 @@ TEST(DocumentsCorpusTest, TomlValidFilesRoundTripAndKeepTheirMeaning) {
   for (const std::string& name : toml_files()) {
     if (!name.starts_with("valid/")) continue;
     ++valid;
-    std::string text = rz::test::read_file(kTomlTests / name);
+    std::string text = rz::test::read_file(TOML_TESTS_DIR / name);
     Result<TomlDocument> doc = TomlDocument::parse(text);
     ASSERT_TRUE(doc.has_value()) << name << ": " << doc.error();
     EXPECT_EQ(doc->text(), text) << name;
     std::string json_name = name.substr(0, name.size() - 5) + ".json";
-    nlohmann::json want = nlohmann::json::parse(rz::test::read_file(kTomlTests / json_name));
+    nlohmann::json want = nlohmann::json::parse(rz::test::read_file(TOML_TESTS_DIR / json_name));
     std::string where;
     EXPECT_TRUE(same_meaning(tagged(doc->root()), want, where)) << name << ": " << where;
   }
@@ -164,7 +164,7 @@ TEST(DocumentsCorpusTest, TomlInvalidFilesAreRefused) {
   for (const std::string& name : toml_files()) {
     if (!name.starts_with("invalid/")) continue;
     ++invalid;
-    EXPECT_FALSE(TomlDocument::parse(rz::test::read_file(kTomlTests / name)).has_value()) << name;
+    EXPECT_FALSE(TomlDocument::parse(rz::test::read_file(TOML_TESTS_DIR / name)).has_value()) << name;
   }
   EXPECT_GT(invalid, 400u);
 }

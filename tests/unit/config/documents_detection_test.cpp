@@ -166,7 +166,7 @@ TEST(DocumentsDetectionTest, OverwriteWarningsInTheirOrder) {
 }
 
 TEST(DocumentsDetectionTest, WorkBuddyOwnershipAndNames) {
-  const std::string prefix(kModelPrefixMessage), duplicate(kDuplicateModelMessage);
+  const std::string prefix(MODEL_PREFIX_MESSAGE), duplicate(DUPLICATE_MODEL_MESSAGE);
   auto docs = workbuddy(
       "[{\"razozuzProviderId\": \"Razozuz\", \"id\": \" gpt \"},"
       " {\"razozuzProviderId\": \"razozuz \", \"id\": \"x\"},"

@@ -17,7 +17,7 @@ struct Case {
 };
 
 TEST(DocumentsParseTest, AcceptsAndRefusesWithTheRightMessage) {
-  const std::string_view J = kJsonMessage, C = kCodexTomlMessage, W = kWorkBuddyMessage;
+  const std::string_view J = JSON_MESSAGE, C = CODEX_TOML_MESSAGE, W = WORKBUDDY_MESSAGE;
   const Case cases[] = {
       {"claude absent", Tool::Claude, {std::nullopt}, ""},
       {"claude empty file", Tool::Claude, {""}, J},
@@ -58,8 +58,8 @@ TEST(DocumentsParseTest, AcceptsAndRefusesWithTheRightMessage) {
       {"workbuddy element before root repeat", Tool::WorkBuddy, {"{\"models\": [1], \"x\": 1, \"x\": 2}"}, W},
       {"workbuddy root repeat", Tool::WorkBuddy, {"{\"x\": 1, \"x\": 2}"}, J},
       {"workbuddy root string", Tool::WorkBuddy, {"\"x\""}, W},
-      {"wrong count", Tool::Codex, {std::nullopt}, kFileCountMessage},
-      {"wrong count claude", Tool::Claude, {std::nullopt, std::nullopt}, kFileCountMessage},
+      {"wrong count", Tool::Codex, {std::nullopt}, FILE_COUNT_MESSAGE},
+      {"wrong count claude", Tool::Claude, {std::nullopt, std::nullopt}, FILE_COUNT_MESSAGE},
   };
   for (const Case& c : cases) {
     Result<ToolDocuments> docs = parse_documents(c.tool, c.contents);

@@ -132,7 +132,7 @@ void fuzz_toml(std::string_view input) {
   std::string id;
   Result<std::vector<std::string>> out = write_documents(std::move(*docs), "razozuz", "https://api.x/openai", "k", "m");
   if (!out) {
-    if (out.error() != kCodexTomlMessage) finding("Codex write failed oddly: " + out.error(), input);
+    if (out.error() != CODEX_TOML_MESSAGE) finding("Codex write failed oddly: " + out.error(), input);
     return;
   }
   Result<ToolDocuments> again = parse_documents(Tool::Codex, {(*out)[0], (*out)[1]});
@@ -189,7 +189,7 @@ std::vector<std::string> corpus(const fs::path& dir, std::string_view prefix, st
   return out;
 }
 
-const char* const kTokens[] = {"{", "}", "[", "]", ",", ":", "\"", "=", "\n", "\r\n", "#", "//", "/*", "*/", "'''",
+const char* const SYNTAX_TOKENS[] = {"{", "}", "[", "]", ",", ":", "\"", "=", "\n", "\r\n", "#", "//", "/*", "*/", "'''",
                                "\"\"\"", "[[", "]]", ".", "\\", "\xEF\xBB\xBF", " ", "\t", "model_providers",
                                "razozuz", "env", "model_provider", "\"env\": {}", "a = 1\n", "[a]\n", "x.y = 2",
                                "{ a = 1 }", "null", "true", "1e5", "\\u0000", "models", "\"apiKeyHelper\": 1,"};
@@ -200,7 +200,7 @@ std::string mutate(std::mt19937& rng, std::string text, const std::vector<std::s
     std::size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
     switch (rng() % 5) {
       case 0:  // insert a token
-        text.insert(at, kTokens[rng() % std::size(kTokens)]);
+        text.insert(at, SYNTAX_TOKENS[rng() % std::size(SYNTAX_TOKENS)]);
         break;
       case 1:  // delete a run
         if (!text.empty()) text.erase(std::min(at, text.size() - 1), 1 + rng() % 8);

@@ -16,7 +16,7 @@ class Restore : public ConfigHome {
     return apply_configuration(app(), id, "razozuz", key, std::nullopt, true, std::nullopt);
   }
   Status restore(std::string_view id) { return restore_configuration(app(), id); }
-  std::string key() { return credentials.entries.at(std::string(kBackupKeyEntry)); }
+  std::string key() { return credentials.entries.at(std::string(BACKUP_KEY_ENTRY)); }
   // Replaces the tool's backup with one sealed from `record`.
   void put_backup(Tool tool, const std::string& record) {
     put(backup_of(tool), seal_backup(key(), paths(tool).stem, record).value());
@@ -32,7 +32,7 @@ TEST_F(Restore, GivesBackTheOriginalBytesAndRemovesTheBackup) {
   ASSERT_TRUE(restore("claude"));
   EXPECT_EQ(get(claude_settings()), Opt(original));
   EXPECT_FALSE(get(backup_of(Tool::Claude)));
-  EXPECT_EQ(restore("claude").error(), kNoBackupMessage);
+  EXPECT_EQ(restore("claude").error(), NO_BACKUP_MESSAGE);
   // The key stays for the next backup.
   EXPECT_EQ(key().size(), 32u);
 }
@@ -48,12 +48,12 @@ TEST_F(Restore, FilesThatDidNotExistAreRemovedAgain) {
 }
 
 TEST_F(Restore, NoBackupOrNoKey) {
-  EXPECT_EQ(restore("claude").error(), kBackupKeyMessage);  // the key is fetched first
-  credentials.entries[std::string(kBackupKeyEntry)] = std::string(32, 'k');
-  EXPECT_EQ(restore("claude").error(), kNoBackupMessage);
+  EXPECT_EQ(restore("claude").error(), BACKUP_KEY_MESSAGE);  // the key is fetched first
+  credentials.entries[std::string(BACKUP_KEY_ENTRY)] = std::string(32, 'k');
+  EXPECT_EQ(restore("claude").error(), NO_BACKUP_MESSAGE);
   EXPECT_EQ(restore("vscode").error(), "未知应用");
   fs::create_directories(backup_of(Tool::WorkBuddy));
-  EXPECT_EQ(restore("workbuddy").error(), kNotRegularMessage);
+  EXPECT_EQ(restore("workbuddy").error(), NOT_REGULAR_MESSAGE);
   EXPECT_TRUE(credentials.entries.size() == 1);
 }
 
@@ -62,7 +62,7 @@ TEST_F(Restore, ALaterChangeIsNeverThrownAway) {
   ASSERT_TRUE(apply("claude"));
   const std::string backup = get(backup_of(Tool::Claude)).value();
   put(claude_settings(), "{\"edited\": 1}");
-  EXPECT_EQ(restore("claude").error(), kChangedMessage);
+  EXPECT_EQ(restore("claude").error(), CHANGED_MESSAGE);
   EXPECT_EQ(get(claude_settings()), Opt("{\"edited\": 1}"));
   EXPECT_EQ(get(backup_of(Tool::Claude)), Opt(backup));
   // A file that the user has already put back passes and is left as it is.
@@ -120,16 +120,16 @@ TEST_F(Restore, ATamperedBackupIsRefusedAndNothingIsWritten) {
   for (const auto& c : cases) {
     c.damage();
     const int writes = disk.writes;
-    EXPECT_EQ(restore("claude").error(), kBackupInvalidMessage) << c.why;
+    EXPECT_EQ(restore("claude").error(), BACKUP_INVALID_MESSAGE) << c.why;
     EXPECT_EQ(disk.writes, writes) << c.why;
     EXPECT_EQ(get(claude_settings()), Opt(settings)) << c.why;
   }
   // Another key: the same refusal; a deleted key: the key message.
   put(backup_of(Tool::Claude), backup);
-  credentials.entries[std::string(kBackupKeyEntry)] = std::string(32, 'z');
-  EXPECT_EQ(restore("claude").error(), kBackupInvalidMessage);
+  credentials.entries[std::string(BACKUP_KEY_ENTRY)] = std::string(32, 'z');
+  EXPECT_EQ(restore("claude").error(), BACKUP_INVALID_MESSAGE);
   credentials.entries.clear();
-  EXPECT_EQ(restore("claude").error(), kBackupKeyMessage);
+  EXPECT_EQ(restore("claude").error(), BACKUP_KEY_MESSAGE);
   EXPECT_EQ(get(claude_settings()), Opt(settings));
 }
 
@@ -142,7 +142,7 @@ TEST_F(Restore, AFailedStepLeavesFilesAndBackupForAnotherTry) {
     SCOPED_TRACE(failing);
     disk.writes = 0;
     disk.fail_write = failing;
-    EXPECT_EQ(restore("codex").error(), kWriteMessage);
+    EXPECT_EQ(restore("codex").error(), WRITE_MESSAGE);
     EXPECT_EQ((Contents{get(codex.files[0]), get(codex.files[1]), get(codex.backup)}), after);
   }
   disk.fail_write.reset();

@@ -54,12 +54,12 @@ TEST_F(ConfigStatusOf, WhatCountsAsExisting) {
   EXPECT_TRUE(status("workbuddy")->has_existing);
   // An empty settings.json is no JSON document.
   put(claude_settings(), "");
-  EXPECT_EQ(status("claude").error(), kJsonMessage);
+  EXPECT_EQ(status("claude").error(), JSON_MESSAGE);
   put(claude_settings(), "{\"env\": {\"A\": 1},}}");
-  EXPECT_EQ(status("claude").error(), kJsonMessage);
+  EXPECT_EQ(status("claude").error(), JSON_MESSAGE);
   fs::remove(claude_settings());
   fs::create_directory(claude_settings());
-  EXPECT_EQ(status("claude").error(), kNotRegularMessage);
+  EXPECT_EQ(status("claude").error(), NOT_REGULAR_MESSAGE);
 }
 
 TEST_F(ConfigStatusOf, AfterAWriteAndAfterTheRestore) {
@@ -104,7 +104,7 @@ TEST_F(ConfigStatusOf, ABackupThatIsNoRegularFileCannotBeRestored) {
   EXPECT_TRUE(status("claude")->can_restore);
   // The restore itself never reads through the link.
   credentials.entries["config-backup-key-v1"] = std::string(32, 'k');
-  EXPECT_EQ(restore_configuration(app(), "claude").error(), kNotRegularMessage);
+  EXPECT_EQ(restore_configuration(app(), "claude").error(), NOT_REGULAR_MESSAGE);
   EXPECT_EQ(get(home.path() / "elsewhere"), Opt("x"));
 }
 
@@ -115,7 +115,7 @@ TEST_F(ConfigStatusOf, WorkBuddyModelAndItsNameRules) {
   EXPECT_EQ(wb.site, Opt("razozuz"));
   EXPECT_EQ(wb.conflict, Opt("将更新 Razozuz 添加的 WorkBuddy 模型和密钥，保留其他模型。"));
   EXPECT_EQ(to_json(wb)["workbuddyModel"], "m1");
-  EXPECT_EQ(status("workbuddy", Opt("custom-local:m2")).error(), kModelPrefixMessage);
+  EXPECT_EQ(status("workbuddy", Opt("custom-local:m2")).error(), MODEL_PREFIX_MESSAGE);
   EXPECT_TRUE(status("workbuddy", Opt("m2")));
 }
 
@@ -157,7 +157,7 @@ TEST_F(ReusableKey, OnlyTheRecordedKeyOnTheSameSite) {
   EXPECT_EQ(reusable("claude", "custom", "sk-1").error(), "未知服务站点");
   EXPECT_EQ(reusable("gemini", "razozuz", "sk-1").error(), "未知应用");
   put(claude_settings(), "{");
-  EXPECT_EQ(reusable("claude", "razozuz", "sk-1").error(), kJsonMessage);
+  EXPECT_EQ(reusable("claude", "razozuz", "sk-1").error(), JSON_MESSAGE);
 }
 
 }  // namespace

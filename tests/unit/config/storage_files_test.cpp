@@ -54,20 +54,20 @@ TEST_F(StorageFiles, RefusesWhatIsNotARegularUtf8File) {
 
   for (const char* name : {"dir", "link", "dangling", "fifo", "sock"}) {
     const fs::path path = home.path() / "cfg" / name;
-    EXPECT_EQ(read_config_file(disk, path).error(), kNotRegularMessage) << name;
+    EXPECT_EQ(read_config_file(disk, path).error(), NOT_REGULAR_MESSAGE) << name;
     // The replace reads first, so it refuses the same way and writes nothing.
-    EXPECT_EQ(replace_file_checked(disk, path, std::nullopt, Opt("x")).error(), kNotRegularMessage) << name;
+    EXPECT_EQ(replace_file_checked(disk, path, std::nullopt, Opt("x")).error(), NOT_REGULAR_MESSAGE) << name;
   }
   EXPECT_TRUE(fs::is_fifo(home.path() / "cfg" / "fifo"));
   EXPECT_TRUE(fs::is_symlink(home.path() / "cfg" / "link"));
   EXPECT_EQ(get(b()), Opt("{}"));
   ::close(sock);
 
-  EXPECT_EQ(read_config_file(disk, a()).error(), kReadMessage);
-  EXPECT_EQ(replace_file_checked(disk, a(), Opt("{\"k\":\"\xC3\x28\"}"), Opt("{}")).error(), kReadMessage);
+  EXPECT_EQ(read_config_file(disk, a()).error(), READ_MESSAGE);
+  EXPECT_EQ(replace_file_checked(disk, a(), Opt("{\"k\":\"\xC3\x28\"}"), Opt("{}")).error(), READ_MESSAGE);
   disk.fail_reads = true;
-  EXPECT_EQ(read_config_file(disk, b()).error(), kReadMessage);
-  EXPECT_EQ(read_tool_files(disk, {c(), b()}).error(), kReadMessage);
+  EXPECT_EQ(read_config_file(disk, b()).error(), READ_MESSAGE);
+  EXPECT_EQ(read_tool_files(disk, {c(), b()}).error(), READ_MESSAGE);
 }
 
 TEST_F(StorageFiles, ReplaceComparesWithWhatWasRead) {
@@ -78,10 +78,10 @@ TEST_F(StorageFiles, ReplaceComparesWithWhatWasRead) {
   };
   for (const Case& c : {Case{std::nullopt, "exists where none was expected"}, Case{Opt("other"), "different bytes"},
                         Case{Opt("ol"), "a prefix"}}) {
-    EXPECT_EQ(replace_file_checked(disk, a(), c.expected, Opt("new")).error(), kChangedMessage) << c.why;
-    EXPECT_EQ(replace_file_checked(disk, a(), c.expected, std::nullopt).error(), kChangedMessage) << c.why;
+    EXPECT_EQ(replace_file_checked(disk, a(), c.expected, Opt("new")).error(), CHANGED_MESSAGE) << c.why;
+    EXPECT_EQ(replace_file_checked(disk, a(), c.expected, std::nullopt).error(), CHANGED_MESSAGE) << c.why;
   }
-  EXPECT_EQ(replace_file_checked(disk, b(), Opt(""), Opt("new")).error(), kChangedMessage);
+  EXPECT_EQ(replace_file_checked(disk, b(), Opt(""), Opt("new")).error(), CHANGED_MESSAGE);
   EXPECT_EQ(get(a()), Opt("old"));
   EXPECT_FALSE(get(b()));
   EXPECT_EQ(disk.writes, 0);
@@ -99,7 +99,7 @@ TEST_F(StorageFiles, ReplaceLooksAgainJustBeforeTheRename) {
     fs::remove(a());
     if (c.before) put(a(), *c.before);
     disk.after_temporary_write = [this](const fs::path&) { put(a(), "edited"); };
-    EXPECT_EQ(replace_file_checked(disk, a(), c.before, Opt("a1")).error(), kChangedMessage);
+    EXPECT_EQ(replace_file_checked(disk, a(), c.before, Opt("a1")).error(), CHANGED_MESSAGE);
     disk.after_temporary_write = nullptr;
     EXPECT_EQ(get(a()), Opt("edited"));
     for (const auto& entry : fs::directory_iterator(home.path() / "cfg")) {
@@ -112,13 +112,13 @@ TEST_F(StorageFiles, ReplaceLooksAgainJustBeforeTheRename) {
 TEST_F(StorageFiles, ReadOnlyFilesAreRefused) {
   put(a(), "a0");
   ::chmod(a().c_str(), 0444);
-  EXPECT_EQ(replace_file_checked(disk, a(), Opt("a0"), Opt("a1")).error(), kWriteMessage);
-  EXPECT_EQ(replace_file_checked(disk, a(), Opt("a0"), std::nullopt).error(), kWriteMessage);
+  EXPECT_EQ(replace_file_checked(disk, a(), Opt("a0"), Opt("a1")).error(), WRITE_MESSAGE);
+  EXPECT_EQ(replace_file_checked(disk, a(), Opt("a0"), std::nullopt).error(), WRITE_MESSAGE);
   EXPECT_EQ(get(a()), Opt("a0"));
   EXPECT_EQ(mode_of(a()), 0444u);
   // Group or other write bits do not stand in for the owner's.
   ::chmod(a().c_str(), 0466);
-  EXPECT_EQ(replace_file_checked(disk, a(), Opt("a0"), Opt("a1")).error(), kWriteMessage);
+  EXPECT_EQ(replace_file_checked(disk, a(), Opt("a0"), Opt("a1")).error(), WRITE_MESSAGE);
   ::chmod(a().c_str(), 0200);
   EXPECT_TRUE(replace_file_checked(disk, a(), Opt("a0"), Opt("a1")));
 }
@@ -128,17 +128,17 @@ TEST_F(StorageFiles, ReadOnlyFilesAreRefused) {
 TEST_F(StorageFiles, AFailedWriteLeavesNoFolderBehind) {
   const fs::path deep = home.path() / "new" / "x" / "y.json";
   disk.fail_write = disk.writes;
-  EXPECT_EQ(replace_file_checked(disk, deep, std::nullopt, Opt("y")).error(), kWriteMessage);
+  EXPECT_EQ(replace_file_checked(disk, deep, std::nullopt, Opt("y")).error(), WRITE_MESSAGE);
   EXPECT_FALSE(fs::exists(home.path() / "new"));
 
   const fs::path backup = home.path() / "data" / "backups" / "b.enc";
   put(a(), "changed by someone");
   std::vector<WritePlanEntry> plan = {{backup, std::nullopt, Opt("B")}, {a(), Opt("a0"), Opt("a1")}};
-  EXPECT_EQ(apply_write_plan(disk, plan).error(), kChangedMessage);
+  EXPECT_EQ(apply_write_plan(disk, plan).error(), CHANGED_MESSAGE);
   EXPECT_FALSE(fs::exists(home.path() / "data"));
   // A folder that existed before stays, and so does one that holds something else.
   fs::create_directories(home.path() / "data" / "backups");
-  EXPECT_EQ(apply_write_plan(disk, plan).error(), kChangedMessage);
+  EXPECT_EQ(apply_write_plan(disk, plan).error(), CHANGED_MESSAGE);
   EXPECT_TRUE(fs::is_directory(home.path() / "data" / "backups"));
   EXPECT_FALSE(fs::exists(backup));
 }
@@ -171,12 +171,12 @@ TEST_F(StorageFiles, ReplaceWritesOwnerOnlyRemovesAndSkipsNoChange) {
   for (const auto& entry : fs::directory_iterator(home.path() / "cfg")) ADD_FAILURE() << "left behind: " << entry.path();
 
   disk.fail_write = disk.writes;
-  EXPECT_EQ(replace_file_checked(disk, deep, Opt("新"), Opt("x")).error(), kWriteMessage);
+  EXPECT_EQ(replace_file_checked(disk, deep, Opt("新"), Opt("x")).error(), WRITE_MESSAGE);
   disk.fail_write = disk.writes;
-  EXPECT_EQ(replace_file_checked(disk, deep, Opt("新"), std::nullopt).error(), kWriteMessage);
+  EXPECT_EQ(replace_file_checked(disk, deep, Opt("新"), std::nullopt).error(), WRITE_MESSAGE);
   EXPECT_EQ(get(deep), Opt("新"));
   // A path without a folder part.
-  EXPECT_EQ(replace_file_checked(disk, "relative-name.json", std::nullopt, Opt("x")).error(), kWriteMessage);
+  EXPECT_EQ(replace_file_checked(disk, "relative-name.json", std::nullopt, Opt("x")).error(), WRITE_MESSAGE);
 }
 
 // Three steps: change a, create b, remove c.
@@ -209,7 +209,7 @@ TEST_F(StoragePlan, AFailedStepUndoesTheFinishedOnesInReverse) {
     disk.writes = 0;
     disk.log.clear();
     disk.fail_write = failing;
-    EXPECT_EQ(apply_write_plan(disk, plan).error(), kWriteMessage);
+    EXPECT_EQ(apply_write_plan(disk, plan).error(), WRITE_MESSAGE);
     expect_before();
     // The failed step itself is not undone; the others are, last first.
     std::vector<std::string> expected;
@@ -224,7 +224,7 @@ TEST_F(StoragePlan, AFailedStepUndoesTheFinishedOnesInReverse) {
 
 TEST_F(StoragePlan, AChangedFileStopsThePlanWithItsMessage) {
   put(c(), "someone else");
-  EXPECT_EQ(apply_write_plan(disk, plan).error(), kChangedMessage);
+  EXPECT_EQ(apply_write_plan(disk, plan).error(), CHANGED_MESSAGE);
   EXPECT_EQ(get(a()), Opt("a0"));
   EXPECT_EQ(get(b()), std::nullopt);
   EXPECT_EQ(get(c()), Opt("someone else"));
@@ -237,7 +237,7 @@ TEST_F(StoragePlan, AnIncompleteUndoStopsThereAndSaysSo) {
   disk.before_write = [this](int number, const fs::path&) {
     if (number == 2) put(b(), "edited");
   };
-  EXPECT_EQ(apply_write_plan(disk, plan).error(), kRollbackMessage);
+  EXPECT_EQ(apply_write_plan(disk, plan).error(), ROLLBACK_MESSAGE);
   EXPECT_EQ(get(a()), Opt("a1"));
   EXPECT_EQ(get(b()), Opt("edited"));
   EXPECT_EQ(get(c()), Opt("c0"));
@@ -252,7 +252,7 @@ TEST_F(StoragePlan, AnIncompleteUndoStopsThereAndSaysSo) {
   disk.before_write = [this](int number, const fs::path&) {
     if (number == 3) disk.fail_write = 3;  // the first undo (of b) fails as well
   };
-  EXPECT_EQ(apply_write_plan(disk, two).error(), kRollbackMessage);
+  EXPECT_EQ(apply_write_plan(disk, two).error(), ROLLBACK_MESSAGE);
   EXPECT_EQ(get(a()), Opt("a1"));
   EXPECT_EQ(get(b()), Opt("b1"));
 }
@@ -271,10 +271,10 @@ TEST(StorageLock, AnEscapingExceptionBreaksItForGood) {
   EXPECT_THROW(lock.run([]() -> Status { throw std::runtime_error("boom"); }), std::runtime_error);
   EXPECT_TRUE(lock.broken());
   bool ran = false;
-  EXPECT_EQ(lock.run([&]() -> Status { ran = true; return ok(); }).error(), kBrokenLockMessage);
+  EXPECT_EQ(lock.run([&]() -> Status { ran = true; return ok(); }).error(), BROKEN_LOCK_MESSAGE);
   EXPECT_FALSE(ran);
   // Released after the refusal: another thread is refused too instead of waiting forever.
-  std::thread other([&] { EXPECT_EQ(lock.run([] { return ok(); }).error(), kBrokenLockMessage); });
+  std::thread other([&] { EXPECT_EQ(lock.run([] { return ok(); }).error(), BROKEN_LOCK_MESSAGE); });
   other.join();
 }
 

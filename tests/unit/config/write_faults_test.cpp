@@ -13,8 +13,8 @@ namespace {
 
 using Opt = std::optional<std::string>;
 
-const Opt kUserToml = Opt("# mine\nmodel = \"o3\"\n\n[projects.\"/home/u/src\"]\ntrust_level = \"trusted\"\n");
-const Opt kUserAuth = Opt("{\"OPENAI_API_KEY\": \"sk-user\"}\n");
+const Opt USER_TOML = Opt("# mine\nmodel = \"o3\"\n\n[projects.\"/home/u/src\"]\ntrust_level = \"trusted\"\n");
+const Opt USER_AUTH = Opt("{\"OPENAI_API_KEY\": \"sk-user\"}\n");
 
 // (failing step, failing undo write counted from the first undo, or none)
 struct FaultPoint {
@@ -35,8 +35,8 @@ class WriteFaults : public ConfigHome {
  protected:
   void SetUp() override {
     codex = paths(Tool::Codex);
-    put(codex.files[0], *kUserToml);
-    put(codex.files[1], *kUserAuth);
+    put(codex.files[0], *USER_TOML);
+    put(codex.files[1], *USER_AUTH);
   }
   Status configure(std::string_view site, std::string_view key) {
     return apply_configuration(app(), "codex", site, key, std::nullopt, true, std::nullopt);
@@ -73,11 +73,11 @@ TEST_F(WriteFaults, Configure) {
       ASSERT_FALSE(done);
       const Contents after = state();
       if (!point.undo) {
-        EXPECT_EQ(done.error(), kWriteMessage);
+        EXPECT_EQ(done.error(), WRITE_MESSAGE);
         EXPECT_EQ(after, before);
         continue;
       }
-      EXPECT_EQ(done.error(), kRollbackMessage);
+      EXPECT_EQ(done.error(), ROLLBACK_MESSAGE);
       // The new backup stays, and each file holds either what it held or what was written.
       ASSERT_TRUE(after[2]);
       EXPECT_NE(after[2], before[2]);
@@ -106,17 +106,17 @@ TEST_F(WriteFaults, Restore) {
     // The backup is the plan's last step: whatever happened, it is still there.
     EXPECT_EQ(after[2], configured[2]);
     if (!point.undo) {
-      EXPECT_EQ(done.error(), kWriteMessage);
+      EXPECT_EQ(done.error(), WRITE_MESSAGE);
       EXPECT_EQ(after, configured);
     } else {
-      EXPECT_EQ(done.error(), kRollbackMessage);
-      EXPECT_TRUE(after[0] == configured[0] || after[0] == kUserToml);
-      EXPECT_TRUE(after[1] == configured[1] || after[1] == kUserAuth);
+      EXPECT_EQ(done.error(), ROLLBACK_MESSAGE);
+      EXPECT_TRUE(after[0] == configured[0] || after[0] == USER_TOML);
+      EXPECT_TRUE(after[1] == configured[1] || after[1] == USER_AUTH);
     }
     // Another try finishes the job.
     ASSERT_TRUE(restore_configuration(app(), "codex"));
-    EXPECT_EQ(get(codex.files[0]), kUserToml);
-    EXPECT_EQ(get(codex.files[1]), kUserAuth);
+    EXPECT_EQ(get(codex.files[0]), USER_TOML);
+    EXPECT_EQ(get(codex.files[1]), USER_AUTH);
     EXPECT_FALSE(get(codex.backup));
   }
 }

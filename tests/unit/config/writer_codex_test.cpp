@@ -9,8 +9,8 @@
 namespace rz::config {
 namespace {
 
-const std::string kStd = *service_base_url(Tool::Codex, "razozuz");
-const std::string kEnt = *service_base_url(Tool::Codex, "ent");
+const std::string STANDARD_BASE_URL = *service_base_url(Tool::Codex, "razozuz");
+const std::string ENT_BASE_URL = *service_base_url(Tool::Codex, "ent");
 
 struct Written {
   std::string config;
@@ -40,12 +40,12 @@ std::string provider_in_use(const std::string& config) {
 }
 
 TEST(WriterCodexTest, EmptyFileGetsProviderModelAndTable) {
-  Result<Written> out = write("", "razozuz", kStd);
+  Result<Written> out = write("", "razozuz", STANDARD_BASE_URL);
   ASSERT_TRUE(out.has_value()) << out.error();
   EXPECT_EQ(out->config,
             "model_provider = \"razozuz\"\nmodel = \"gpt-6.2-sol\"\n\n[model_providers.razozuz]\nname = \"razozuz\"\n"
-            "base_url = \"" + kStd + "\"\nwire_api = \"responses\"\nrequires_openai_auth = true\n"
-            "model_catalog_url = \"" + kStd + "/codex/model-catalog.json\"\n");
+            "base_url = \"" + STANDARD_BASE_URL + "\"\nwire_api = \"responses\"\nrequires_openai_auth = true\n"
+            "model_catalog_url = \"" + STANDARD_BASE_URL + "/codex/model-catalog.json\"\n");
   EXPECT_EQ(out->auth, "{\n  \"auth_mode\": \"apikey\",\n  \"OPENAI_API_KEY\": \"sk-new\"\n}\n");
 
   out = write("", "custom", "https://my.example/v1");
@@ -67,35 +67,37 @@ TEST(WriterCodexTest, DefaultModelOnlyOnAnEmptyRoot) {
       {"approval_policy = \"never\"\n", false},
   };
   for (const Case& c : cases) {
-    Result<Written> out = write(c.config, "razozuz", kStd);
+    Result<Written> out = write(c.config, "razozuz", STANDARD_BASE_URL);
     ASSERT_TRUE(out.has_value()) << c.config;
     TomlDocument doc = toml(out->config);
     EXPECT_EQ(doc.root().contains("model"), c.default_model) << out->config;
   }
-  Result<Written> out = write("", "razozuz", kStd, std::string("gpt-x"));
+  Result<Written> out = write("", "razozuz", STANDARD_BASE_URL, std::string("gpt-x"));
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(toml(out->config).root().get("model")->text, "gpt-x");
 }
 
 TEST(WriterCodexTest, ForeignTablesAreNeverTakenOver) {
   const std::string foreign = "[model_providers.razozuz]\nbase_url = \"https://elsewhere/v1\"\n";
-  Result<Written> out = write(foreign, "razozuz", kStd);
+  Result<Written> out = write(foreign, "razozuz", STANDARD_BASE_URL);
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(provider_in_use(out->config), "razozuz_2");
   EXPECT_TRUE(out->config.starts_with("model_provider = \"razozuz_2\"\n\n" + foreign)) << out->config;
   TomlDocument doc = toml(out->config);
   EXPECT_EQ(doc.find({"model_providers", "razozuz_2"}, "name")->text, "razozuz");
 
-  out = write(foreign + "[model_providers.razozuz_2]\nusage_url = \"https://other/usage\"\n", "razozuz", kStd);
+  out = write(foreign + "[model_providers.razozuz_2]\nusage_url = \"https://other/usage\"\n", "razozuz",
+              STANDARD_BASE_URL);
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(provider_in_use(out->config), "razozuz_3");
 
   // The same url with trailing slashes is ours: rewritten in place.
-  out = write("[model_providers.razozuz]\nbase_url = \"" + kStd + "//\"\nusage_url = \"" + kStd + "/usage\"\n",
-              "razozuz", kStd);
+  out = write("[model_providers.razozuz]\nbase_url = \"" + STANDARD_BASE_URL + "//\"\nusage_url = \"" +
+                  STANDARD_BASE_URL + "/usage\"\n",
+              "razozuz", STANDARD_BASE_URL);
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(provider_in_use(out->config), "razozuz");
-  EXPECT_EQ(toml(out->config).find({"model_providers", "razozuz"}, "base_url")->text, kStd);
+  EXPECT_EQ(toml(out->config).find({"model_providers", "razozuz"}, "base_url")->text, STANDARD_BASE_URL);
 
   // A custom table written for another custom url is foreign.
   Result<Written> first = write("", "custom", "https://one.example");
@@ -110,9 +112,9 @@ TEST(WriterCodexTest, ForeignTablesAreNeverTakenOver) {
   EXPECT_EQ(out->config, first->config);
 
   // Site switch: the standard table stays as it was, the pay-as-you-go one is added.
-  Result<Written> standard = write("", "razozuz", kStd);
+  Result<Written> standard = write("", "razozuz", STANDARD_BASE_URL);
   ASSERT_TRUE(standard.has_value());
-  out = write(standard->config, "ent", kEnt);
+  out = write(standard->config, "ent", ENT_BASE_URL);
   ASSERT_TRUE(out.has_value());
   TomlDocument both = toml(out->config);
   EXPECT_EQ(provider_in_use(out->config), "razozuz_ent");
@@ -126,19 +128,19 @@ TEST(WriterCodexTest, OwnTableKeepsItsOtherKeysAndLosesCredentialKeys) {
   const std::string before =
       "model_provider = \"razozuz\"\n\n[model_providers.razozuz]\n# mine\nname = \"My name\"\nextra = 1 # keep\n"
       "env_key = \"KEY\"\nenv_key_instructions = \"x\"\nexperimental_bearer_token = \"b\"\n"
-      "auth = { command = \"x\" }\naws.profile = \"p\"\nbase_url = \"" + kStd + "\"\n"
+      "auth = { command = \"x\" }\naws.profile = \"p\"\nbase_url = \"" + STANDARD_BASE_URL + "\"\n"
       "\n[model_providers.razozuz.gateway_oauth]\nclient = \"c\"\n\n[other]\nx = 1\n";
-  Result<Written> out = write(before, "razozuz", kStd);
+  Result<Written> out = write(before, "razozuz", STANDARD_BASE_URL);
   ASSERT_TRUE(out.has_value()) << out.error();
   EXPECT_EQ(out->config,
             "model_provider = \"razozuz\"\n\n[model_providers.razozuz]\n# mine\nname = \"My name\"\nextra = 1 # keep\n"
-            "base_url = \"" + kStd + "\"\nwire_api = \"responses\"\nrequires_openai_auth = true\n"
-            "model_catalog_url = \"" + kStd + "/codex/model-catalog.json\"\n\n[other]\nx = 1\n");
+            "base_url = \"" + STANDARD_BASE_URL + "\"\nwire_api = \"responses\"\nrequires_openai_auth = true\n"
+            "model_catalog_url = \"" + STANDARD_BASE_URL + "/codex/model-catalog.json\"\n\n[other]\nx = 1\n");
 }
 
 TEST(WriterCodexTest, ValuesKeepTheirSpacingAndComments) {
   Result<Written> out = write("model   =  \"old\"   # note\ncli_auth_credentials_store = \"keyring\" # why\n",
-                              "razozuz", kStd, std::string("new"));
+                              "razozuz", STANDARD_BASE_URL, std::string("new"));
   ASSERT_TRUE(out.has_value());
   EXPECT_TRUE(out->config.starts_with(
       "model   =  \"new\"   # note\ncli_auth_credentials_store = \"file\" # why\nmodel_provider = \"razozuz\"\n"))
@@ -154,28 +156,28 @@ TEST(WriterCodexTest, ValuesKeepTheirSpacingAndComments) {
       {"cli_auth_credentials_store = 'auto'\n", "cli_auth_credentials_store = \"file\"\n"},
   };
   for (const Store& s : stores) {
-    out = write(s.line, "razozuz", kStd);
+    out = write(s.line, "razozuz", STANDARD_BASE_URL);
     ASSERT_TRUE(out.has_value());
     EXPECT_TRUE(out->config.starts_with(s.after)) << out->config;
   }
-  out = write("a = 1\n", "razozuz", kStd);
+  out = write("a = 1\n", "razozuz", STANDARD_BASE_URL);
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(out->config.find("cli_auth_credentials_store"), std::string::npos);
 }
 
 TEST(WriterCodexTest, AuthJsonKeepsOtherMembers) {
   Result<Written> out =
-      write("", "razozuz", kStd, std::nullopt, std::string("{\n  \"OPENAI_API_KEY\": null,\n  \"tokens\": {\"id\": 1}\n}"));
+      write("", "razozuz", STANDARD_BASE_URL, std::nullopt, std::string("{\n  \"OPENAI_API_KEY\": null,\n  \"tokens\": {\"id\": 1}\n}"));
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(out->auth, "{\n  \"OPENAI_API_KEY\": \"sk-new\",\n  \"tokens\": {\"id\": 1},\n  \"auth_mode\": \"apikey\"\n}");
-  out = write("", "razozuz", kStd, std::nullopt, std::string("{\"last_refresh\": \"x\"}"));
+  out = write("", "razozuz", STANDARD_BASE_URL, std::nullopt, std::string("{\"last_refresh\": \"x\"}"));
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(out->auth,
             "{\n  \"last_refresh\": \"x\",\n  \"auth_mode\": \"apikey\",\n  \"OPENAI_API_KEY\": \"sk-new\"\n}");
 }
 
 TEST(WriterCodexTest, TablesInTheWayAreRefused) {
-  const std::string message(kCodexTomlMessage);
+  const std::string message(CODEX_TOML_MESSAGE);
   struct Case {
     std::string config;
     std::string site;
@@ -201,7 +203,8 @@ TEST(WriterCodexTest, TablesInTheWayAreRefused) {
       {"[[model_providers.razozuz]]\nx = 1\n", "razozuz", message},
   };
   for (const Case& c : cases) {
-    Result<Written> out = write(c.config, c.site, c.site == "custom" ? "https://c.example" : kStd, std::string("m"));
+    Result<Written> out =
+        write(c.config, c.site, c.site == "custom" ? "https://c.example" : STANDARD_BASE_URL, std::string("m"));
     if (c.message.empty()) {
       ASSERT_TRUE(out.has_value()) << c.config;
       EXPECT_EQ(provider_in_use(out->config), "razozuz_custom_2");
@@ -218,18 +221,18 @@ TEST(WriterCodexTest, TablesUnderKeysThatAreNotSet) {
   Result<Written> out = write(
       "[model_providers.razozuz_ent.model_catalog_url]\nx = 1\n\n[model_providers.razozuz_ent.model_catalog_url.y]\n"
       "z = 1\n\n[tui]\nbell = true\n",
-      "ent", kEnt);
+      "ent", ENT_BASE_URL);
   ASSERT_TRUE(out.has_value()) << out.error();
   EXPECT_EQ(out->config,
-            "model_provider = \"razozuz_ent\"\n\n[model_providers.razozuz_ent]\nname = \"razozuz_ent\"\nbase_url = \"" + kEnt +
+            "model_provider = \"razozuz_ent\"\n\n[model_providers.razozuz_ent]\nname = \"razozuz_ent\"\nbase_url = \"" + ENT_BASE_URL +
                 "\"\nwire_api = \"responses\"\nrequires_openai_auth = true\n\n[tui]\nbell = true\n");
 
-  out = write("[model_providers.razozuz.name]\nx = 1\n", "razozuz", kStd);
+  out = write("[model_providers.razozuz.name]\nx = 1\n", "razozuz", STANDARD_BASE_URL);
   ASSERT_TRUE(out.has_value()) << out.error();
   TomlDocument doc = toml(out->config);
   EXPECT_EQ(doc.find({"model_providers", "razozuz"}, "name")->kind, TomlKind::Table);
   EXPECT_EQ(doc.find({"model_providers", "razozuz", "name"}, "x")->integer, 1);
-  EXPECT_EQ(doc.find({"model_providers", "razozuz"}, "base_url")->text, kStd);
+  EXPECT_EQ(doc.find({"model_providers", "razozuz"}, "base_url")->text, STANDARD_BASE_URL);
 }
 
 // Texts with quotes, backslashes, control characters and non-ASCII letters read back as they
@@ -252,8 +255,8 @@ TEST(WriterCodexTest, TextsReadBackUnchanged) {
 
 TEST(WriterCodexTest, EveryFormOfProviderTable) {
   const std::string cases[] = {
-      "model_providers = { razozuz = { name = \"r\", base_url = \"" + kStd + "\", env_key = \"K\" } }\n",
-      "[model_providers]\nrazozuz = { base_url = \"" + kStd + "\" }\n",
+      "model_providers = { razozuz = { name = \"r\", base_url = \"" + STANDARD_BASE_URL + "\", env_key = \"K\" } }\n",
+      "[model_providers]\nrazozuz = { base_url = \"" + STANDARD_BASE_URL + "\" }\n",
       "[model_providers]\nrazozuz.name = \"r\"\nrazozuz.env_key = \"K\"\nx = 1\n",
       "model_providers.razozuz.name = \"r\"\n",
       "[model_providers.razozuz.auth]\ncommand = \"x\"\n",
@@ -261,14 +264,14 @@ TEST(WriterCodexTest, EveryFormOfProviderTable) {
       "model_providers = {}\n",
   };
   for (const std::string& before : cases) {
-    Result<Written> out = write(before, "razozuz", kStd);
+    Result<Written> out = write(before, "razozuz", STANDARD_BASE_URL);
     ASSERT_TRUE(out.has_value()) << before << out.error();
     Result<ToolDocuments> docs = parse_documents(Tool::Codex, {out->config, out->auth});
     ASSERT_TRUE(docs.has_value()) << out->config;
     EXPECT_EQ(detect_site(*docs).site, "razozuz") << out->config;
     const TomlNode* table = current_provider_table(std::get<CodexDocuments>(*docs).config_toml);
     ASSERT_NE(table, nullptr);
-    for (std::string_view key : kCredentialKeys) EXPECT_FALSE(table->contains(key)) << out->config;
+    for (std::string_view key : CREDENTIAL_KEYS) EXPECT_FALSE(table->contains(key)) << out->config;
   }
 }
 
@@ -286,7 +289,7 @@ TEST(WriterCodexTest, EverythingElseSurvives) {
       "[features]\nweb_search = true # on\n",
   };
   for (const std::string& before : files) {
-    Result<Written> out = write(before, "razozuz", kStd, std::string("gpt-new"));
+    Result<Written> out = write(before, "razozuz", STANDARD_BASE_URL, std::string("gpt-new"));
     ASSERT_TRUE(out.has_value()) << before << out.error();
     TomlDocument in = toml(before);
     TomlDocument after = toml(out->config);
@@ -328,16 +331,16 @@ TEST(WriterCodexTest, AWriteReadsTheWholeFileOnlyOnce) {
   const Case cases[] = {
       {"first configure", "model = \"gpt-5\"  # mine\n\n" + projects(0) + mcp, "razozuz"},
       {"own table in the middle", "model_provider = \"razozuz\"\n\n" + projects(0) +
-                                      "[model_providers.razozuz]\nname = \"razozuz\"\nbase_url = \"" + kStd +
+                                      "[model_providers.razozuz]\nname = \"razozuz\"\nbase_url = \"" + STANDARD_BASE_URL +
                                       "\"\nenv_key = \"K\"\n\n" + mcp + projects(100), "razozuz"},
       {"switch to another site", "model_provider = \"razozuz\"\nmodel = \"m\"\n" + mcp +
-                                     "[model_providers.razozuz]\nbase_url = \"" + kStd + "\"\n\n" + projects(0), "ent"},
+                                     "[model_providers.razozuz]\nbase_url = \"" + STANDARD_BASE_URL + "\"\n\n" + projects(0), "ent"},
   };
   for (const Case& c : cases) {
     Result<ToolDocuments> docs = parse_documents(Tool::Codex, {c.config, std::nullopt});
     ASSERT_TRUE(docs.has_value()) << c.name;
     CodexDocuments& codex = std::get<CodexDocuments>(*docs);
-    const std::string url = std::string(c.site) == "ent" ? kEnt : kStd;
+    const std::string url = std::string(c.site) == "ent" ? ENT_BASE_URL : STANDARD_BASE_URL;
     ASSERT_TRUE(write_codex(codex, c.site, url, "sk-new", std::nullopt).has_value()) << c.name;
     EXPECT_EQ(codex.config_toml.full_parses(), 1u) << c.name;
     TomlDocument again = toml(codex.config_toml.text());

@@ -29,7 +29,7 @@ TEST(WriterCorpusTest, CodexOverEveryValidTomlFile) {
     Result<std::vector<std::string>> out = write_documents(std::move(*docs), "razozuz", url, "sk", std::string("m"));
     if (!out) {
       // Only a document whose owned keys hold tables may refuse.
-      EXPECT_EQ(out.error(), kCodexTomlMessage) << name;
+      EXPECT_EQ(out.error(), CODEX_TOML_MESSAGE) << name;
       continue;
     }
     ++written;

@@ -113,9 +113,9 @@ TEST(WriterWorkBuddyTest, RefusalsLeaveNothingWritten) {
     std::string_view message;
   };
   const Case cases[] = {
-      {"[{\"id\": \" m \"}]", "m", kDuplicateModelMessage},
-      {"[]", "custom-local:m", kModelPrefixMessage},
-      {"{\"availableModels\": [\"\\ud800\"]}", "m", kWorkBuddyMessage},
+      {"[{\"id\": \" m \"}]", "m", DUPLICATE_MODEL_MESSAGE},
+      {"[]", "custom-local:m", MODEL_PREFIX_MESSAGE},
+      {"{\"availableModels\": [\"\\ud800\"]}", "m", WORKBUDDY_MESSAGE},
   };
   for (const Case& c : cases) {
     Result<std::string> out = write(c.before, c.model);

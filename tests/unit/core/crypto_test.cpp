@@ -53,7 +53,7 @@ struct Ed25519Vector {
 };
 
 // RFC 8032 section 7.1, tests 1 to 3.
-const Ed25519Vector kRfc8032[] = {
+const Ed25519Vector RFC8032[] = {
     {"d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
      "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b"},
     {"3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "72",
@@ -63,12 +63,12 @@ const Ed25519Vector kRfc8032[] = {
 };
 
 TEST(Ed25519, AcceptsRfc8032Vectors) {
-  for (const auto& v : kRfc8032)
+  for (const auto& v : RFC8032)
     EXPECT_TRUE(ed25519_verify(from_hex(v.key), from_hex(v.message), from_hex(v.signature))) << v.key;
 }
 
 TEST(Ed25519, RefusesChangedInputsAndWrongSizes) {
-  const auto& v = kRfc8032[2];
+  const auto& v = RFC8032[2];
   const std::string key = from_hex(v.key), message = from_hex(v.message), sig = from_hex(v.signature);
   EXPECT_FALSE(ed25519_verify(key, message + " ", sig));
   EXPECT_FALSE(ed25519_verify(key, "\xaf\x83", sig));
@@ -77,7 +77,7 @@ TEST(Ed25519, RefusesChangedInputsAndWrongSizes) {
     bad[i] = static_cast<char>(bad[i] ^ 1);
     EXPECT_FALSE(ed25519_verify(key, message, bad)) << i;
   }
-  EXPECT_FALSE(ed25519_verify(from_hex(kRfc8032[1].key), message, sig));
+  EXPECT_FALSE(ed25519_verify(from_hex(RFC8032[1].key), message, sig));
   EXPECT_FALSE(ed25519_verify(key, message, sig.substr(0, 63)));
   EXPECT_FALSE(ed25519_verify(key, message, sig + '\0'));
   EXPECT_FALSE(ed25519_verify(key.substr(0, 31), message, sig));
@@ -89,7 +89,7 @@ TEST(Ed25519, RefusesNonCanonicalS) {
   const unsigned char order[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
                                    0xa2, 0xde, 0xf9, 0xde, 0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                    0, 0, 0, 0x10};
-  const auto& v = kRfc8032[1];
+  const auto& v = RFC8032[1];
   std::string sig = from_hex(v.signature);
   unsigned carry = 0;
   for (int i = 0; i < 32; ++i) {
@@ -108,7 +108,7 @@ TEST(Ed25519, RefusesSmallOrderAndNonCanonicalPoints) {
   // message; the strict form refuses them.
   EXPECT_FALSE(ed25519_verify(identity, "anything", identity + zero_s));
 
-  const auto& v = kRfc8032[1];
+  const auto& v = RFC8032[1];
   const std::string message = from_hex(v.message), sig = from_hex(v.signature);
   const char* refused_keys[] = {
       "0000000000000000000000000000000000000000000000000000000000000000",  // order 4

@@ -22,7 +22,7 @@ std::string read_all(const fs::path& path) {
 // What the reader does with the cases the suite leaves to the implementation: numbers beyond
 // double range are refused (never turned into infinity), too-large integers become doubles,
 // strings must be well-formed UTF-8 with paired surrogate escapes, a byte order mark is refused.
-const std::map<std::string, bool> kImplementationDefined = {
+const std::map<std::string, bool> IMPLEMENTATION_DEFINED = {
     {"i_number_double_huge_neg_exp.json", true},
     {"i_number_huge_exp.json", false},
     {"i_number_neg_int_huge_exp.json", false},
@@ -72,8 +72,8 @@ TEST(JsonReader, FollowsTheJsonTestSuite) {
     } else if (name.starts_with("n_")) {
       expected = false;
     } else {
-      auto it = kImplementationDefined.find(name);
-      ASSERT_NE(it, kImplementationDefined.end()) << "no recorded outcome for " << name;
+      auto it = IMPLEMENTATION_DEFINED.find(name);
+      ASSERT_NE(it, IMPLEMENTATION_DEFINED.end()) << "no recorded outcome for " << name;
       expected = it->second;
     }
     for (auto duplicates : {Duplicates::Allow, Duplicates::Refuse}) {

@@ -1,5 +1,5 @@
 // The URL parser against the web-platform-tests URL corpus (urltestdata.json): every case is
-// run; only the few listed in kKnownDifferences may disagree, and they must still disagree (so
+// run; only the few listed in KNOWN_DIFFERENCES may disagree, and they must still disagree (so
 // the list shrinks when the parser gets better).
 #include "core/url.h"
 
@@ -25,13 +25,13 @@ struct KnownDifference {
   const char* input;
   const char* why;
 };
-constexpr KnownDifference kKnownDifferences[] = {
+constexpr KnownDifference KNOWN_DIFFERENCES[] = {
     {"https://%e2%98%83", "libidn2 refuses the symbol U+2603 (IDNA2008 disallowed)"},
     {"ftp://%e2%98%83", "libidn2 refuses the symbol U+2603 (IDNA2008 disallowed)"},
 };
 
 bool is_known_difference(const std::string& input) {
-  for (const auto& known : kKnownDifferences) {
+  for (const auto& known : KNOWN_DIFFERENCES) {
     if (input == known.input) return true;
   }
   return false;
@@ -143,7 +143,7 @@ TEST(UrlWpt, AllCasesPassButTheListedOnes) {
                     << problems;
     }
   }
-  for (const auto& known : kKnownDifferences) {
+  for (const auto& known : KNOWN_DIFFERENCES) {
     EXPECT_TRUE(known_seen.count(known.input)) << "not in the corpus: " << known.input;
   }
   for (const auto& [group, count] : counts) {

@@ -8,8 +8,8 @@
 namespace rz::download {
 namespace {
 
-const std::string kHash(64, 'c');
-const std::string kBase = "https://" + std::string(WORKBUDDY_DOWNLOAD_HOST) + "/workbuddy/saas/win32-x64-user/WorkBuddy-win32-x64-user-";
+const std::string FAKE_SHA256(64, 'c');
+const std::string INSTALLER_URL_PREFIX = "https://" + std::string(WORKBUDDY_DOWNLOAD_HOST) + "/workbuddy/saas/win32-x64-user/WorkBuddy-win32-x64-user-";
 
 std::string reply(const std::string& version, const std::string& url, const std::optional<std::string>& hash,
                   const std::string& extra = "") {
@@ -24,33 +24,33 @@ TEST(WorkbuddyRelease, Answers) {
     std::string answer;  // the URL, or the message
   };
   const std::vector<Case> cases = {
-      {reply("4.2.1", kBase + "4.2.1.exe", kHash), kBase + "4.2.1.exe"},
-      {reply("4.2.1", kBase + "4.2.1-1203.exe", kHash), kBase + "4.2.1-1203.exe"},
-      {reply("4.2.1", kBase + "4.2.1.exe?sign=1", kHash, R"("notes":"x","size":3,)"), kBase + "4.2.1.exe?sign=1"},
-      {reply("4.2", kBase + "4.2.1.exe", kHash), WORKBUDDY_RELEASE_FAILED},
-      {reply("4.02.1", kBase + "4.2.1.exe", kHash), WORKBUDDY_RELEASE_FAILED},
-      {reply("4..1", kBase + "4..1.exe", kHash), WORKBUDDY_RELEASE_FAILED},
-      {reply("4.2.", kBase + "4.2..exe", kHash), WORKBUDDY_RELEASE_FAILED},
-      {reply("99999999999", kBase + "99999999999.exe", kHash), WORKBUDDY_RELEASE_FAILED},
-      {reply("+4.2.1", kBase + "+4.2.1.exe", kHash), NOT_OFFICIAL_SOURCE},  // "+" is not a file version character
-      {reply("4.2.1", kBase + "4.2.1.exe", std::nullopt), SHA256_FAILED},
-      {reply("4.2.1", kBase + "4.2.1.exe", kHash.substr(1)), SHA256_FAILED},
+      {reply("4.2.1", INSTALLER_URL_PREFIX + "4.2.1.exe", FAKE_SHA256), INSTALLER_URL_PREFIX + "4.2.1.exe"},
+      {reply("4.2.1", INSTALLER_URL_PREFIX + "4.2.1-1203.exe", FAKE_SHA256), INSTALLER_URL_PREFIX + "4.2.1-1203.exe"},
+      {reply("4.2.1", INSTALLER_URL_PREFIX + "4.2.1.exe?sign=1", FAKE_SHA256, R"("notes":"x","size":3,)"), INSTALLER_URL_PREFIX + "4.2.1.exe?sign=1"},
+      {reply("4.2", INSTALLER_URL_PREFIX + "4.2.1.exe", FAKE_SHA256), WORKBUDDY_RELEASE_FAILED},
+      {reply("4.02.1", INSTALLER_URL_PREFIX + "4.2.1.exe", FAKE_SHA256), WORKBUDDY_RELEASE_FAILED},
+      {reply("4..1", INSTALLER_URL_PREFIX + "4..1.exe", FAKE_SHA256), WORKBUDDY_RELEASE_FAILED},
+      {reply("4.2.", INSTALLER_URL_PREFIX + "4.2..exe", FAKE_SHA256), WORKBUDDY_RELEASE_FAILED},
+      {reply("99999999999", INSTALLER_URL_PREFIX + "99999999999.exe", FAKE_SHA256), WORKBUDDY_RELEASE_FAILED},
+      {reply("+4.2.1", INSTALLER_URL_PREFIX + "+4.2.1.exe", FAKE_SHA256), NOT_OFFICIAL_SOURCE},  // "+" is not a file version character
+      {reply("4.2.1", INSTALLER_URL_PREFIX + "4.2.1.exe", std::nullopt), SHA256_FAILED},
+      {reply("4.2.1", INSTALLER_URL_PREFIX + "4.2.1.exe", FAKE_SHA256.substr(1)), SHA256_FAILED},
       {reply("4.2.1", "https://example.com/workbuddy/saas/win32-x64-user/WorkBuddy-win32-x64-user-4.2.1.exe", std::nullopt), SHA256_FAILED},
-      {reply("4.2.1", "https://example.com/workbuddy/saas/win32-x64-user/WorkBuddy-win32-x64-user-4.2.1.exe", kHash), NOT_OFFICIAL_SOURCE},
-      {reply("4.2.1", kBase + "4.2.1.msi", kHash), NOT_OFFICIAL_SOURCE},
-      {reply("4.2.1", "https://" + std::string(WORKBUDDY_DOWNLOAD_HOST) + "/WorkBuddy/saas/win32-x64-user/WorkBuddy-win32-x64-user-4.2.1.exe", kHash), NOT_OFFICIAL_SOURCE},
-      {reply("4.2.1", "https://" + std::string(WORKBUDDY_DOWNLOAD_HOST) + "/workbuddy/saas/darwin-x64/WorkBuddy-darwin-x64-4.2.1.exe", kHash), NOT_OFFICIAL_SOURCE},
-      {reply("4.2.1", "not a url", kHash), NOT_OFFICIAL_SOURCE},
-      {R"({"version":"4.2.1","version":"4.2.1","url":")" + kBase + R"(4.2.1.exe","sha256hash":")" + kHash + "\"}", WORKBUDDY_RELEASE_FAILED},
-      {R"({"version":4,"url":")" + kBase + R"(4.2.1.exe","sha256hash":")" + kHash + "\"}", WORKBUDDY_RELEASE_FAILED},
-      {R"({"url":")" + kBase + R"(4.2.1.exe","sha256hash":")" + kHash + "\"}", WORKBUDDY_RELEASE_FAILED},
+      {reply("4.2.1", "https://example.com/workbuddy/saas/win32-x64-user/WorkBuddy-win32-x64-user-4.2.1.exe", FAKE_SHA256), NOT_OFFICIAL_SOURCE},
+      {reply("4.2.1", INSTALLER_URL_PREFIX + "4.2.1.msi", FAKE_SHA256), NOT_OFFICIAL_SOURCE},
+      {reply("4.2.1", "https://" + std::string(WORKBUDDY_DOWNLOAD_HOST) + "/WorkBuddy/saas/win32-x64-user/WorkBuddy-win32-x64-user-4.2.1.exe", FAKE_SHA256), NOT_OFFICIAL_SOURCE},
+      {reply("4.2.1", "https://" + std::string(WORKBUDDY_DOWNLOAD_HOST) + "/workbuddy/saas/darwin-x64/WorkBuddy-darwin-x64-4.2.1.exe", FAKE_SHA256), NOT_OFFICIAL_SOURCE},
+      {reply("4.2.1", "not a url", FAKE_SHA256), NOT_OFFICIAL_SOURCE},
+      {R"({"version":"4.2.1","version":"4.2.1","url":")" + INSTALLER_URL_PREFIX + R"(4.2.1.exe","sha256hash":")" + FAKE_SHA256 + "\"}", WORKBUDDY_RELEASE_FAILED},
+      {R"({"version":4,"url":")" + INSTALLER_URL_PREFIX + R"(4.2.1.exe","sha256hash":")" + FAKE_SHA256 + "\"}", WORKBUDDY_RELEASE_FAILED},
+      {R"({"url":")" + INSTALLER_URL_PREFIX + R"(4.2.1.exe","sha256hash":")" + FAKE_SHA256 + "\"}", WORKBUDDY_RELEASE_FAILED},
       {"[]", WORKBUDDY_RELEASE_FAILED},
   };
   for (const auto& c : cases) {
     auto got = workbuddy_release(c.body, "windows", "x86_64");
     EXPECT_EQ(got ? got->url : got.error(), c.answer) << c.body;
     if (got) {
-      EXPECT_EQ(got->sha256, kHash);
+      EXPECT_EQ(got->sha256, FAKE_SHA256);
     }
   }
 }

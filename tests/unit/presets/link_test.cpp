@@ -7,7 +7,7 @@
 namespace rz::presets {
 namespace {
 
-const std::string kLink = "razozuz://preset?mode=custom&baseUrl=https%3A%2F%2Fx";
+const std::string PRESET_LINK = "razozuz://preset?mode=custom&baseUrl=https%3A%2F%2Fx";
 
 // `total` bytes in all: the prefix, then "a"s, then `tail`.
 std::string sized(std::size_t total, const std::string& tail = "") {
@@ -22,11 +22,11 @@ TEST(PresetLink, AcceptsAndTrims) {
   };
   const std::vector<Case> cases = {
       {"one letter", "razozuz://preset?a", "razozuz://preset?a"},
-      {"parameters", kLink, kLink},
+      {"parameters", PRESET_LINK, PRESET_LINK},
       {"fragment and escapes", "razozuz://preset?a=%20#frag+x", "razozuz://preset?a=%20#frag+x"},
       {"non-ASCII letters", "razozuz://preset?名称=值", "razozuz://preset?名称=值"},
-      {"surrounding white space", " \t\r\n" + kLink + "\n\v\f ", kLink},
-      {"surrounding Unicode white space", "\u3000\u00a0" + kLink + "\u2028\u0085", kLink},
+      {"surrounding white space", " \t\r\n" + PRESET_LINK + "\n\v\f ", PRESET_LINK},
+      {"surrounding Unicode white space", "\u3000\u00a0" + PRESET_LINK + "\u2028\u0085", PRESET_LINK},
       {"exactly 8192 bytes", sized(8192), sized(8192)},
   };
   for (const auto& c : cases) {
@@ -74,12 +74,12 @@ TEST(PresetLink, StartupTakesOnlyASingleLinkArgument) {
   };
   const std::vector<Case> cases = {
       {"no argument", {}, {}},
-      {"one link", {kLink}, {kLink}},
-      {"one link with white space", {" " + kLink + "\n"}, {kLink}},
-      {"two arguments, the first a link", {kLink, "--flag"}, {}},
-      {"two links", {kLink, kLink}, {}},
+      {"one link", {PRESET_LINK}, {PRESET_LINK}},
+      {"one link with white space", {" " + PRESET_LINK + "\n"}, {PRESET_LINK}},
+      {"two arguments, the first a link", {PRESET_LINK, "--flag"}, {}},
+      {"two links", {PRESET_LINK, PRESET_LINK}, {}},
       {"one other argument", {"--flag"}, {}},
-      {"one argument that is not UTF-8", {kLink + "\xc3"}, {}},
+      {"one argument that is not UTF-8", {PRESET_LINK + "\xc3"}, {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(startup_links(c.args), c.links) << c.name;

@@ -14,8 +14,8 @@
 namespace rz::presets {
 namespace {
 
-const std::string kLink = "razozuz://preset?mode=ent";
-const std::string kOther = "razozuz://preset?key=sk-1";
+const std::string PRESET_LINK = "razozuz://preset?mode=ent";
+const std::string OTHER_LINK = "razozuz://preset?key=sk-1";
 
 class CountingClipboard final : public platform::Clipboard {
  public:
@@ -45,12 +45,12 @@ class PresetsTest : public ::testing::Test {
 };
 
 TEST_F(PresetsTest, FirstCallTakesClipboardAndInboxLaterCallsAnswerEmpty) {
-  states.inbox.pending = std::vector<std::string>{kOther};
-  clipboard.text = "\n  " + kLink + " \t";
+  states.inbox.pending = std::vector<std::string>{OTHER_LINK};
+  clipboard.text = "\n  " + PRESET_LINK + " \t";
   auto first = take_startup_presets(handle);
-  EXPECT_EQ(first, (StartupPresets{kLink, sha256_hex(kLink), {kOther}}));
+  EXPECT_EQ(first, (StartupPresets{PRESET_LINK, sha256_hex(PRESET_LINK), {OTHER_LINK}}));
   EXPECT_EQ(to_value(first).dump(),
-            R"({"clipboard":"razozuz://preset?mode=ent","clipboardId":")" + sha256_hex(kLink) +
+            R"({"clipboard":"razozuz://preset?mode=ent","clipboardId":")" + sha256_hex(PRESET_LINK) +
                 R"(","links":["razozuz://preset?key=sk-1"]})");
   EXPECT_FALSE(states.inbox.pending);
 
@@ -61,10 +61,10 @@ TEST_F(PresetsTest, FirstCallTakesClipboardAndInboxLaterCallsAnswerEmpty) {
 }
 
 TEST_F(PresetsTest, SameLinkWithOrWithoutWhiteSpaceHasOneId) {
-  clipboard.text = kLink;
+  clipboard.text = PRESET_LINK;
   auto plain = take_startup_presets(handle);
   states.inbox.handed_out = false;
-  clipboard.text = "\u3000" + kLink + "\r\n";
+  clipboard.text = "\u3000" + PRESET_LINK + "\r\n";
   auto padded = take_startup_presets(handle);
   ASSERT_TRUE(plain.clipboard_id);
   EXPECT_EQ(plain.clipboard_id, padded.clipboard_id);
@@ -84,31 +84,31 @@ TEST_F(PresetsTest, ClipboardWithoutALinkStillHandsOutThePendingLinks) {
   };
   for (const auto& c : cases) {
     states.inbox.handed_out = false;
-    states.inbox.pending = std::vector<std::string>{kLink};
+    states.inbox.pending = std::vector<std::string>{PRESET_LINK};
     clipboard.text = c.text;
     clipboard.error = c.error;
-    EXPECT_EQ(take_startup_presets(handle), (StartupPresets{std::nullopt, std::nullopt, {kLink}}))
+    EXPECT_EQ(take_startup_presets(handle), (StartupPresets{std::nullopt, std::nullopt, {PRESET_LINK}}))
         << c.name;
   }
 }
 
 TEST_F(PresetsTest, AClipboardReadThatThrowsStillClosesTheInbox) {
-  states.inbox.pending = std::vector<std::string>{kLink};
+  states.inbox.pending = std::vector<std::string>{PRESET_LINK};
   clipboard.throws = true;
-  EXPECT_EQ(take_startup_presets(handle), (StartupPresets{std::nullopt, std::nullopt, {kLink}}));
+  EXPECT_EQ(take_startup_presets(handle), (StartupPresets{std::nullopt, std::nullopt, {PRESET_LINK}}));
   // Later links are sent at once instead of waiting in an inbox nobody empties.
-  deliver_preset_links(handle, {"/usr/bin/razozuz", kOther});
+  deliver_preset_links(handle, {"/usr/bin/razozuz", OTHER_LINK});
   ASSERT_EQ(ui.events().size(), 1u);
   EXPECT_EQ(ui.events()[0].payload.dump(), R"(["razozuz://preset?key=sk-1"])");
 }
 
 TEST_F(PresetsTest, OverlappingFirstCallsHandOutEverythingOnce) {
-  states.inbox.pending = std::vector<std::string>{kLink, kOther};
-  clipboard.text = kLink;
-  constexpr int kCalls = 8;
-  std::vector<StartupPresets> answers(kCalls);
+  states.inbox.pending = std::vector<std::string>{PRESET_LINK, OTHER_LINK};
+  clipboard.text = PRESET_LINK;
+  constexpr int CALL_COUNT = 8;
+  std::vector<StartupPresets> answers(CALL_COUNT);
   std::vector<std::thread> threads;
-  for (int i = 0; i < kCalls; ++i) {
+  for (int i = 0; i < CALL_COUNT; ++i) {
     threads.emplace_back([&, i] { answers[i] = take_startup_presets(handle); });
   }
   for (auto& t : threads) t.join();
@@ -116,7 +116,7 @@ TEST_F(PresetsTest, OverlappingFirstCallsHandOutEverythingOnce) {
   for (const auto& answer : answers) {
     if (answer == StartupPresets{}) continue;
     ++full;
-    EXPECT_EQ(answer, (StartupPresets{kLink, sha256_hex(kLink), {kLink, kOther}}));
+    EXPECT_EQ(answer, (StartupPresets{PRESET_LINK, sha256_hex(PRESET_LINK), {PRESET_LINK, OTHER_LINK}}));
   }
   EXPECT_EQ(full, 1);
   EXPECT_EQ(clipboard.reads, 1);
@@ -131,14 +131,14 @@ TEST_F(PresetsTest, ASecondStartDuringTheFirstCallIsNeverLost) {
     app::AppHandle round_handle{round_ui, handle.ports(), runtime, round_states};
     StartupPresets answer;
     std::thread first([&] { answer = take_startup_presets(round_handle); });
-    std::thread second([&] { deliver_preset_links(round_handle, {"/usr/bin/razozuz", kOther}); });
+    std::thread second([&] { deliver_preset_links(round_handle, {"/usr/bin/razozuz", OTHER_LINK}); });
     first.join();
     second.join();
     const auto events = round_ui.events();
     const std::size_t delivered = answer.links.size() + events.size();
     ASSERT_EQ(delivered, 1u) << "round " << round;
     if (!events.empty()) EXPECT_EQ(events[0].payload.dump(), R"(["razozuz://preset?key=sk-1"])");
-    else EXPECT_EQ(answer.links, std::vector<std::string>{kOther});
+    else EXPECT_EQ(answer.links, std::vector<std::string>{OTHER_LINK});
   }
 }
 
@@ -146,26 +146,26 @@ TEST_F(PresetsTest, ARefusedEventStillBringsTheWindowForward) {
   take_startup_presets(handle);
   ui.refuse_events = true;
   ui.main_window.minimized = true;
-  EXPECT_NO_THROW(deliver_preset_links(handle, {"/usr/bin/razozuz", kOther}));
+  EXPECT_NO_THROW(deliver_preset_links(handle, {"/usr/bin/razozuz", OTHER_LINK}));
   EXPECT_FALSE(ui.main_window.minimized);
   EXPECT_TRUE(ui.main_window.focused);
 }
 
 TEST_F(PresetsTest, SecondStartBeforeTheFirstCallIsFiledWithoutEvent) {
-  states.inbox.pending = startup_links({kLink});
+  states.inbox.pending = startup_links({PRESET_LINK});
   ui.main_window.minimized = true;
   ui.main_window.visible = false;
-  deliver_preset_links(handle, {"/usr/bin/razozuz", "  " + kOther + "\n"});
+  deliver_preset_links(handle, {"/usr/bin/razozuz", "  " + OTHER_LINK + "\n"});
   EXPECT_TRUE(ui.events().empty());
   EXPECT_TRUE(ui.main_window.visible);
   EXPECT_FALSE(ui.main_window.minimized);
   EXPECT_TRUE(ui.main_window.focused);
-  EXPECT_EQ(take_startup_presets(handle).links, (std::vector<std::string>{kLink, kOther}));
+  EXPECT_EQ(take_startup_presets(handle).links, (std::vector<std::string>{PRESET_LINK, OTHER_LINK}));
 }
 
 TEST_F(PresetsTest, SecondStartAfterTheFirstCallIsSentAsAnEvent) {
   take_startup_presets(handle);
-  deliver_preset_links(handle, {"/usr/bin/razozuz", kOther});
+  deliver_preset_links(handle, {"/usr/bin/razozuz", OTHER_LINK});
   auto events = ui.events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].name, "preset-links");
@@ -179,8 +179,8 @@ TEST_F(PresetsTest, SecondStartWithoutALinkOnlyBringsTheWindowForward) {
       {"/usr/bin/razozuz"},
       {},
       {"/usr/bin/razozuz", "--flag"},
-      {"/usr/bin/razozuz", kLink, kOther},
-      {kLink},
+      {"/usr/bin/razozuz", PRESET_LINK, OTHER_LINK},
+      {PRESET_LINK},
   };
   for (const auto& args : calls) {
     ui.main_window.minimized = true;

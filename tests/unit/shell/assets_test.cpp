@@ -26,7 +26,7 @@ std::string brotli(std::string_view bytes) {
   return out;
 }
 
-const std::string kPolicyWithDigest =
+const std::string POLICY_WITH_DIGEST =
     "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
     "script-src 'self' 'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='; "
     "connect-src 'self' ipc: http://ipc.localhost";
@@ -92,7 +92,7 @@ class AssetServerTest : public ::testing::Test {
       // A stream that holds more than the table says it should.
       {"/assets/long.js", "text/javascript; charset=utf-8", script_stored, script.size() - 1},
   };
-  AssetServer server{table, kPolicyWithDigest};
+  AssetServer server{table, POLICY_WITH_DIGEST};
 };
 
 TEST_F(AssetServerTest, HtmlCarriesThePolicyAndEveryAnswerAllowsTheOrigin) {
@@ -100,7 +100,7 @@ TEST_F(AssetServerTest, HtmlCarriesThePolicyAndEveryAnswerAllowsTheOrigin) {
   ASSERT_EQ(html.status, 200);
   EXPECT_EQ(html.body, page);
   ASSERT_NE(html.header("Content-Security-Policy"), nullptr);
-  EXPECT_EQ(*html.header("Content-Security-Policy"), kPolicyWithDigest);
+  EXPECT_EQ(*html.header("Content-Security-Policy"), POLICY_WITH_DIGEST);
   ASSERT_NE(html.header("Access-Control-Allow-Origin"), nullptr);
 
   Response js = server.serve("app://localhost/assets/app.js");
@@ -142,7 +142,7 @@ TEST(ContentSecurityPolicy, HtmlPolicyIsThePagePolicyPlusTheShellDigest) {
   std::string empty_digest = csp_script_digest("");
   EXPECT_EQ(empty_digest, "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
   EXPECT_EQ(empty_digest.size(), 53u);
-  EXPECT_EQ(html_content_security_policy(std::span<const std::string>(&empty_digest, 1)), kPolicyWithDigest);
+  EXPECT_EQ(html_content_security_policy(std::span<const std::string>(&empty_digest, 1)), POLICY_WITH_DIGEST);
   EXPECT_EQ(html_content_security_policy({}), CONTENT_SECURITY_POLICY);
   // The shell's own script is what the digest stands for, and the key never changes it.
   std::string digest = csp_script_digest(bridge_script_body());

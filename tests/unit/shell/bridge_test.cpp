@@ -124,8 +124,8 @@ TEST_F(BridgeTest, ArgumentsNestedTooDeepAreRefusedBeforeTheyAreCopied) {
     return "{\"key\":\"" + key + "\",\"cmd\":\"" + cmd + "\",\"args\":" + args + "}";
   };
   // The arguments object counts as one level.
-  EXPECT_TRUE(send(message("cancel_install", "{\"x\":" + nested(kMaxArgumentDepth - 1) + "}")).ok);
-  for (std::size_t levels : {kMaxArgumentDepth, std::size_t{100000}}) {
+  EXPECT_TRUE(send(message("cancel_install", "{\"x\":" + nested(MAX_ARGUMENT_DEPTH - 1) + "}")).ok);
+  for (std::size_t levels : {MAX_ARGUMENT_DEPTH, std::size_t{100000}}) {
     EXPECT_EQ(error(send(message("cancel_install", "{\"a\":1,\"deep\":" + nested(levels) + "}"))),
               "invalid args `deep` for command `cancel_install`: recursion limit exceeded")
         << levels;
@@ -195,19 +195,19 @@ TEST_F(BridgeTest, EventsReachOnlyListeningPagesInTheOrderSent) {
   EXPECT_FALSE(call("plugin:event|listen", {{"event", "x"}, {"handler", "8"}}).ok);
 
   // Sent from several threads at once: each sender's events stay in its order.
-  constexpr int kThreads = 4, kEach = 250;
+  constexpr int THREAD_COUNT = 4, EVENTS_PER_THREAD = 250;
   std::vector<std::thread> senders;
-  for (int t = 0; t < kThreads; ++t) {
+  for (int t = 0; t < THREAD_COUNT; ++t) {
     senders.emplace_back([this, t] {
-      for (int i = 0; i < kEach; ++i) events.emit("", "download-progress", Value{{"t", t}, {"i", i}});
+      for (int i = 0; i < EVENTS_PER_THREAD; ++i) events.emit("", "download-progress", Value{{"t", t}, {"i", i}});
     });
   }
   for (auto& s : senders) s.join();
   events.emit("", "preset-links", Value::array({"razozuz://preset?a"}));  // nobody listens
   events.emit("other", "download-progress", Value{{"t", -1}});            // another window
   loop.run();
-  ASSERT_EQ(sink.delivered.size(), static_cast<std::size_t>(kThreads * kEach));
-  std::vector<int> next(kThreads, 0);
+  ASSERT_EQ(sink.delivered.size(), static_cast<std::size_t>(THREAD_COUNT * EVENTS_PER_THREAD));
+  std::vector<int> next(THREAD_COUNT, 0);
   for (const auto& d : sink.delivered) {
     EXPECT_EQ(d.window, "main");
     EXPECT_EQ(d.event, "download-progress");
