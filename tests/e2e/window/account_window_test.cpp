@@ -24,10 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kChildFlag = "RAZOZUZ_WINDOW_KEYRING_CHILD";
+constexpr const char* KEYRING_CHILD_VARIABLE = "RAZOZUZ_WINDOW_KEYRING_CHILD";
 
 // The settings file Claude Code had before, without "env": every byte of it must survive.
-constexpr const char* kPreviousSettings =
+constexpr const char* PREVIOUS_SETTINGS =
     "{\n"
     "  \"theme\":   \"dark\",\n"
     "  \"permissions\": {\n"
@@ -117,12 +117,12 @@ Reply account_service(const HttpRequest& r) {
 // The window test runs in a keyring of its own: the test starts itself again inside a fresh
 // scripts/with-keyring and reports what that run found.
 bool run_in_own_keyring(const std::string& test_name) {
-  if (std::getenv(kChildFlag)) return false;
+  if (std::getenv(KEYRING_CHILD_VARIABLE)) return false;
   auto self = fs::read_symlink("/proc/self/exe");
   auto result = run("/bin/sh",
                     {(source_dir() / "scripts" / "with-keyring").string(), self.string(),
                      "--gtest_filter=AccountWindow." + test_name},
-                    {{kChildFlag, "1"}});
+                    {{KEYRING_CHILD_VARIABLE, "1"}});
   EXPECT_EQ(result.status, 0) << result.out;
   EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
   return true;
@@ -244,7 +244,7 @@ TEST_F(AccountWindow, SignInConfigureClaudeWithAKeyAndACustomAddressAndSignOut) 
   if (run_in_own_keyring("SignInConfigureClaudeWithAKeyAndACustomAddressAndSignOut")) return;
   ASSERT_NO_FATAL_FAILURE(start());
   fs::create_directories(home_ / ".claude");
-  std::ofstream(home_ / ".claude" / "settings.json", std::ios::binary) << kPreviousSettings;
+  std::ofstream(home_ / ".claude" / "settings.json", std::ios::binary) << PREVIOUS_SETTINGS;
 
   EXPECT_EQ(wait_for("document.querySelector('article[data-app=\"claude\"] .state') &&"
                      " document.querySelector('article[data-app=\"claude\"] .state').textContent === 'v2.0.14'"),
@@ -283,7 +283,7 @@ TEST_F(AccountWindow, SignInConfigureClaudeWithAKeyAndACustomAddressAndSignOut) 
 
   // On disk: the new address and key in "env", every other byte of the old file kept.
   ASSERT_NO_FATAL_FAILURE(expect_only_env_added(
-      kPreviousSettings, read_file(home_ / ".claude" / "settings.json"),
+      PREVIOUS_SETTINGS, read_file(home_ / ".claude" / "settings.json"),
       R"({"ANTHROPIC_BASE_URL":"https://llm.example.test/anthropic","ANTHROPIC_AUTH_TOKEN":"sk-e2e-key"})"));
   EXPECT_EQ(wait_for("document.querySelector('article[data-app=\"claude\"] .site') &&"
                      " document.querySelector('article[data-app=\"claude\"] .site').textContent"),

@@ -37,7 +37,7 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
   return size * count;
 }
 
-constexpr const char* kPrelude =
+constexpr const char* SCRIPT_PRELUDE =
     "var done = arguments[arguments.length - 1];\n"
     "function call(cmd, args) {\n"
     "  return window.__RAZOZUZ__.invoke(cmd, args === undefined ? {} : args)\n"
@@ -151,7 +151,7 @@ Json WebDriverSession::post(const std::string& path, const Json& body) {
 }
 
 Json WebDriverSession::run_async(const std::string& body) {
-  return post("/execute/async", {{"script", std::string(kPrelude) + body}, {"args", Json::array()}});
+  return post("/execute/async", {{"script", std::string(SCRIPT_PRELUDE) + body}, {"args", Json::array()}});
 }
 
 }  // namespace rz::test

@@ -53,14 +53,14 @@ TEST(WindowsConfigStorage, ReadOnlySettingsFilesAreRefused) {
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->mode & 0200, 0u);
 
-  EXPECT_EQ(replace_file_checked(disk, settings, Opt("{\"a\":0}"), Opt("{\"a\":1}")).error(), kWriteMessage);
-  EXPECT_EQ(replace_file_checked(disk, settings, Opt("{\"a\":0}"), std::nullopt).error(), kWriteMessage);
+  EXPECT_EQ(replace_file_checked(disk, settings, Opt("{\"a\":0}"), Opt("{\"a\":1}")).error(), WRITE_MESSAGE);
+  EXPECT_EQ(replace_file_checked(disk, settings, Opt("{\"a\":0}"), std::nullopt).error(), WRITE_MESSAGE);
   // A plan stops there, before its later steps. (Not after an earlier one: wine turns the
   // owner-only access list of a file the port wrote into Unix mode 0000, which it reads back as
   // FILE_ATTRIBUTE_READONLY, so undoing that step would be refused too.)
   std::vector<WritePlanEntry> plan = {{settings, Opt("{\"a\":0}"), Opt("{\"a\":1}")},
                                       {other, Opt("a = 0\n"), Opt("a = 1\n")}};
-  EXPECT_EQ(apply_write_plan(disk, plan).error(), kWriteMessage);
+  EXPECT_EQ(apply_write_plan(disk, plan).error(), WRITE_MESSAGE);
 
   EXPECT_EQ(test::read_file(settings), "{\"a\":0}");
   EXPECT_EQ(test::read_file(other), "a = 0\n");
