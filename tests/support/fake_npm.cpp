@@ -36,4 +36,11 @@ std::filesystem::path write_fake_npm(const std::filesystem::path& folder) {
   return npm;
 }
 
+Reply codex_registry(const HttpRequest& request) {
+  if (request.target == "/@openai/codex/latest") {
+    return Reply::text(200, R"({"name":"@openai/codex","version":"1.2.3"})");
+  }
+  return Reply::text(404, "{}");
+}
+
 }  // namespace rz::test

@@ -7,9 +7,15 @@
 
 #include <filesystem>
 
+#include "support/https_server.h"
+
 namespace rz::test {
 
 // Writes the script as `folder`/npm, executable, and returns its path.
 std::filesystem::path write_fake_npm(const std::filesystem::path& folder);
+
+// A handler for a server standing in for registry.npmjs.org: the latest Codex CLI is 1.2.3, and
+// anything else is not found.
+Reply codex_registry(const HttpRequest& request);
 
 }  // namespace rz::test

@@ -84,13 +84,7 @@ struct InstallerWorld {
 // The registry's latest answer for Codex CLI, from a local server standing in for the registry.
 class InstallFlow : public ::testing::Test {
  protected:
-  InstallFlow()
-      : registry_([](const HttpRequest& req) {
-          if (req.target == "/@openai/codex/latest") {
-            return Reply::text(200, R"({"name":"@openai/codex","version":"1.2.3"})");
-          }
-          return Reply::text(404, "{}");
-        }, {.names = {"registry.npmjs.org"}}) {
+  InstallFlow() : registry_(codex_registry, {.names = {"registry.npmjs.org"}}) {
     http::set_settings(registry_.settings({"registry.npmjs.org:443"}));
   }
   ~InstallFlow() override { http::set_settings({}); }

@@ -12,6 +12,7 @@
 #include "core/json.h"
 #include "support/fake_npm.h"
 #include "support/https_server.h"
+#include "support/process_state.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 
@@ -23,24 +24,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// Running, not merely a zombie waiting for a parent that may never reap it.
-bool alive(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
 class KilledInstall : public ::testing::Test {
  protected:
-  KilledInstall()
-      : registry_([](const HttpRequest& req) {
-          if (req.target == "/@openai/codex/latest") {
-            return Reply::text(200, R"({"name":"@openai/codex","version":"1.2.3"})");
-          }
-          return Reply::text(404, "{}");
-        }, {.names = {"registry.npmjs.org"}}) {
+  KilledInstall() : registry_(codex_registry, {.names = {"registry.npmjs.org"}}) {
     write_fake_npm(dir_.path() / "npm-bin");
     fs::create_directories(home());
   }
@@ -130,7 +116,7 @@ TEST_F(KilledInstall, NpmDiesWithTheProgramAndItsStagingGoesOnceTheOwnerEnded) {
   std::erase(started_, harness);
   bool ended = false;
   for (auto deadline = std::chrono::steady_clock::now() + 5s; !ended && std::chrono::steady_clock::now() < deadline;) {
-    ended = !alive(npm);
+    ended = !process_running(npm);
     if (!ended) std::this_thread::sleep_for(20ms);
   }
   EXPECT_TRUE(ended) << "npm outlived the killed program";

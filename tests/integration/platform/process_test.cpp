@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/process.h"
+#include "support/process_state.h"
 #include "support/temp_dir.h"
 
 namespace rz::platform {
@@ -17,15 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// Running, not merely a zombie waiting for a parent that may never reap it.
-bool alive(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
 
 // The number written to `file`, once it is there.
 pid_t wait_for_pid(const fs::path& file) {
@@ -40,10 +32,10 @@ pid_t wait_for_pid(const fs::path& file) {
 
 bool ends_within(pid_t pid, std::chrono::milliseconds limit) {
   for (auto deadline = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < deadline;) {
-    if (!alive(pid)) return true;
+    if (!test::process_running(pid)) return true;
     std::this_thread::sleep_for(20ms);
   }
-  return !alive(pid);
+  return !test::process_running(pid);
 }
 
 // A program (a fork of this test) runs a long child on a worker thread, as the install flow
@@ -63,7 +55,7 @@ TEST(ProcessPort, ACapturedChildDiesWithAKilledProgram) {
   }
   pid_t child = wait_for_pid(pid_file);
   ASSERT_GT(child, 0);
-  EXPECT_TRUE(alive(child));
+  EXPECT_TRUE(test::process_running(child));
   kill(program, SIGKILL);
   int status = 0;
   waitpid(program, &status, 0);

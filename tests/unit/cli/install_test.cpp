@@ -12,6 +12,7 @@
 #include "cli/probe.h"
 #include "cli/runner.h"
 #include "cli_fixture.h"
+#include "support/process_state.h"
 
 namespace rz::cli {
 namespace {
@@ -45,15 +46,6 @@ printf 'console.log("codex-cli %s")\n' "$out" > "$prefix/lib/node_modules/$packa
 chmod 755 "$prefix/lib/node_modules/$package/cli.js"
 ln -s "../lib/node_modules/$package/cli.js" "$prefix/bin/codex"
 )";
-
-// Running, not merely a zombie.
-bool running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
 
 struct InstallWorld {
   rz::test::TempDir dir;
@@ -188,7 +180,7 @@ TEST(InstallCli, NpmFailureAndCancel) {
   std::ifstream(world.log.string() + ".pid") >> child;
   ASSERT_GT(child, 0);
   // A killed process may take a moment to be scheduled and die; the fake npm's sleep lasts 30 s.
-  EXPECT_TRUE(test::eventually([&] { return !running(child); }, 5s));
+  EXPECT_TRUE(test::eventually([&] { return !rz::test::process_running(child); }, 5s));
 }
 
 // Fails every rename from the given one (counted from 1) on.

@@ -7,6 +7,7 @@
 
 #include "cli/runner.h"
 #include "cli_fixture.h"
+#include "support/process_state.h"
 
 namespace rz::cli {
 namespace {
@@ -14,15 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 
 Process sh(const std::string& script) { return Process{"/bin/sh", {"-c", script}, {}, std::nullopt}; }
-
-// Running, not merely a zombie waiting for a parent that may never reap it.
-bool alive(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
 
 TEST(RunCommand, OutcomesAndMessages) {
   std::atomic<bool> never{false};
@@ -71,7 +63,8 @@ TEST(RunCommand, CancelKillsTheWholeGroup) {
   std::ifstream(pid_file) >> child;
   ASSERT_GT(child, 0);
   // A killed process may take a moment to be scheduled and die; `sleep 30` would take 30 s.
-  EXPECT_TRUE(test::eventually([&] { return !alive(child); }, 5s)) << "the grandchild outlived the cancel";
+  EXPECT_TRUE(test::eventually([&] { return !rz::test::process_running(child); }, 5s))
+      << "the grandchild outlived the cancel";
 }
 
 TEST(RunCommand, ALeftoverHolderOfTheOutputIsStopped) {
@@ -85,7 +78,7 @@ TEST(RunCommand, ALeftoverHolderOfTheOutputIsStopped) {
   std::ifstream(pid_file) >> child;
   ASSERT_GT(child, 0);
   // A killed process may take a moment to be scheduled and die; `sleep 30` would take 30 s.
-  EXPECT_TRUE(test::eventually([&] { return !alive(child); }, 5s));
+  EXPECT_TRUE(test::eventually([&] { return !rz::test::process_running(child); }, 5s));
 }
 
 // A descendant that left the process group cannot be killed with it, but it must not keep the
