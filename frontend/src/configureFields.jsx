@@ -51,31 +51,32 @@ export function SiteChooser({ site, disabled, onChange }) {
   );
 }
 
+function ConfigTab({ selected, saving, choose, children }) {
+  return (
+    <button
+      type="button"
+      role="tab"
+      className={selected ? "selected" : undefined}
+      aria-selected={selected}
+      disabled={saving}
+      onClick={choose}
+    >
+      {children}
+    </button>
+  );
+}
+
 export function ConfigTabs({ tab, saving, chooseAccountTab, chooseKeyTab }) {
   return (
     <div className="segments" role="tablist" aria-label="配置方式">
-      <button
-        type="button"
-        role="tab"
-        className={tab === "user" ? "selected" : undefined}
-        aria-selected={tab === "user"}
-        disabled={saving}
-        onClick={chooseAccountTab}
-      >
+      <ConfigTab selected={tab === "user"} saving={saving} choose={chooseAccountTab}>
         <User />
         <span>Razozuz 账号</span>
-      </button>
-      <button
-        type="button"
-        role="tab"
-        className={tab === "key" ? "selected" : undefined}
-        aria-selected={tab === "key"}
-        disabled={saving}
-        onClick={chooseKeyTab}
-      >
+      </ConfigTab>
+      <ConfigTab selected={tab === "key"} saving={saving} choose={chooseKeyTab}>
         <KeyRound />
         <span>我有 API Key</span>
-      </button>
+      </ConfigTab>
     </div>
   );
 }

@@ -72,6 +72,21 @@ describe.skipIf(!browserAvailable)("the install dialog", () => {
     await dialog(page).waitFor();
   }
 
+  // The update dialog of an installed Node.js 20.11.1 where 22.12.0 is known, opened from the
+  // environment page.
+  async function openNodeUpdate(platform) {
+    const detect = { ...baseAnswers().detect, node: node("20.11.1") };
+    const view = await open(baseAnswers({ detect, install: { ok: null } }), {
+      storage: { versions: JSON.stringify({ node: "22.12.0" }) },
+      platform,
+    });
+    await keepDetect(view.page, detect);
+    await view.page.getByRole("button", { name: "开发环境" }).click();
+    await view.page.locator('.box[data-app="node"]').getByRole("button", { name: "更新" }).click();
+    await dialog(view.page).waitFor();
+    return view;
+  }
+
   // On Windows `install` of Node.js answers once its installer was opened.
   it("installs Node.js first for Claude Code, polls until it fits, then installs the tool by itself", async () => {
     const detect = { ...baseAnswers().detect, node: node("16.20.2", "8.19.4") };
@@ -184,16 +199,8 @@ describe.skipIf(!browserAvailable)("the install dialog", () => {
       "PATH 中的 Node.js 不是 Razozuz 安装的版本。",
     ],
   ])("updates an unpacked Node.js outside Windows: %s", async (_, after, success, failure) => {
-    const detect = { ...baseAnswers().detect, node: node("20.11.1") };
-    const view = await open(baseAnswers({ detect, install: { ok: null } }), {
-      storage: { versions: JSON.stringify({ node: "22.12.0" }) },
-      platform: "Linux x86_64",
-    });
+    const view = await openNodeUpdate("Linux x86_64");
     const { page } = view;
-    await keepDetect(page, detect);
-    await page.getByRole("button", { name: "开发环境" }).click();
-    await page.locator('.box[data-app="node"]').getByRole("button", { name: "更新" }).click();
-    await dialog(page).waitFor();
     await setDetect(page, "node", after);
     await dialog(page).getByRole("button", { name: "确认更新" }).click();
     if (success) {
@@ -483,16 +490,8 @@ describe.skipIf(!browserAvailable)("the install dialog", () => {
   });
 
   it("updates Node.js from the environment page once the version differs", async () => {
-    const detect = { ...baseAnswers().detect, node: node("20.11.1") };
-    const view = await open(baseAnswers({ detect, install: { ok: null } }), {
-      storage: { versions: JSON.stringify({ node: "22.12.0" }) },
-      platform: "Win32",
-    });
+    const view = await openNodeUpdate("Win32");
     const { page } = view;
-    await keepDetect(page, detect);
-    await page.getByRole("button", { name: "开发环境" }).click();
-    await page.locator('.box[data-app="node"]').getByRole("button", { name: "更新" }).click();
-    await dialog(page).waitFor();
     expect(await dialog(page).locator("h2").textContent()).toBe("更新 Node.js");
     await dialog(page).getByRole("button", { name: "确认更新" }).click();
     expect((await calls(view, "install")).map((c) => c.args)).toEqual([{ id: "node", mirror: true, version: "22.12.0" }]);
