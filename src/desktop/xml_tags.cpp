@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/text.h"
+
 namespace rz::desktop {
 namespace {
 
@@ -10,24 +12,6 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; 
 bool is_name_char(char c) {
   return c != '\0' && !is_space(c) && c != '<' && c != '>' && c != '/' && c != '=' && c != '"' && c != '\'' &&
          c != '&' && c != '?' && c != '!';
-}
-
-void append_utf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xc0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xe0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  }
 }
 
 // A character reference's code point ("#65", "#x41"), when it names a character XML allows.
@@ -67,7 +51,7 @@ std::optional<std::string> decode_value(std::string_view raw) {
     else if (body == "gt") out += '>';
     else if (body == "quot") out += '"';
     else if (body == "apos") out += '\'';
-    else if (auto code = character_reference(body)) append_utf8(out, *code);
+    else if (auto code = character_reference(body)) out += encode_utf8(*code);
     else return std::nullopt;
     i = end;
   }

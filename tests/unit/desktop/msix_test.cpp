@@ -9,6 +9,7 @@
 
 #include "archive/zip_reader.h"
 #include "desktop/verify.h"
+#include "desktop/xml_tags.h"
 #include "support/msix_package.h"
 #include "support/temp_dir.h"
 
@@ -70,6 +71,38 @@ TEST(MsixIdentity, ReadFromThePackage) {
     auto file = dir.path() / "p.msix";
     test::write_msix(file, manifest, c.zip64);
     EXPECT_EQ(read_msix_identity(file), c.identity) << c.what;
+  }
+}
+
+TEST(XmlTags, AttributeValuesDecodeTheirReferences) {
+  struct Case {
+    const char* value;
+    std::optional<std::string> decoded;
+  };
+  const Case cases[] = {
+      {"a &amp; b &lt;&gt; &quot;&apos;", "a & b <> \"'"},
+      {"&#65;&#x42;", "AB"},
+      {"&#xe9;&#x4E2D;&#x1F600;", "\u00e9\u4e2d\U0001f600"},
+      {"&#x9;&#xD;", "\t\r"},
+      {"&#0;", std::nullopt},
+      {"&#xD800;", std::nullopt},
+      {"&#x110000;", std::nullopt},
+      {"&#xFFFE;", std::nullopt},
+      {"&#;", std::nullopt},
+      {"&#x4G;", std::nullopt},
+      {"&nbsp;", std::nullopt},
+      {"a & b", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string("<e v=\"") + c.value + "\"/>";
+    XmlTags tags(text);
+    auto tag = tags.next();
+    if (c.decoded) {
+      EXPECT_EQ(tag ? tag->attribute("v") : std::nullopt, c.decoded) << c.value;
+    } else {
+      EXPECT_FALSE(tag) << c.value;
+      EXPECT_TRUE(tags.failed()) << c.value;
+    }
   }
 }
 
