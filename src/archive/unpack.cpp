@@ -9,6 +9,7 @@
 
 #include "archive/tar_reader.h"
 #include "archive/xz_reader.h"
+#include "platform/path_text.h"
 
 namespace rz::archive {
 
@@ -122,7 +123,7 @@ class Unpacker {
 
   fs::path place(const Parts& parts) const {
     fs::path p = dest_;
-    for (const auto& part : parts) p /= part;
+    for (const auto& part : parts) p /= platform::path_from_utf8(part);
     return p;
   }
 
@@ -135,7 +136,7 @@ class Unpacker {
     fs::path p = dest_;
     Parts sofar;
     for (const auto& part : parts) {
-      p /= part;
+      p /= platform::path_from_utf8(part);
       sofar.push_back(part);
       std::string key = joined(sofar);
       auto it = kinds_.find(key);
@@ -243,7 +244,7 @@ class Unpacker {
     if (fs::symlink_status(p, ec).type() != fs::file_type::not_found) {
       return std::unexpected(unsafe(link.name, "something already stands there"));
     }
-    fs::create_symlink(t, p, ec);
+    fs::create_symlink(platform::path_from_utf8(t), p, ec);
     if (ec) return io_error(link.name, ec);
     return {};
   }
@@ -260,8 +261,9 @@ ArchiveResult unpack_tar_xz(const fs::path& archive, const fs::path& dest, const
   std::error_code ec;
   if (dest.has_parent_path()) fs::create_directories(dest.parent_path(), ec);
   if (!fs::create_directory(dest, ec)) {
-    return std::unexpected(ArchiveError{ArchiveErrorKind::Io,
-                                        "cannot create the folder " + dest.string() + (ec ? ": " + ec.message() : ": it exists")});
+    return std::unexpected(ArchiveError{
+        ArchiveErrorKind::Io,
+        "cannot create the folder " + platform::utf8_from_path(dest) + (ec ? ": " + ec.message() : ": it exists")});
   }
   fs::permissions(dest, fs::perms(0755), ec);
   auto result = Unpacker(dest, cancel).run(archive);

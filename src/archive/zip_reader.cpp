@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <vector>
+#include "platform/path_text.h"
 
 namespace rz::archive {
 namespace {
@@ -204,7 +205,7 @@ std::expected<std::string, ZipError> read_content(ArchiveFile& file, const Entry
 std::expected<std::string, ZipError> read_zip_entry(const std::filesystem::path& archive, std::string_view name,
                                                     std::uint64_t cap) {
   ArchiveFile file(archive);
-  if (!file.open()) return zip_failure(ZipErrorKind::Io, "cannot open " + archive.string());
+  if (!file.open()) return zip_failure(ZipErrorKind::Io, "cannot open " + platform::utf8_from_path(archive));
   auto directory = find_directory(file);
   if (!directory) return std::unexpected(directory.error());
   if (directory->size > DIRECTORY_CAP) return zip_failure(ZipErrorKind::TooLarge, "central directory too large");

@@ -19,6 +19,7 @@
 #include "core/http.h"
 #include "core/semver.h"
 #include "core/text.h"
+#include "platform/path_text.h"
 
 namespace rz::catalog {
 namespace {
@@ -121,7 +122,7 @@ bool validate_catalog(const Catalog& candidate) {
 
 Result<std::filesystem::path> catalog_cache_path(const app::AppHandle& app) {
   auto data = app.ports().folders.local_app_data();
-  if (!data || !data->is_absolute()) return fail(CACHE_DIR_NOT_FOUND_MESSAGE);
+  if (!data || !platform::path_is_absolute(*data)) return fail(CACHE_DIR_NOT_FOUND_MESSAGE);
   return *data / app::APPLICATION_ID / "cache" / "catalog.json";
 }
 

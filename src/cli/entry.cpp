@@ -5,6 +5,7 @@
 
 #include "cli/package.h"
 #include "core/text.h"
+#include "platform/path_text.h"
 
 namespace rz::cli {
 namespace {
@@ -65,8 +66,8 @@ Result<CommandEntry> resolve_entry(const System& system, const SearchPaths& path
   // A command that is not npm's shim is started as it is.
   if (!layout.is_shim(command)) return CommandEntry{command, std::nullopt};
 
-  std::string name = command.stem().string();
-  if (layout.command_suffixes().front().empty()) name = command.filename().string();
+  std::string name = platform::utf8_from_path(command.stem());
+  if (layout.command_suffixes().front().empty()) name = platform::utf8_from_path(command.filename());
   if (!is_valid_utf8(name)) return fail("无效命令");
 
   std::string package;
@@ -84,7 +85,7 @@ Result<CommandEntry> resolve_entry(const System& system, const SearchPaths& path
   path bin_dir = RZ_TRY(install_dir_of(command));
   auto prefix = layout.prefix_of_bin_dir(bin_dir);
   if (!prefix) return fail("无法确认原有 npm 安装位置");
-  path package_dir = layout.modules_dir(*prefix) / path(package);
+  path package_dir = layout.modules_dir(*prefix) / platform::path_from_utf8(package);
 
   auto document = read_package_json(package_dir / "package.json");
   if (!document) return fail("找不到 npm 包配置");
@@ -92,7 +93,7 @@ Result<CommandEntry> resolve_entry(const System& system, const SearchPaths& path
   if (!entry) return fail("无法确认 npm 命令入口");
   if (escapes_package_dir(*entry)) return fail("命令不在应用目录内");
 
-  path target = package_dir / path(*entry);
+  path target = package_dir / platform::path_from_utf8(*entry);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(target, ec)) return fail("找不到 npm 命令，请修复安装。");
   if (layout.is_native_program(target)) return CommandEntry{target, std::nullopt};

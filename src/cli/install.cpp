@@ -7,6 +7,7 @@
 #include "cli/package.h"
 #include "cli/probe.h"
 #include "cli/runner.h"
+#include "platform/path_text.h"
 
 namespace rz::cli {
 namespace {
@@ -60,7 +61,7 @@ Status install_cli(const app::AppHandle& app, std::string_view id, std::string_v
 
   path prefix;
   if (status.path) {
-    path bin_dir = RZ_TRY(install_dir_of(path(*status.path)));
+    path bin_dir = RZ_TRY(install_dir_of(platform::path_from_utf8(*status.path)));
     auto found = system.layout.prefix_of_bin_dir(bin_dir);
     if (!found) return fail("无法确认原有 npm 安装位置");
     prefix = *found;
@@ -72,7 +73,7 @@ Status install_cli(const app::AppHandle& app, std::string_view id, std::string_v
   Process process = RZ_TRY(command_for(system, paths, npm.front()));
   process.args.insert(process.args.end(), npm_args.begin(), npm_args.end());
   process.args.push_back("--prefix");
-  process.args.push_back(staging.dir().string());
+  process.args.push_back(platform::utf8_from_path(staging.dir()));
 
   stage(app, id, mirror ? STAGE_NPM_MIRROR : STAGE_NPM_OFFICIAL);
   RZ_CHECK(run_command(process, NPM_TIMEOUT, cancel));

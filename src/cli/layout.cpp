@@ -6,6 +6,8 @@
 
 #include "cli/managers.h"
 #include "core/text.h"
+#include "platform/path_text.h"
+#include "platform/windows_path.h"
 
 namespace rz::cli {
 namespace {
@@ -22,7 +24,7 @@ std::optional<std::string> read_link(const path& file) {
   std::error_code ec;
   auto target = std::filesystem::read_symlink(file, ec);
   if (ec) return std::nullopt;
-  return target.string();
+  return platform::utf8_from_path(target);
 }
 
 std::optional<std::string> read_text_file(const path& file) {
@@ -35,7 +37,7 @@ std::optional<std::string> read_text_file(const path& file) {
 }
 
 std::string extension_of(const path& file) {
-  auto ext = file.extension().string();
+  auto ext = platform::utf8_from_path(file.extension());
   return ext.empty() ? ext : ext.substr(1);
 }
 
@@ -68,7 +70,7 @@ std::vector<std::string> LinuxLayout::split_path(std::string_view value) const {
 std::optional<std::string> LinuxLayout::join_path(const std::vector<path>& dirs) const {
   std::string joined;
   for (std::size_t i = 0; i < dirs.size(); ++i) {
-    const std::string entry = dirs[i].string();
+    const std::string entry = platform::utf8_from_path(dirs[i]);
     // PATH has no quoting on POSIX: a folder holding ':' cannot be named in it.
     if (entry.find(':') != std::string::npos) return std::nullopt;
     if (i > 0) joined += ':';
@@ -110,7 +112,7 @@ void LinuxLayout::append_known_dirs(const platform::Environment& env, const path
   dirs.push_back(bin_dir(user_prefix(env, home)));
   dirs.push_back(home / ".npm-global" / "bin");
   if (auto n_prefix = env.get("N_PREFIX"); n_prefix && is_absolute(*n_prefix)) {
-    dirs.push_back(path(*n_prefix) / "bin");
+    dirs.push_back(platform::path_from_utf8(*n_prefix) / "bin");
   }
   dirs.push_back(home / "n" / "bin");
   dirs.push_back(home / ".nvm" / "current" / "bin");
@@ -153,7 +155,7 @@ std::vector<std::string> WindowsLayout::split_path(std::string_view value) const
 std::optional<std::string> WindowsLayout::join_path(const std::vector<path>& dirs) const {
   std::string joined;
   for (std::size_t i = 0; i < dirs.size(); ++i) {
-    const std::string entry = dirs[i].string();
+    const std::string entry = platform::utf8_from_path(dirs[i]);
     if (entry.find('"') != std::string::npos) return std::nullopt;
     if (i > 0) joined += ';';
     if (entry.find(';') != std::string::npos) joined += "\"" + entry + "\"";
@@ -162,15 +164,7 @@ std::optional<std::string> WindowsLayout::join_path(const std::vector<path>& dir
   return joined;
 }
 
-bool WindowsLayout::is_absolute(std::string_view entry) const {
-  // A drive and a root ("C:\", "C:/"), or a UNC prefix ("\\server\share").
-  if (entry.size() >= 3 && ((entry[0] >= 'A' && entry[0] <= 'Z') || (entry[0] >= 'a' && entry[0] <= 'z')) &&
-      entry[1] == ':' && (entry[2] == '\\' || entry[2] == '/')) {
-    return true;
-  }
-  return entry.size() >= 3 && (entry[0] == '\\' || entry[0] == '/') && (entry[1] == '\\' || entry[1] == '/') &&
-         entry[2] != '\\' && entry[2] != '/';
-}
+bool WindowsLayout::is_absolute(std::string_view entry) const { return platform::windows_path_is_absolute(entry); }
 
 bool WindowsLayout::is_shim(const path& command) const { return extension_of(command) == "cmd"; }
 
@@ -195,13 +189,13 @@ bool WindowsLayout::is_staged_command(const path& file) const {
 bool WindowsLayout::is_native_program(const path& file) const { return extension_of(file) == "exe"; }
 
 path WindowsLayout::user_prefix(const platform::Environment& env, const path& home) const {
-  if (auto appdata = env.get("APPDATA")) return path(*appdata) / "npm";
+  if (auto appdata = env.get("APPDATA")) return platform::path_from_utf8(*appdata) / "npm";
   return home / "AppData/Roaming" / "npm";
 }
 
 void WindowsLayout::append_known_dirs(const platform::Environment& env, const path& home,
                                       std::vector<path>& dirs) const {
-  if (auto program_files = env.get("ProgramFiles")) dirs.push_back(path(*program_files) / "nodejs");
+  if (auto program_files = env.get("ProgramFiles")) dirs.push_back(platform::path_from_utf8(*program_files) / "nodejs");
   dirs.push_back(user_prefix(env, home));
   dirs.push_back(home / ".local/bin");
   dirs.push_back(home / ".version-fox/cache/nodejs/current");

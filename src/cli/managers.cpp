@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/semver.h"
+#include "platform/path_text.h"
 
 namespace rz::cli {
 namespace {
@@ -22,7 +23,7 @@ std::vector<Installed> installed_versions(const fs::path& dir) {
   std::vector<Installed> found;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
+    std::string name = platform::utf8_from_path(it->path().filename());
     std::string_view text = name;
     if (text.starts_with('v')) text.remove_prefix(1);
     auto version = parse_semver(text);
@@ -99,7 +100,7 @@ bool safe_alias_name(std::string_view name) {
 
 std::optional<fs::path> nvm_default_bin(const platform::Environment& env, const fs::path& home) {
   fs::path nvm = home / ".nvm";
-  if (auto dir = env.get("NVM_DIR"); dir && !dir->empty() && dir->front() == '/') nvm = *dir;
+  if (auto dir = env.get("NVM_DIR"); dir && !dir->empty() && dir->front() == '/') nvm = platform::path_from_utf8(*dir);
   const auto installed = installed_versions(nvm / "versions" / "node");
   if (installed.empty()) return std::nullopt;
 
@@ -109,7 +110,7 @@ std::optional<fs::path> nvm_default_bin(const platform::Environment& env, const 
   std::string name = "default";
   for (int step = 0; step < 8 && !chosen; ++step) {
     if (!safe_alias_name(name)) break;
-    auto target = first_line(nvm / "alias" / name);
+    auto target = first_line(nvm / "alias" / platform::path_from_utf8(name));
     if (!target || target->empty()) break;
     if (*target == "node" || *target == "stable") {
       chosen = highest_matching(installed, {});
@@ -133,9 +134,9 @@ std::vector<fs::path> fnm_dirs(const platform::Environment& env, const fs::path&
     }
     dirs.push_back(std::move(dir));
   };
-  if (auto dir = env.get("FNM_DIR"); dir && !dir->empty() && dir->front() == '/') add(*dir);
+  if (auto dir = env.get("FNM_DIR"); dir && !dir->empty() && dir->front() == '/') add(platform::path_from_utf8(*dir));
   if (auto data = env.get("XDG_DATA_HOME"); data && !data->empty() && data->front() == '/') {
-    add(fs::path(*data) / "fnm");
+    add(platform::path_from_utf8(*data) / "fnm");
   }
   add(home / ".local" / "share" / "fnm");
   add(home / ".fnm");

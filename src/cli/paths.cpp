@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "platform/path_text.h"
 #include "platform/process.h"
 
 namespace rz::cli {
@@ -10,11 +11,11 @@ std::vector<path> path_entries(const NpmLayout& layout, std::string_view value) 
   std::vector<path> kept;
   for (const auto& entry : layout.split_path(value)) {
     if (entry.empty() || !layout.is_absolute(entry)) continue;
-    path dir(entry);
+    path dir = platform::path_from_utf8(entry);
     // A trailing separator leaves an empty last component; compare the named ones.
     std::vector<std::string> parts;
     for (const auto& part : dir) {
-      if (!part.empty()) parts.push_back(part.string());
+      if (!part.empty()) parts.push_back(platform::utf8_from_path(part));
     }
     if (parts.size() >= 2 && parts[parts.size() - 2] == "node_modules" && parts.back() == ".bin") continue;
     kept.push_back(std::move(dir));
@@ -46,12 +47,12 @@ std::vector<path> find_commands(const System& system, const SearchPaths& paths, 
   std::unordered_set<std::string> seen;
   for (const auto& dir : paths.dirs) {
     for (const auto& suffix : system.layout.command_suffixes()) {
-      path candidate = dir / (std::string(name) + suffix);
+      path candidate = dir / platform::path_from_utf8(std::string(name) + suffix);
       std::error_code ec;
       if (!std::filesystem::is_regular_file(candidate, ec)) continue;  // links followed
       if (suffix.empty() && !platform::is_executable(candidate)) continue;
       auto canonical = std::filesystem::canonical(candidate, ec);
-      std::string key = ec ? candidate.string() : canonical.string();
+      std::string key = platform::utf8_from_path(ec ? candidate : canonical);
       if (!seen.insert(key).second) continue;
       hits.push_back(candidate);
     }
@@ -63,7 +64,7 @@ bool same_dir(const path& a, const path& b) {
   auto parts = [](const path& p) {
     std::vector<std::string> out;
     for (const auto& part : p) {
-      if (!part.empty() && part != ".") out.push_back(part.string());
+      if (!part.empty() && part != ".") out.push_back(platform::utf8_from_path(part));
     }
     return out;
   };

@@ -6,6 +6,7 @@
 #include "cli/package.h"
 #include "cli/runner.h"
 #include "core/text.h"
+#include "platform/path_text.h"
 
 namespace rz::cli {
 namespace {
@@ -88,7 +89,7 @@ std::optional<Semver> parse_tool_version(std::string_view text) {
 std::string install_source(const System& system, const path& command, std::string_view id) {
   std::error_code ec;
   auto canonical = std::filesystem::canonical(command, ec);
-  std::string text = slashes(ec ? command.string() : canonical.string());
+  std::string text = slashes(platform::utf8_from_path(ec ? command : canonical));
   if (id != "node") {
     if (auto package = cli_package(id); package && system.layout.is_npm_shim(command, package->package)) {
       return "npm";
@@ -104,7 +105,7 @@ std::string install_source(const System& system, const path& command, std::strin
 std::optional<path> find_npm_command(const System& system, const path& dir, std::string_view bin,
                                      std::string_view id) {
   for (const auto& suffix : system.layout.command_suffixes()) {
-    path candidate = dir / (std::string(bin) + suffix);
+    path candidate = dir / platform::path_from_utf8(std::string(bin) + suffix);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(candidate, ec)) continue;
     if (install_source(system, candidate, id) == "npm") return candidate;
@@ -179,7 +180,7 @@ Result<CliStatus> probe_cli(const System& system, std::string_view id, const Sea
 
   status.can_install = hits.size() == 1 && (status.source == "npm" || (id == "node" && status.source == "native"));
   if (version) status.version = to_string(*version);
-  status.path = lossy_utf8(command.string());
+  status.path = lossy_utf8(platform::utf8_from_path(command));
   if (!warning.empty()) status.warning = warning;
   return status;
 }

@@ -8,6 +8,7 @@
 #include "cli/package.h"
 #include "core/crypto.h"
 #include "platform/file_ops.h"
+#include "platform/path_text.h"
 
 namespace rz::cli {
 namespace fs = std::filesystem;
@@ -130,7 +131,8 @@ void remove_stale_stagings(const fs::path& modules, fs::file_time_type now) {
        it.increment(ec)) {
     try {
       const fs::path& entry = it->path();
-      if (is_staging_name(entry.filename().string()) && is_left_over(entry, now)) left_over.push_back(entry);
+      if (is_staging_name(platform::utf8_from_path(entry.filename())) && is_left_over(entry, now))
+        left_over.push_back(entry);
     } catch (...) {
       // A name that cannot be read as text is none of ours.
     }
@@ -177,15 +179,15 @@ Status swap_staged_install(const NpmLayout& layout, Staging staging, std::string
   const fs::path& prefix = staging.prefix();
   const fs::path& dir = staging.dir();
 
-  fs::path package_target = layout.modules_dir(prefix) / fs::path(package.package);
+  fs::path package_target = layout.modules_dir(prefix) / platform::path_from_utf8(package.package);
   if (is_link(package_target)) return fail(FOREIGN_FILES_MESSAGE);
   if (!had_previous && present(package_target)) return fail(FOREIGN_FILES_MESSAGE);
 
   std::vector<Item> items;
-  items.push_back({layout.modules_dir(dir) / fs::path(package.package), package_target});
+  items.push_back({layout.modules_dir(dir) / platform::path_from_utf8(package.package), package_target});
   for (const auto& shim : layout.shim_names(package.bin)) {
-    fs::path source = layout.bin_dir(dir) / shim;
-    fs::path target = layout.bin_dir(prefix) / shim;
+    fs::path source = layout.bin_dir(dir) / platform::path_from_utf8(shim);
+    fs::path target = layout.bin_dir(prefix) / platform::path_from_utf8(shim);
     // npm's command is a file on Windows and a link into the package on Linux.
     if (!layout.is_staged_command(source)) return fail(VERIFY_FAILED_MESSAGE);
     if (present(target)) {
@@ -224,7 +226,7 @@ Status swap_staged_install(const NpmLayout& layout, Staging staging, std::string
   }
   if (backups_remain(dir, 0, static_cast<int>(items.size()) - 1)) {
     staging.keep();
-    return fail(SWAP_INTERRUPTED_PREFIX + dir.string());
+    return fail(SWAP_INTERRUPTED_PREFIX + platform::utf8_from_path(dir));
   }
   return fail(SWAP_FAILED_MESSAGE);
 }

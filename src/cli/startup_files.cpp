@@ -2,6 +2,7 @@
 
 #include <string>
 #include <system_error>
+#include "platform/path_text.h"
 
 namespace rz::cli {
 namespace {
@@ -47,7 +48,8 @@ std::vector<fs::path> shell_startup_files(const platform::Environment& env, cons
   }
   files.push_back(home / ".bashrc");
   fs::path zdotdir = home;
-  if (auto dir = env.get("ZDOTDIR"); dir && !dir->empty() && dir->front() == '/') zdotdir = *dir;
+  if (auto dir = env.get("ZDOTDIR"); dir && !dir->empty() && dir->front() == '/')
+    zdotdir = platform::path_from_utf8(*dir);
   if (exists_here(zdotdir / ".zshrc") || zsh_installed(env)) files.push_back(zdotdir / ".zshrc");
   return files;
 }

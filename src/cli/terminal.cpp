@@ -8,6 +8,7 @@
 #include "cli/probe.h"
 #include "cli/terminal_os.h"
 #include "core/text.h"
+#include "platform/path_text.h"
 #include "platform/process.h"
 
 namespace rz::cli {
@@ -45,11 +46,11 @@ constexpr const char* BLOCK_END = "# <<< Razozuz: npm commands on PATH <<<";
 
 std::optional<std::filesystem::path> on_path(const System& system, const std::string& name) {
   if (name.find('/') != std::string::npos) {
-    if (platform::is_executable(name)) return std::filesystem::path(name);
+    if (auto named = platform::path_from_utf8(name); platform::is_executable(named)) return named;
     return std::nullopt;
   }
   for (const auto& dir : path_entries(system.layout, system.env.get("PATH").value_or(""))) {
-    auto candidate = dir / name;
+    auto candidate = dir / platform::path_from_utf8(name);
     std::error_code ec;
     if (std::filesystem::is_regular_file(candidate, ec) && platform::is_executable(candidate)) return candidate;
   }
@@ -86,7 +87,8 @@ std::optional<TerminalProgram> find_terminal(const System& system) {
   }
   for (const auto& name : names) {
     if (auto program = on_path(system, name)) {
-      return TerminalProgram{*program, run_flag_for(std::filesystem::path(name).filename().string())};
+      return TerminalProgram{*program,
+                             run_flag_for(platform::utf8_from_path(platform::path_from_utf8(name).filename()))};
     }
   }
   return std::nullopt;
@@ -104,14 +106,16 @@ bool unsafe_for_terminal(std::string_view text) {
 Status open_cli_terminal(const System& system, std::string_view id, const std::filesystem::path& folder) {
   CliPackage package = RZ_TRY(cli_package(id));
   std::error_code ec;
-  if (!folder.is_absolute() || !std::filesystem::is_directory(folder, ec)) return fail("请选择存在的项目文件夹");
+  if (!platform::path_is_absolute(folder) || !std::filesystem::is_directory(folder, ec))
+    return fail("请选择存在的项目文件夹");
   SearchPaths paths = RZ_TRY(search_paths(system));
   auto hits = find_commands(system, paths, package.bin);
   if (hits.empty()) return fail("找不到已安装的命令，请重新检测");
   if (id != "codex" && id != "claude" && install_source(system, hits.front(), id) != "npm") {
     return fail("无法确认命令来源，请通过原渠道启动。");
   }
-  if (unsafe_for_terminal(folder.string()) || unsafe_for_terminal(hits.front().string())) {
+  if (unsafe_for_terminal(platform::utf8_from_path(folder)) ||
+      unsafe_for_terminal(platform::utf8_from_path(hits.front()))) {
     return fail("文件夹或命令路径包含终端无法安全处理的字符。");
   }
   return open_terminal(system, paths, hits.front(), folder);
@@ -122,7 +126,8 @@ Status open_terminal(const System& system, const SearchPaths& paths, const std::
   CommandEntry entry = RZ_TRY(resolve_entry(system, paths, command));
   auto joined = system.layout.join_path(paths.dirs);
   if (!joined) return fail("本机 PATH 包含无效目录");
-  return launch_terminal(system, TerminalLaunch{folder, entry.exe, entry.script ? entry.script->string() : "", *joined});
+  return launch_terminal(
+      system, TerminalLaunch{folder, entry.exe, entry.script ? platform::utf8_from_path(*entry.script) : "", *joined});
 }
 
 std::string profile_with_path_block(std::string_view profile, const std::filesystem::path& bin) {
@@ -132,7 +137,7 @@ std::string profile_with_path_block(std::string_view profile, const std::filesys
   const std::string newline = "\n";
   std::string out(profile);
   if (!out.empty() && out.back() != '\n') out += newline;
-  const std::string dir = sh_quote(bin.string());
+  const std::string dir = sh_quote(platform::utf8_from_path(bin));
   out += std::string(BLOCK_START) + newline;
   out += "case \":$PATH:\" in *:" + dir + ":*) ;; *) PATH=" + dir + ":\"$PATH\"; export PATH ;; esac" + newline;
   out += std::string(BLOCK_END) + newline;
@@ -140,7 +145,7 @@ std::string profile_with_path_block(std::string_view profile, const std::filesys
 }
 
 std::string fix_path_failed_message(const std::filesystem::path& bin) {
-  return "添加 PATH 失败，请手动将 " + bin.string() + " 加入 PATH。";
+  return "添加 PATH 失败，请手动将 " + platform::utf8_from_path(bin) + " 加入 PATH。";
 }
 
 Status fix_user_path(const System& system, platform::SecureFs& fs) {

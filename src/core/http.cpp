@@ -20,6 +20,7 @@ namespace {
 
 std::mutex settings_mutex;
 std::optional<Settings> settings_in_force;
+Settings environment_settings;
 
 }  // namespace
 
@@ -211,17 +212,15 @@ std::expected<Response, Error> fetch(const Request& request) {
   return response;
 }
 
-Settings settings_from_environment() {
-  Settings s;
-  if (const char* v = std::getenv("RAZOZUZ_CONNECT_TO")) s.connect_to = v;
-  if (const char* v = std::getenv("RAZOZUZ_CA_FILE")) s.ca_file = v;
-  return s;
-}
-
 Settings current_settings() {
   std::lock_guard lock(settings_mutex);
-  if (!settings_in_force) settings_in_force = settings_from_environment();
-  return *settings_in_force;
+  if (settings_in_force) return *settings_in_force;
+  return environment_settings;
+}
+
+void set_environment_settings(Settings settings) {
+  std::lock_guard lock(settings_mutex);
+  environment_settings = std::move(settings);
 }
 
 void set_settings(Settings settings) {

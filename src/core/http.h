@@ -13,7 +13,8 @@
 //  - speak any protocol but http and https.
 //
 // Two settings point names at other servers and add trusted CAs, for tests and private networks.
-// They are read from the process environment once, on first use:
+// The program reads them from its environment at start-up and hands them in with
+// `set_environment_settings`:
 //  - RAZOZUZ_CONNECT_TO: "host:port:addr:port" entries separated by ";" (libcurl's CONNECT_TO:
 //    a request to host:port connects to addr:port instead; TLS still checks the name "host");
 //  - RAZOZUZ_CA_FILE: a PEM file of extra CA certificates, trusted in addition to the system's.
@@ -26,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -176,15 +178,15 @@ std::expected<Head, Error> stream(const Request& request, const std::function<bo
 
 // The two network settings described at the top.
 struct Settings {
-  std::string connect_to;  // RAZOZUZ_CONNECT_TO
-  std::string ca_file;     // RAZOZUZ_CA_FILE
+  std::string connect_to;         // RAZOZUZ_CONNECT_TO
+  std::filesystem::path ca_file;  // RAZOZUZ_CA_FILE; empty for none
 };
 
-// The settings from the process environment (read on every call; the client reads them once).
-Settings settings_from_environment();
-
-// The settings in force.
+// The settings in force: the last ones given to `set_settings`, else those of the environment.
 Settings current_settings();
+
+// The settings the program's environment names; in force until `set_settings` is called.
+void set_environment_settings(Settings settings);
 
 // Replaces the settings for every later request of this process.
 void set_settings(Settings settings);

@@ -219,7 +219,7 @@ std::expected<void, Error> configure(CURL* e, const Request& r, const std::strin
   std::string extra;
   if (!settings.ca_file.empty()) {
     auto text = read_file(settings.ca_file);
-    if (!text) return failure(ErrorKind::Tls, "cannot read the CA file " + settings.ca_file);
+    if (!text) return failure(ErrorKind::Tls, "cannot read the CA file named by RAZOZUZ_CA_FILE");
     extra = std::move(*text);
   }
   X509_STORE* store = shared_trust_store(extra);

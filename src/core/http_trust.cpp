@@ -14,7 +14,7 @@
 
 namespace rz::http::detail {
 
-std::optional<std::string> read_file(const std::string& path) {
+std::optional<std::string> read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream out;

@@ -5,13 +5,14 @@
 #include <curl/curl.h>
 #include <openssl/x509.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
 namespace rz::http::detail {
 
 // A whole file's bytes; absent when it cannot be read.
-std::optional<std::string> read_file(const std::string& path);
+std::optional<std::string> read_file(const std::filesystem::path& path);
 
 // The shared store for the extra PEM text (empty for none); null when none could be made.
 // The store lives until the process ends.

@@ -9,6 +9,7 @@
 #include "download/messages.h"
 #include "download/sources.h"
 #include "download/sweep.h"
+#include "platform/path_text.h"
 
 namespace rz::desktop {
 namespace {
@@ -31,10 +32,10 @@ Result<std::optional<app::LastInstall>> finish_runtime(const app::AppHandle& app
 
 Status open_installer(const platform::DesktopPorts& ports, const std::filesystem::path& installer) {
   platform::ScriptCommand command = powershell_command(ports.env, OPEN_INSTALLER_SCRIPT);
-  command.env["RAZOZUZ_INSTALLER"] = installer.string();
+  command.env["RAZOZUZ_INSTALLER"] = platform::utf8_from_path(installer);
   platform::ScriptRun run = ports.scripts.run(command, OPEN_SCRIPT_TIMEOUT);
   if (run.ending == platform::ScriptRun::Ending::Exited && run.exit_code == 0) return ok();
-  return fail(std::string(OPEN_FAILED_PREFIX) + installer.string());
+  return fail(std::string(OPEN_FAILED_PREFIX) + platform::utf8_from_path(installer));
 }
 
 Result<std::optional<app::LastInstall>> finish_install(const app::AppHandle& app, const FinishContext& context,

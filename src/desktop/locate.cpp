@@ -8,6 +8,8 @@
 #include "core/text.h"
 #include "desktop/lifecycle.h"
 #include "desktop/verify.h"
+#include "platform/path_text.h"
+#include "platform/windows_path.h"
 
 namespace rz::desktop {
 namespace {
@@ -24,14 +26,6 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   return true;
-}
-
-// Windows paths: a drive letter, a colon and a separator, or a UNC path.
-bool is_absolute_windows_path(std::string_view p) {
-  if (p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' &&
-      (p[2] == '\\' || p[2] == '/'))
-    return true;
-  return p.size() >= 2 && (p[0] == '\\' || p[0] == '/') && (p[1] == '\\' || p[1] == '/');
 }
 
 std::string join_windows(std::string_view base, std::string_view name) {
@@ -59,9 +53,9 @@ InstallState workbuddy_install_state(const platform::DesktopPorts& ports) {
   const std::array<std::string, 4> roots = {join_windows(*local, "Programs"), *local, *program_files,
                                             *program_files_x86};
   for (const auto& root : roots) {
-    if (!is_absolute_windows_path(root)) return InstallState::Undetermined;
+    if (!platform::windows_path_is_absolute(root)) return InstallState::Undetermined;
     for (const char* name : {"WorkBuddy.exe", "WorkBuddy-app.exe"}) {
-      switch (ports.queries.test_file(join_windows(join_windows(root, "WorkBuddy"), name))) {
+      switch (ports.queries.test_file(platform::path_from_utf8(join_windows(join_windows(root, "WorkBuddy"), name)))) {
         case platform::FileTest::Missing: continue;
         case platform::FileTest::RegularFile: return InstallState::Found;
         case platform::FileTest::OtherKind:

@@ -8,6 +8,7 @@
 #include "desktop/messages.h"
 #include "download/installer.h"
 #include "download/messages.h"
+#include "platform/path_text.h"
 
 namespace rz::desktop {
 namespace {
@@ -46,7 +47,7 @@ fs::path fresh_path(const fs::path& dir, const std::string& base) {
 // Puts a link at `at` pointing to `target` in one rename, replacing a link that stands there.
 bool place_link(const fs::path& at, const fs::path& target) {
   std::error_code ec;
-  fs::path temp = fresh_path(at.parent_path(), "." + at.filename().string() + ".razozuz");
+  fs::path temp = fresh_path(at.parent_path(), "." + platform::utf8_from_path(at.filename()) + ".razozuz");
   fs::create_symlink(target, temp, ec);
   if (ec) return false;
   fs::rename(temp, at, ec);

@@ -4,6 +4,7 @@
 #include "desktop/powershell.h"
 #include "desktop/scripts.h"
 #include "download/installer.h"
+#include "platform/path_text.h"
 
 namespace rz::desktop {
 namespace {
@@ -111,7 +112,7 @@ Status verify_installer(const platform::DesktopPorts& ports, std::string_view id
     }
     command.env["RAZOZUZ_WORKBUDDY_PUBLISHERS"] = publishers;
     command.env["RAZOZUZ_PRODUCT"] = std::string(id);
-    command.env["RAZOZUZ_INSTALLER"] = file.string();
+    command.env["RAZOZUZ_INSTALLER"] = platform::utf8_from_path(file);
     platform::ScriptRun run = ports.scripts.run(command, VERIFY_SCRIPT_TIMEOUT);
     if (run.ending == platform::ScriptRun::Ending::StartFailed) return fail(VERIFY_START_FAILED);
     // A killed script (time-out) counts as any other exit code.

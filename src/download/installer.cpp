@@ -12,6 +12,7 @@
 #include "download/messages.h"
 #include "download/progress.h"
 #include "download/sources.h"
+#include "platform/path_text.h"
 
 namespace rz::download {
 namespace {
@@ -114,13 +115,13 @@ Status check_zone_mark(const fs::path& path) {
 }
 
 Result<StagedFile> create_marked_installer(const fs::path& target, std::string_view stem, std::string_view ext) {
-  if (!target.is_absolute()) return fail(ZONE_MARK_FAILED);
+  if (!platform::path_is_absolute(target)) return fail(ZONE_MARK_FAILED);
   std::error_code ec;
   fs::create_directories(target, ec);
   if (ec) return fail(INSTALLER_WRITE_FAILED);
   fs::path resolved = fs::canonical(target, ec);
   if (ec) return fail(INSTALLER_WRITE_FAILED);
-  if (!resolved.is_absolute() || !is_local_file_system(resolved)) return fail(ZONE_MARK_FAILED);
+  if (!platform::path_is_absolute(resolved) || !is_local_file_system(resolved)) return fail(ZONE_MARK_FAILED);
 
   std::optional<fs::path> folder;
   for (int attempt = 0; attempt < NAME_ATTEMPTS && !folder; ++attempt) {

@@ -4,6 +4,7 @@
 
 #include "core/text.h"
 #include "download/installer.h"
+#include "platform/path_text.h"
 
 namespace rz::download {
 namespace {
@@ -46,7 +47,7 @@ bool is_swept_installer_name(std::string_view name) {
 void sweep_installers(const fs::path& installers, const fs::path& folder, const std::optional<fs::path>& named,
                       fs::file_time_type now) {
   if (!folder.has_parent_path() || !same_path(folder.parent_path(), installers)) return;
-  const std::string folder_name = folder.filename().string();
+  const std::string folder_name = platform::utf8_from_path(folder.filename());
   if (!is_valid_utf8(folder_name) || !folder_name.starts_with(STAGING_PREFIX) ||
       !is_staging_suffix(std::string_view(folder_name).substr(STAGING_PREFIX.size())))
     return;
@@ -60,7 +61,7 @@ void sweep_installers(const fs::path& installers, const fs::path& folder, const 
   for (; entries != fs::directory_iterator(); entries.increment(ec)) {
     if (ec) break;
     const fs::path path = entries->path();
-    const std::string name = path.filename().string();
+    const std::string name = platform::utf8_from_path(path.filename());
     if (!is_valid_utf8(name) || !is_swept_installer_name(name)) continue;
     if (named && !same_path(path, *named)) continue;
     std::error_code status_error;

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include "platform/path_text.h"
 
 namespace rz::headless {
 
@@ -131,7 +132,7 @@ LogResult<void> PrintingOpener::open_url(std::string_view url) {
 
 LogResult<void> PrintingOpener::open_path(const std::filesystem::path& path) {
   Value line = Value::object();
-  line["openPath"] = path.string();
+  line["openPath"] = platform::utf8_from_path(path);
   out_.line(line);
   return {};
 }

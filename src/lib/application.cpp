@@ -1,5 +1,6 @@
 #include "lib/application.h"
 
+#include "app/network_settings.h"
 #include "catalog/directory.h"
 #include "download/sweep.h"
 #include "presets/inbox.h"
@@ -8,6 +9,7 @@ namespace rz::lib {
 
 Application::Application(app::Ui& ui, platform::Ports ports, const std::vector<std::string>& args)
     : handle_(ui, ports, runtime_, states_) {
+  http::set_environment_settings(app::network_settings(ports.env));
   states_.inbox.pending = presets::startup_links(args);
 }
 

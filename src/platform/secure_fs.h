@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/path_text.h"
+
 namespace rz::platform {
 
 enum class EntryKind { Regular, Directory, Link, Special };
@@ -84,7 +86,7 @@ class SecureFs {
   // keeps its own mode. Ports that cannot do this answer Io.
   virtual FsResult<void> move_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
     return std::unexpected(
-        FsError{FsErrorKind::Io, "not supported: move " + from.string() + " onto " + to.string()});
+        FsError{FsErrorKind::Io, "not supported: move " + utf8_from_path(from) + " onto " + utf8_from_path(to)});
   }
 
   // Creates a file that must not exist yet, as the temporary file of a replace is made: created
@@ -93,14 +95,14 @@ class SecureFs {
   // created removes it again. The folder must exist. Ports that cannot do this answer Io.
   virtual FsResult<void> write_new_file(const std::filesystem::path& path, std::string_view /*bytes*/,
                                         FileMode /*mode*/) {
-    return std::unexpected(FsError{FsErrorKind::Io, "not supported: write new file " + path.string()});
+    return std::unexpected(FsError{FsErrorKind::Io, "not supported: write new file " + utf8_from_path(path)});
   }
 
   // Removes a folder that is empty; a folder that is missing counts as removed. Anything else
   // (a folder with entries, a file, a link) stays and is an error. Ports that cannot do this
   // answer Io.
   virtual FsResult<void> remove_empty_folder(const std::filesystem::path& path) {
-    return std::unexpected(FsError{FsErrorKind::Io, "not supported: remove folder " + path.string()});
+    return std::unexpected(FsError{FsErrorKind::Io, "not supported: remove folder " + utf8_from_path(path)});
   }
 
   // Takes the exclusive advisory lock of the lock file at `path`, which is created owner-only
@@ -110,7 +112,7 @@ class SecureFs {
   // do this answer Io.
   virtual FsResult<std::unique_ptr<FileLock>> lock_file(const std::filesystem::path& path,
                                                         std::chrono::milliseconds /*wait*/) {
-    return std::unexpected(FsError{FsErrorKind::Io, "not supported: lock " + path.string()});
+    return std::unexpected(FsError{FsErrorKind::Io, "not supported: lock " + utf8_from_path(path)});
   }
 };
 

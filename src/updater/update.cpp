@@ -6,6 +6,7 @@
 #include "core/crypto.h"
 #include "core/http.h"
 #include "download/files.h"
+#include "platform/path_text.h"
 #include "updater/messages.h"
 
 namespace rz::updater {
@@ -39,7 +40,7 @@ void remove_stale_packages(const std::filesystem::path& dir) {
   std::vector<std::filesystem::path> stale;
   for (auto it = std::filesystem::directory_iterator(dir, error); !error && it != std::filesystem::directory_iterator();
        it.increment(error)) {
-    std::string name = it->path().filename().string();
+    std::string name = platform::utf8_from_path(it->path().filename());
     if (name.starts_with(PACKAGE_PREFIX) && it->is_regular_file(error)) stale.push_back(it->path());
   }
   for (const auto& path : stale) std::filesystem::remove(path, error);

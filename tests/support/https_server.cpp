@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/path_text.h"
 #include "platform/socket.h"
 #include "support/temp_dir.h"
 
@@ -281,7 +282,7 @@ Reply Reply::stall_after_head(int status, std::optional<std::size_t> content_len
 struct HttpsServer::Impl {
   ServerOptions options;
   TempDir dir;
-  std::string ca_path;
+  std::filesystem::path ca_path;
   SSL_CTX* ctx = nullptr;
   int listen_fd = -1;
   int port = 0;
@@ -400,7 +401,7 @@ HttpsServer::HttpsServer(Handler handler, ServerOptions options) : impl_(std::ma
     Key key = make_key();
     std::string cn = s.options.names.empty() ? std::string("127.0.0.1") : s.options.names.front();
     Cert cert = make_cert(key.get(), cn, ca.get(), ca_key.get(), s.options.names);
-    s.ca_path = s.dir.write("ca.pem", cert_pem(ca.get())).string();
+    s.ca_path = s.dir.write("ca.pem", cert_pem(ca.get()));
     s.ctx = SSL_CTX_new(TLS_server_method());
     if (!s.ctx || SSL_CTX_use_certificate(s.ctx, cert.get()) != 1 || SSL_CTX_use_PrivateKey(s.ctx, key.get()) != 1)
       openssl_failed("server context");
@@ -434,7 +435,7 @@ std::string HttpsServer::origin() const {
   return std::string(impl_->ctx ? "https" : "http") + "://127.0.0.1:" + std::to_string(impl_->port);
 }
 
-const std::string& HttpsServer::ca_file() const { return impl_->ca_path; }
+const std::filesystem::path& HttpsServer::ca_file() const { return impl_->ca_path; }
 
 std::string HttpsServer::connect_to(const std::vector<std::string>& host_ports) const {
   std::string out;
@@ -451,7 +452,7 @@ http::Settings HttpsServer::settings(const std::vector<std::string>& host_ports)
 
 std::map<std::string, std::string> HttpsServer::environment(const std::vector<std::string>& host_ports) const {
   return {{"RAZOZUZ_CONNECT_TO", connect_to(host_ports)},
-          {"RAZOZUZ_CA_FILE", ca_file()},
+          {"RAZOZUZ_CA_FILE", platform::utf8_from_path(ca_file())},
           {"NO_PROXY", "*"},
           {"no_proxy", "*"}};
 }

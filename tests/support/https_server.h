@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -88,7 +89,7 @@ class HttpsServer {
   // "https://127.0.0.1:PORT" (or http://), no trailing slash.
   std::string origin() const;
   // The CA's certificate, a PEM file (empty for a plain HTTP server).
-  const std::string& ca_file() const;
+  const std::filesystem::path& ca_file() const;
   // RAZOZUZ_CONNECT_TO text mapping each "host:port" to this server.
   std::string connect_to(const std::vector<std::string>& host_ports) const;
   // Settings for the client: connect_to(host_ports) and ca_file().

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/file_ops.h"
+#include "platform/path_text.h"
 
 namespace rz::test {
 
@@ -21,7 +22,7 @@ TempDir::~TempDir() {
 }
 
 std::filesystem::path TempDir::write(const std::string& relative, const std::string& bytes) const {
-  auto file = path_ / relative;
+  auto file = path_ / platform::path_from_utf8(relative);
   std::filesystem::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << bytes;
@@ -35,6 +36,8 @@ std::string read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
-std::string TempDir::read(const std::string& relative) const { return read_file(path_ / relative); }
+std::string TempDir::read(const std::string& relative) const {
+  return read_file(path_ / platform::path_from_utf8(relative));
+}
 
 }  // namespace rz::test

@@ -20,6 +20,7 @@
 #include "lib/application.h"
 #include "lib/args.h"
 #include "lib/dispatch.h"
+#include "platform/path_text.h"
 #include "platform/process.h"
 #include "platform/system_ports.h"
 
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
       if (i + 1 >= count) return usage();
       std::string value = arguments[static_cast<std::size_t>(++i)];
       if (arg == "--argv") startup_args.push_back(value);
-      else if (arg == "--clipboard") clipboard_file = value;
+      else if (arg == "--clipboard") clipboard_file = rz::platform::path_from_utf8(value);
       else script = value;
     } else {
       rest.push_back(arg);
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
   std::vector<Call> calls;
   if (script) {
     if (!rest.empty()) return usage();
-    std::ifstream in(*script, std::ios::binary);
+    std::ifstream in(rz::platform::path_from_utf8(*script), std::ios::binary);
     if (!in) {
       std::cerr << "razozuz-invoke: cannot read " << *script << "\n";
       return 2;

@@ -7,6 +7,7 @@
 #include "cli/terminal.h"
 #include "cli/terminal_os.h"
 #include "cli/windows/path_script.h"
+#include "platform/path_text.h"
 #include "platform/process.h"
 
 namespace rz::cli {
@@ -15,7 +16,7 @@ namespace {
 std::filesystem::path powershell(const System& system) {
   std::string root = system.env.get("SystemRoot").value_or("");
   if (root.empty()) root = "C:\\Windows";
-  return std::filesystem::path(root + "\\System32\\WindowsPowerShell\\v1.0\\powershell.exe");
+  return platform::path_from_utf8(root + "\\System32\\WindowsPowerShell\\v1.0\\powershell.exe");
 }
 
 constexpr const char* PATH_FAILED_MESSAGE = "添加 PATH 失败，请手动将 %APPDATA%\\npm 加入用户 PATH。";
@@ -25,8 +26,8 @@ constexpr const char* PATH_FAILED_MESSAGE = "添加 PATH 失败，请手动将 %
 Status launch_terminal(const System& system, const TerminalLaunch& launch) {
   std::map<std::string, std::string> vars = platform::environment_variables();
   vars["PATH"] = launch.path;
-  vars["RAZOZUZ_DIR"] = launch.folder.string();
-  vars["RAZOZUZ_EXE"] = launch.exe.string();
+  vars["RAZOZUZ_DIR"] = platform::utf8_from_path(launch.folder);
+  vars["RAZOZUZ_EXE"] = platform::utf8_from_path(launch.exe);
   vars["RAZOZUZ_SCRIPT"] = launch.script;
   // A console of its own, never waited for.
   if (!platform::spawn_detached({powershell(system), {"-NoProfile", "-NoExit", "-Command", POWERSHELL_TERMINAL_SCRIPT},
@@ -38,7 +39,7 @@ Status launch_terminal(const System& system, const TerminalLaunch& launch) {
 
 Status run_path_script(const System& system, const std::filesystem::path& bin, std::chrono::milliseconds timeout) {
   std::map<std::string, std::string> vars = platform::environment_variables();
-  vars["RAZOZUZ_BIN"] = bin.string();
+  vars["RAZOZUZ_BIN"] = platform::utf8_from_path(bin);
   // No window and no output kept; at the time-out the job ends the script and all it started.
   const std::atomic<bool> never{false};
   platform::Captured run =

@@ -1,6 +1,7 @@
 #include "config/storage/paths.h"
 
 #include "core/crypto.h"
+#include "platform/path_text.h"
 
 namespace rz::config {
 
@@ -9,13 +10,12 @@ Result<ConfigPaths> config_paths(Tool tool, const platform::Environment& env,
   const std::string_view variable = tool_folder_variable(tool);
   std::string folder;
   if (auto value = env.get(variable); value && !value->empty()) {
-    if (!std::filesystem::path(*value).is_absolute())
-      return fail(std::string(variable) + " 应为绝对路径，请检查后重试。");
+    if (!platform::path_text_is_absolute(*value)) return fail(std::string(variable) + " 应为绝对路径，请检查后重试。");
     folder = *value;
   } else {
     auto profile = folders.profile();
     if (!profile) return fail("找不到用户目录");
-    folder = (*profile / tool_default_folder(tool)).string();
+    folder = platform::utf8_from_path(*profile / tool_default_folder(tool));
   }
   auto local = folders.local_app_data();
   if (!local) return fail("找不到本地应用数据目录");
@@ -25,7 +25,7 @@ Result<ConfigPaths> config_paths(Tool tool, const platform::Environment& env,
   // The files go where the folder's text names, read lexically as Windows reads a path: in
   // "a/missing/../b" the ".." takes away "missing" whether or not it exists. The stem keeps the
   // text as it was given.
-  const std::filesystem::path where = std::filesystem::path(folder).lexically_normal();
+  const std::filesystem::path where = platform::normal_path(platform::path_from_utf8(folder));
   for (std::string_view name : tool_files(tool)) paths.files.push_back(where / name);
   paths.stem = "v1-" + std::string(tool_display_name(tool)) + "-" + rz::sha256_hex(folder);
   paths.backup = *local / "Razozuz" / "config-backups" / (paths.stem + ".enc");

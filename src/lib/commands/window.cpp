@@ -9,6 +9,7 @@
 #include "desktop/messages.h"
 #include "download/sweep.h"
 #include "lib/commands/commands.h"
+#include "platform/path_text.h"
 #include "workspace/workspace.h"
 
 namespace rz::lib::cmd {
@@ -106,10 +107,11 @@ Reply launch(const AppHandle& app, const std::string& id, const OptText& directo
       folder = RZ_TRY(workspace::apply_workspace_for_launch(app, *file));
     } else {
       if (!directory) return fail("请选择文件夹。");
-      folder = *directory;
+      folder = platform::path_from_utf8(*directory);
     }
     std::error_code ec;
-    if (!folder.is_absolute() || !std::filesystem::is_directory(folder, ec)) return fail("该目录无法访问。");
+    if (!platform::path_is_absolute(folder) || !std::filesystem::is_directory(folder, ec))
+      return fail("该目录无法访问。");
     return cli::open_cli_terminal(cli::system_of(app), record.id, folder);
   });
   if (!result) return fail(app::INTERRUPTED_MESSAGE);

@@ -1,6 +1,7 @@
+#include "workspace/workspace.h"
 #include "app/messages.h"
 #include "lib/commands/commands.h"
-#include "workspace/workspace.h"
+#include "platform/path_text.h"
 
 namespace rz::lib::cmd {
 
@@ -21,7 +22,7 @@ Reply set_workspace_enabled(const AppHandle& app, bool enabled) {
 Reply workspace_info(const AppHandle& app) {
   auto info = RZ_TRY(workspace::workspace_info(app.ports(), workspace::WORKSPACE_LOCK));
   Value reply = Value::object();
-  reply["path"] = info.path.string();
+  reply["path"] = platform::utf8_from_path(info.path);
   reply["enabled"] = info.enabled;
   return reply;
 }

@@ -31,7 +31,7 @@ FamilyCount WindowsAppQueries::count_family_packages(std::string_view family) {
 }
 
 FileTest WindowsAppQueries::test_file(const std::filesystem::path& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
+  DWORD attributes = GetFileAttributesW(win::file_name(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD code = GetLastError();
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? FileTest::Missing : FileTest::Failed;

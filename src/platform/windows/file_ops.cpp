@@ -5,27 +5,28 @@
 #include <string>
 
 #include "core/crypto.h"
+#include "platform/windows/wide.h"
 
 namespace rz::platform {
 
 bool entry_exists(const std::filesystem::path& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(win::file_name(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool is_link(const std::filesystem::path& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
+  DWORD attributes = GetFileAttributesW(win::file_name(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 std::error_code rename_entry(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!MoveFileExW(win::file_name(from).c_str(), win::file_name(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
     return std::error_code(static_cast<int>(GetLastError()), std::system_category());
   }
   return {};
 }
 
 MakeDir make_directory(const std::filesystem::path& path) {
-  if (CreateDirectoryW(path.c_str(), nullptr)) return MakeDir::Created;
+  if (CreateDirectoryW(win::file_name(path).c_str(), nullptr)) return MakeDir::Created;
   return GetLastError() == ERROR_ALREADY_EXISTS ? MakeDir::Exists : MakeDir::Failed;
 }
 
@@ -44,7 +45,7 @@ std::optional<std::filesystem::path> make_unique_directory(const std::filesystem
     std::string name(prefix);
     for (unsigned char b : random_bytes(8)) name += alphabet[b % 36];
     std::filesystem::path dir = parent / name;
-    if (CreateDirectoryW(dir.c_str(), nullptr)) return dir;
+    if (CreateDirectoryW(win::file_name(dir).c_str(), nullptr)) return dir;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return std::nullopt;
   }
   return std::nullopt;

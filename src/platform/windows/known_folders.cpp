@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "platform/path_text.h"
+
 namespace rz::platform {
 namespace {
 
@@ -18,12 +20,11 @@ std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
   return result;
 }
 
-// The folder a setting names, when it holds an absolute path (a drive and a root); else the
-// known folder.
+// The folder a setting names, when it holds an absolute path (a drive and a root, a share or a
+// verbatim path); else the known folder.
 std::optional<std::filesystem::path> folder(const Environment& env, std::string_view setting, REFKNOWNFOLDERID id) {
-  if (auto value = env.get(setting); value && !value->empty()) {
-    std::filesystem::path named(*value);
-    if (named.is_absolute()) return named;
+  if (auto value = env.get(setting); value && !value->empty() && path_text_is_absolute(*value)) {
+    return path_from_utf8(*value);
   }
   return known_folder(id);
 }

@@ -9,13 +9,17 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/path_text.h"
+#include "platform/windows/wide.h"
+#include "platform/windows_path.h"
+
 namespace rz::platform {
 namespace {
 
-std::wstring zone_stream(const std::filesystem::path& path) { return path.wstring() + L":Zone.Identifier"; }
+std::wstring zone_stream(const std::filesystem::path& path) { return win::file_name(path) + L":Zone.Identifier"; }
 
 bool is_reparse_point(const std::filesystem::path& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
+  DWORD attributes = GetFileAttributesW(win::file_name(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
@@ -25,7 +29,7 @@ int open_file(const std::filesystem::path& path, int flags) {
     errno = ELOOP;
     return -1;
   }
-  return _wopen(path.c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  return _wopen(win::file_name(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
 
 }  // namespace
@@ -99,13 +103,20 @@ std::string system_error_text(int error) {
 }
 
 bool is_local_file_system(const std::filesystem::path& folder) {
-  std::filesystem::path root = folder.root_path();
-  if (root.empty() || folder.root_name().wstring().starts_with(L"\\\\")) return false;  // shares by UNC name
-  UINT type = GetDriveTypeW(root.c_str());
+  // A drive's type is asked of its root ("C:\\"); shares and device paths are not local.
+  const std::wstring& text = folder.native();
+  const WindowsRoot root = windows_root(std::wstring_view(text));
+  std::wstring drive;
+  if (root.prefix == WindowsPrefix::Disk) drive = text.substr(0, 2);
+  else if (root.prefix == WindowsPrefix::VerbatimDisk) drive = text.substr(4, 2);
+  else return false;
+  UINT type = GetDriveTypeW((drive + L"\\").c_str());
   return type == DRIVE_FIXED || type == DRIVE_REMOVABLE || type == DRIVE_RAMDISK;
 }
 
-std::string zone_identifier_path(const std::filesystem::path& path) { return path.string() + ":Zone.Identifier"; }
+std::string zone_identifier_path(const std::filesystem::path& path) {
+  return utf8_from_path(path) + ":Zone.Identifier";
+}
 
 bool write_zone_mark(const std::filesystem::path& path, std::string_view mark) {
   if (is_reparse_point(path)) return false;
@@ -133,7 +144,7 @@ std::expected<std::string, int> read_zone_mark(const std::filesystem::path& path
 }
 
 bool move_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  return MoveFileExW(win::file_name(from).c_str(), win::file_name(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 }  // namespace rz::platform

@@ -268,9 +268,13 @@ bool spawn_detached(const ChildSpec& spec) {
 }
 
 void set_environment_variable(const std::string& name, const std::optional<std::string>& value) {
-  // Both copies: the system's (wide, inherited by children) and the C runtime's (getenv).
-  SetEnvironmentVariableW(win::widen(name).c_str(), value ? win::widen(*value).c_str() : nullptr);
-  _putenv_s(name.c_str(), value ? value->c_str() : "");
+  // Both copies: the C runtime's (getenv, as libcurl reads its proxy settings) and the system's
+  // (inherited by children). The runtime's is set from wide text, and the system's last: the
+  // narrow _putenv_s would hand the system its value read in the ANSI code page.
+  const std::wstring wide_name = win::widen(name);
+  const std::wstring wide_value = value ? win::widen(*value) : std::wstring();
+  _wputenv_s(wide_name.c_str(), wide_value.c_str());
+  SetEnvironmentVariableW(wide_name.c_str(), value ? wide_value.c_str() : nullptr);
 }
 
 std::vector<std::string> program_arguments(int argc, char** argv) {

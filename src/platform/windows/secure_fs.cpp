@@ -7,7 +7,9 @@
 
 #include "core/crypto.h"
 #include "core/text.h"
+#include "platform/path_text.h"
 #include "platform/windows/wide.h"
+#include "platform/windows_path.h"
 
 namespace rz::platform {
 namespace fs = std::filesystem;
@@ -17,7 +19,7 @@ std::unexpected<FsError> error(FsErrorKind kind, std::string detail) {
   return std::unexpected(FsError{kind, std::move(detail)});
 }
 std::unexpected<FsError> sys_error(std::string_view what, const fs::path& path, DWORD code = GetLastError()) {
-  return error(FsErrorKind::Io, std::string(what) + " " + path.string() + ": " + win::error_text(code));
+  return error(FsErrorKind::Io, std::string(what) + " " + utf8_from_path(path) + ": " + win::error_text(code));
 }
 
 bool is_missing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
@@ -26,7 +28,7 @@ bool is_missing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERR
 // surrogate, the careful answer.
 DWORD reparse_tag(const fs::path& path) {
   WIN32_FIND_DATAW data{};
-  HANDLE find = FindFirstFileW(path.c_str(), &data);
+  HANDLE find = FindFirstFileW(win::file_name(path).c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return NAME_SURROGATE_TAG_BIT;
   FindClose(find);
   return data.dwReserved0;
@@ -47,7 +49,7 @@ const char* describe(EntryKind kind) {
 }
 
 std::unexpected<FsError> not_regular(const fs::path& path, EntryKind kind) {
-  return error(FsErrorKind::NotRegular, path.string() + " is " + describe(kind));
+  return error(FsErrorKind::NotRegular, utf8_from_path(path) + " is " + describe(kind));
 }
 
 struct Handle {
@@ -89,7 +91,7 @@ class OwnerOnly {
 
 FsResult<std::optional<DWORD>> attributes_of(const fs::path& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+  if (!GetFileAttributesExW(win::file_name(path).c_str(), GetFileExInfoStandard, &data)) {
     DWORD code = GetLastError();
     if (is_missing(code)) return std::optional<DWORD>();
     return sys_error("stat", path, code);
@@ -107,7 +109,7 @@ FsResult<void> create_written(const fs::path& path, std::string_view bytes, File
     if (!owner->ok()) return sys_error("owner-only descriptor for", path);
   }
   Handle file;
-  file.h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, owner ? owner->get() : nullptr, CREATE_NEW,
+  file.h = CreateFileW(win::file_name(path).c_str(), GENERIC_WRITE, 0, owner ? owner->get() : nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file.h == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
@@ -116,7 +118,7 @@ FsResult<void> create_written(const fs::path& path, std::string_view bytes, File
   }
   auto abandon = [&](std::unexpected<FsError> failure) {
     file.close();
-    DeleteFileW(path.c_str());
+    DeleteFileW(win::file_name(path).c_str());
     return failure;
   };
   while (!bytes.empty()) {
@@ -130,7 +132,7 @@ FsResult<void> create_written(const fs::path& path, std::string_view bytes, File
   if (!FlushFileBuffers(file.h)) return abandon(sys_error("flush", path));
   if (!file.close()) {
     DWORD code = GetLastError();
-    DeleteFileW(path.c_str());
+    DeleteFileW(win::file_name(path).c_str());
     return sys_error("close", path, code);
   }
   return {};
@@ -153,7 +155,7 @@ std::string owner_only_sddl(bool folder) {
 
 FsResult<std::optional<FileInfo>> WindowsSecureFs::stat(const fs::path& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+  if (!GetFileAttributesExW(win::file_name(path).c_str(), GetFileExInfoStandard, &data)) {
     DWORD code = GetLastError();
     if (is_missing(code)) return std::optional<FileInfo>();
     return sys_error("stat", path, code);
@@ -168,8 +170,9 @@ FsResult<std::optional<FileInfo>> WindowsSecureFs::stat(const fs::path& path) {
 
 FsResult<std::optional<std::string>> WindowsSecureFs::read_file(const fs::path& path) {
   Handle file;
-  file.h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  file.h =
+      CreateFileW(win::file_name(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file.h == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
     if (is_missing(code)) return std::optional<std::string>();
@@ -200,15 +203,19 @@ FsResult<void> WindowsSecureFs::create_directories(const fs::path& path, FileMod
     if (kind_of(**existing, path) == EntryKind::Directory) return {};
     return not_regular(path, kind_of(**existing, path));
   }
-  if (path.has_parent_path() && path.parent_path() != path) {
-    if (auto parent = create_directories(path.parent_path(), mode); !parent) return parent;
+  // Up to the path's root by the Windows rule: the prefix of a share or of a verbatim path is no
+  // folder of its own (std::filesystem would go on into "\\\\server" and "\\\\?").
+  const fs::path parent = path.parent_path();
+  if (!parent.empty() && parent != path &&
+      parent.native().size() > windows_root(std::wstring_view(path.native())).length) {
+    if (auto made = create_directories(parent, mode); !made) return made;
   }
   std::unique_ptr<OwnerOnly> owner;
   if (mode == FileMode::OwnerOnly) {
     owner = std::make_unique<OwnerOnly>(true);
     if (!owner->ok()) return sys_error("owner-only descriptor for", path);
   }
-  if (!CreateDirectoryW(path.c_str(), owner ? owner->get() : nullptr)) {
+  if (!CreateDirectoryW(win::file_name(path).c_str(), owner ? owner->get() : nullptr)) {
     DWORD code = GetLastError();
     if (code == ERROR_ALREADY_EXISTS) {
       auto again = attributes_of(path);
@@ -220,7 +227,7 @@ FsResult<void> WindowsSecureFs::create_directories(const fs::path& path, FileMod
 }
 
 FsResult<void> WindowsSecureFs::replace_file(const fs::path& path, std::string_view bytes, FileMode mode) {
-  if (!path.has_filename()) return error(FsErrorKind::Io, "no file name in " + path.string());
+  if (!path.has_filename()) return error(FsErrorKind::Io, "no file name in " + utf8_from_path(path));
   auto existing = attributes_of(path);
   if (!existing) return std::unexpected(existing.error());
   if (*existing && kind_of(**existing, path) != EntryKind::Regular) return not_regular(path, kind_of(**existing, path));
@@ -243,9 +250,10 @@ FsResult<void> WindowsSecureFs::replace_file(const fs::path& path, std::string_v
     if (written) break;
     if (!existed || attempt >= 15) return written;
   }
-  if (!MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(win::file_name(temp).c_str(), win::file_name(path).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DWORD code = GetLastError();
-    DeleteFileW(temp.c_str());
+    DeleteFileW(win::file_name(temp).c_str());
     return sys_error("rename onto", path, code);
   }
   return {};
@@ -258,7 +266,8 @@ FsResult<void> WindowsSecureFs::remove_file(const fs::path& path) {
   EntryKind kind = kind_of(**existing, path);
   if (kind == EntryKind::Directory) return not_regular(path, kind);
   // A link to a folder is itself a folder entry; removing it never touches its target.
-  bool removed = (**existing & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
+  bool removed = (**existing & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(win::file_name(path).c_str())
+                                                         : DeleteFileW(win::file_name(path).c_str());
   if (!removed) {
     DWORD code = GetLastError();
     if (is_missing(code)) return {};
@@ -268,12 +277,12 @@ FsResult<void> WindowsSecureFs::remove_file(const fs::path& path) {
 }
 
 FsResult<void> WindowsSecureFs::move_no_replace(const fs::path& from, const fs::path& to) {
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(win::file_name(from).c_str(), win::file_name(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
     DWORD code = GetLastError();
     if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
-      return error(FsErrorKind::Exists, to.string() + " already exists");
+      return error(FsErrorKind::Exists, utf8_from_path(to) + " already exists");
     }
-    return sys_error("move " + from.string() + " to", to, code);
+    return sys_error("move " + utf8_from_path(from) + " to", to, code);
   }
   return {};
 }
@@ -286,8 +295,9 @@ FsResult<void> WindowsSecureFs::move_replace(const fs::path& from, const fs::pat
   auto target = attributes_of(to);
   if (!target) return std::unexpected(target.error());
   if (*target && kind_of(**target, to) != EntryKind::Regular) return not_regular(to, kind_of(**target, to));
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return sys_error("move " + from.string() + " onto", to);
+  if (!MoveFileExW(win::file_name(from).c_str(), win::file_name(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return sys_error("move " + utf8_from_path(from) + " onto", to);
   }
   return {};
 }
@@ -295,7 +305,7 @@ FsResult<void> WindowsSecureFs::move_replace(const fs::path& from, const fs::pat
 FsResult<void> WindowsSecureFs::write_new_file(const fs::path& path, std::string_view bytes, FileMode mode) {
   bool existed = false;
   auto written = create_written(path, bytes, mode, existed);
-  if (!written && existed) return error(FsErrorKind::Exists, path.string() + " already exists");
+  if (!written && existed) return error(FsErrorKind::Exists, utf8_from_path(path) + " already exists");
   return written;
 }
 

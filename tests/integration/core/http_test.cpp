@@ -662,14 +662,14 @@ TEST(HttpConnect, RefusedConnectionIsAConnectFailure) {
   EXPECT_EQ(res.error().kind, ErrorKind::Connect) << res.error().detail;
 }
 
-TEST(HttpSettings, ReadFromTheEnvironment) {
-  platform::set_environment_variable("RAZOZUZ_CONNECT_TO", "a:443:127.0.0.1:1");
-  platform::set_environment_variable("RAZOZUZ_CA_FILE", "/tmp/ca.pem");
-  auto s = http::settings_from_environment();
-  EXPECT_EQ(s.connect_to, "a:443:127.0.0.1:1");
-  EXPECT_EQ(s.ca_file, "/tmp/ca.pem");
-  platform::set_environment_variable("RAZOZUZ_CONNECT_TO", std::nullopt);
-  platform::set_environment_variable("RAZOZUZ_CA_FILE", std::nullopt);
+TEST(HttpSettings, TheEnvironmentsAreInForceUntilOthersAreSet) {
+  http::set_environment_settings({"a:443:127.0.0.1:1", "ca.pem"});
+  http::set_settings({"b:443:127.0.0.1:2", {}});
+  EXPECT_EQ(http::current_settings().connect_to, "b:443:127.0.0.1:2");
+  EXPECT_TRUE(http::current_settings().ca_file.empty());
+  http::set_settings({});
+  EXPECT_EQ(http::current_settings().connect_to, "");
+  http::set_environment_settings({});
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(LatestNpm, OnlyAStrictReleaseAnswerIsTaken) {
   app.kind = "desktop";
   EXPECT_EQ(query_latest_version(app, false), fail(DESKTOP_UPDATES_MESSAGE));
   EXPECT_EQ(registry.requests().size(), before);
-  http::set_settings(http::settings_from_environment());
+  http::set_settings({});
 }
 
 }  // namespace

@@ -6,14 +6,21 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/path_text.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) return 9;
-  if (std::string_view(argv[1]) == "--version") {
+  // Read as the system hands them over (UTF-16 on Windows): the script may lie in a folder
+  // named in Chinese.
+  const std::vector<std::string> args = rz::platform::program_arguments(argc, argv);
+  if (args.size() < 2) return 9;
+  if (args[1] == "--version") {
     std::cout << "v22.11.0\n";
     return 0;
   }
-  std::ifstream script(argv[1], std::ios::binary);
+  std::ifstream script(rz::platform::path_from_utf8(args[1]), std::ios::binary);
   const std::string_view open = "console.log(\"", close = "\")";
   for (std::string line; std::getline(script, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -7,11 +7,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
+#include "platform/path_text.h"
 #include "platform/process.h"
 
 int main() {
@@ -28,12 +29,14 @@ int main() {
   }
   if (auto file = env.find("RAZOZUZ_SLEEPER_PID_FILE"); file != env.end()) {
     // Written beside and moved into place, so a reader never sees half a number.
-    const std::string partial = file->second + ".part";
-    std::FILE* out = std::fopen(partial.c_str(), "wb");
-    if (!out) return 4;
-    std::fprintf(out, "%lu", GetCurrentProcessId());
-    std::fclose(out);
-    if (!MoveFileExA(partial.c_str(), file->second.c_str(), MOVEFILE_REPLACE_EXISTING)) return 5;
+    const std::filesystem::path target = rz::platform::path_from_utf8(file->second);
+    const std::filesystem::path partial = rz::platform::path_from_utf8(file->second + ".part");
+    {
+      std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+      out << GetCurrentProcessId();
+      if (!out) return 4;
+    }
+    if (!MoveFileExW(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return 5;
   }
   Sleep(INFINITE);
   return 0;
