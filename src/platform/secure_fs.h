@@ -105,6 +105,12 @@ class SecureFs {
     return std::unexpected(FsError{FsErrorKind::Io, "not supported: remove folder " + utf8_from_path(path)});
   }
 
+  // Whether another program holds the file open so that it cannot be replaced or removed now:
+  // Windows refuses to rename over (or delete) a file that another handle has open, whatever it
+  // shares; Linux never does. An absent file is held by none. Ports that cannot tell answer
+  // false.
+  virtual FsResult<bool> held_open(const std::filesystem::path& /*path*/) { return false; }
+
   // Takes the exclusive advisory lock of the lock file at `path`, which is created owner-only
   // (with its folders) when missing and never followed when it is a link. It excludes every
   // other holder of the same file, in this process or another, and ends with the holder's

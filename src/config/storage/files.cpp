@@ -123,7 +123,28 @@ Status replace_file_checked(platform::SecureFs& fs, const std::filesystem::path&
   return ok();
 }
 
+namespace {
+
+// Looked at before the first step: a file that was changed meanwhile, that the user made
+// read-only or that another program holds open (which Windows will not rename over) would fail
+// its step only after the steps before it, the backup first of all, were written. Each is
+// refused before anything is.
+Status check_plan(platform::SecureFs& fs, const std::vector<WritePlanEntry>& entries) {
+  for (const auto& entry : entries) {
+    auto current = RZ_TRY(read_config_file(fs, entry.path));
+    if (current != entry.expected) return fail(std::string(CHANGED_MESSAGE));
+    if (!current || entry.new_content == current) continue;
+    if (is_read_only(fs, entry.path)) return fail(std::string(WRITE_MESSAGE));
+    auto held = fs.held_open(entry.path);
+    if (!held || *held) return fail(std::string(WRITE_MESSAGE));
+  }
+  return ok();
+}
+
+}  // namespace
+
 Status apply_write_plan(platform::SecureFs& fs, const std::vector<WritePlanEntry>& entries) {
+  RZ_CHECK(check_plan(fs, entries));
   // Per step, the folders it had to make, so that undoing a new file takes them away too.
   std::vector<std::vector<std::filesystem::path>> made(entries.size());
   for (std::size_t k = 0; k < entries.size(); ++k) {

@@ -45,8 +45,10 @@ Status replace_file_checked(platform::SecureFs& fs, const std::filesystem::path&
                             const std::optional<std::string>& expected,
                             const std::optional<std::string>& new_content);
 
-// Runs the steps in order; when one fails, the finished ones are undone in reverse order, each
-// only while its file still holds what the plan wrote.
+// First looks at every step's file: one that no longer holds what the step expects, or one that
+// cannot be replaced now (read-only, or held open by another program on Windows), ends the plan
+// before anything is written. Then runs the steps in order; when one fails, the finished ones
+// are undone in reverse order, each only while its file still holds what the plan wrote.
 Status apply_write_plan(platform::SecureFs& fs, const std::vector<WritePlanEntry>& entries);
 
 // The folders from `folder` up that do not exist yet, the deepest first; and their removal

@@ -302,6 +302,17 @@ FsResult<void> WindowsSecureFs::move_replace(const fs::path& from, const fs::pat
   return {};
 }
 
+FsResult<bool> WindowsSecureFs::held_open(const fs::path& path) {
+  Handle file;
+  file.h = CreateFileW(win::file_name(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file.h != INVALID_HANDLE_VALUE) return false;
+  const DWORD code = GetLastError();
+  if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return true;
+  if (is_missing(code)) return false;
+  return sys_error("open", path, code);
+}
+
 FsResult<void> WindowsSecureFs::write_new_file(const fs::path& path, std::string_view bytes, FileMode mode) {
   bool existed = false;
   auto written = create_written(path, bytes, mode, existed);

@@ -24,6 +24,9 @@ class WindowsSecureFs final : public SecureFs {
   FsResult<void> move_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   FsResult<void> write_new_file(const std::filesystem::path& path, std::string_view bytes, FileMode mode) override;
   FsResult<void> remove_empty_folder(const std::filesystem::path& path) override;
+  // Opened for reading while sharing nothing: that fails with a sharing violation exactly when
+  // another handle has the file open for its data or for deleting it.
+  FsResult<bool> held_open(const std::filesystem::path& path) override;
   // LockFileEx on the first byte of the file, taken without waiting and tried again until the
   // wait is over; the file is opened as itself, never through a reparse point.
   FsResult<std::unique_ptr<FileLock>> lock_file(const std::filesystem::path& path,

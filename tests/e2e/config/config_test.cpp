@@ -14,6 +14,7 @@
 #include "core/json.h"
 #include "platform/system_info.h"
 #include "platform/system_ports.h"
+#include "support/file_state.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 
@@ -67,21 +68,9 @@ class ConfigCommands : public ::testing::Test {
     return env;
   }
 
-  // Wine keeps the owner-only access list of a written file as Unix mode 000 (it does not map
-  // the owner-rights entry to the owner's bits) and then reports the file read-only, which the
-  // program refuses to write over. Real Windows never sets that attribute from an access list,
-  // so under wine it is cleared after each call (no byte changes), and a later call meets the
-  // files as it would there.
   void clear_wine_read_only() const {
-    if (!on_windows()) return;
-    for (const fs::path& dir : {claude_dir(), codex_dir(), workbuddy_dir(), backups()}) {
-      std::error_code ec;
-      for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code ignored;
-        if (it->is_regular_file(ignored))
-          fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
-      }
-    }
+    for (const fs::path& dir : {claude_dir(), codex_dir(), workbuddy_dir(), backups()})
+      test::undo_wine_read_only_in(dir);
   }
 
   // One command in a process of its own; its answer line as written, and as JSON.

@@ -52,6 +52,9 @@ TEST(WindowsProgramFile, VersionBlockAndManifest) {
   EXPECT_NE(text.find(R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"), std::string::npos);
   EXPECT_NE(text.find(R"(processorArchitecture="*")"), std::string::npos);
   EXPECT_NE(text.find(R"(language="*")"), std::string::npos);
+  EXPECT_NE(
+      text.find(R"(<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>)"),
+      std::string::npos);
   FreeLibrary(module);
 }
 

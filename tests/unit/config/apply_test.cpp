@@ -97,12 +97,12 @@ TEST_F(Apply, WarnsThenRewritesOnlyEnvWithABackup) {
   EXPECT_NE(env_text.find("https://api.razozuz.com/anthropic"), std::string::npos);
   EXPECT_NE(env_text.find("sk-new"), std::string::npos);
   EXPECT_EQ(env_text.find("FOO"), std::string::npos);
-  EXPECT_EQ(mode_of(claude_settings()), 0600u);
+  expect_owner_only(claude_settings());
 
   const std::string backup = get(backup_of(Tool::Claude)).value();
   EXPECT_EQ(backup.find_first_of("\r\n"), std::string::npos);
   EXPECT_EQ(backup.find("sk-old"), std::string::npos);
-  EXPECT_EQ(mode_of(backup_of(Tool::Claude)), 0600u);
+  expect_owner_only(backup_of(Tool::Claude));
   EXPECT_EQ(record_of(Tool::Claude), (BackupRecord{{Opt(original)}, {Opt(sha256_hex(now))}}));
 }
 
@@ -195,7 +195,7 @@ TEST_F(Apply, AFileChangedDuringTheWriteStopsItAndUndoes) {
 // CLAUDE_CONFIG_DIR with ".." over a folder that does not exist writes into the folder the
 // text names, and makes no other folder.
 TEST_F(Apply, AFolderWithDotDotOverAMissingFolder) {
-  env.vars["CLAUDE_CONFIG_DIR"] = (home.path() / "cfg" / "missing" / ".." / "claude").string();
+  env.vars["CLAUDE_CONFIG_DIR"] = platform::utf8_from_path(home.path() / "cfg" / "missing" / ".." / "claude");
   ASSERT_TRUE(apply("claude", "razozuz", "sk-1"));
   EXPECT_TRUE(get(home.path() / "cfg" / "claude" / "settings.json"));
   EXPECT_FALSE(fs::exists(home.path() / "cfg" / "missing"));
@@ -217,7 +217,7 @@ TEST_F(Apply, WaitsWhileAnotherProcessWritesTheConfiguration) {
   ASSERT_TRUE(waiting.get());
   EXPECT_NE(settings().find("\"model\": \"opus\""), std::string::npos) << settings();
   EXPECT_NE(settings().find("sk-1"), std::string::npos);
-  EXPECT_EQ(mode_of(lock_file), 0600u);
+  expect_owner_only(lock_file);
 }
 
 TEST_F(Apply, TheBackupKeyRules) {
@@ -252,7 +252,7 @@ TEST_F(Apply, ALinkInTheBackupsPlaceIsNeverWrittenThrough) {
 
   // A link to a regular file counts as a backup: without the key entry no new key is made.
   put(elsewhere, "old backup");
-  fs::create_symlink(elsewhere, backup);
+  if (!rz::test::make_link(elsewhere, backup)) GTEST_SKIP() << "wine makes no links";
   EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), BACKUP_KEY_MESSAGE);
   EXPECT_TRUE(credentials.entries.empty());
   // With a key, the guarded read of the backup refuses the link.
@@ -264,7 +264,7 @@ TEST_F(Apply, ALinkInTheBackupsPlaceIsNeverWrittenThrough) {
   fs::remove(backup);
   fs::remove(elsewhere);
   credentials.entries.clear();
-  fs::create_symlink(elsewhere, backup);
+  ASSERT_TRUE(rz::test::make_link(elsewhere, backup));
   EXPECT_EQ(apply("claude", "razozuz", "sk-1").error(), NOT_REGULAR_MESSAGE);
   EXPECT_FALSE(fs::exists(elsewhere));
   EXPECT_TRUE(fs::is_symlink(backup));
@@ -301,6 +301,7 @@ TEST_F(Apply, AFailedWriteAtAnyStepLeavesTheFilesAsTheyWere) {
 
 TEST_F(Apply, AnExceptionInsideBreaksTheLockUntilRestart) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const rz::test::AsciiTempFolder capture;
   EXPECT_EXIT(
       {
         disk.before_write = [](int, const fs::path&) { throw std::runtime_error("crash"); };

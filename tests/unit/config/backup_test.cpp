@@ -137,12 +137,13 @@ class BackupWrite : public ConfigHome {
 
 TEST_F(BackupWrite, WritesTheBackupFirstThenTheFiles) {
   ASSERT_TRUE(write_with_backup(disk, codex, previous, next, key));
-  EXPECT_EQ(disk.log, (std::vector<std::string>{"replace " + codex.backup.string(), "replace " + codex.files[0].string(),
-                                                "replace " + codex.files[1].string()}));
+  EXPECT_EQ(disk.log, (std::vector<std::string>{"replace " + platform::utf8_from_path(codex.backup),
+                                                "replace " + platform::utf8_from_path(codex.files[0]),
+                                                "replace " + platform::utf8_from_path(codex.files[1])}));
   EXPECT_EQ(get(codex.files[0]), next[0]);
   EXPECT_EQ(get(codex.files[1]), next[1]);
-  EXPECT_EQ(mode_of(codex.backup), 0600u);
-  EXPECT_EQ(mode_of(codex.backup.parent_path()), 0700u);
+  expect_owner_only(codex.backup);
+  expect_owner_only(codex.backup.parent_path());
   EXPECT_EQ(stored_record(), (BackupRecord{previous, {sha256_hex(next[0]), sha256_hex(next[1])}}));
   EXPECT_EQ(get(codex.backup)->find("sk-1"), std::string::npos);
 

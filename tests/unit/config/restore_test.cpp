@@ -70,7 +70,7 @@ TEST_F(Restore, ALaterChangeIsNeverThrownAway) {
   const int writes = disk.writes;
   ASSERT_TRUE(restore("claude"));
   EXPECT_EQ(get(claude_settings()), Opt(original));
-  EXPECT_EQ(disk.log.back(), "remove " + backup_of(Tool::Claude).string());
+  EXPECT_EQ(disk.log.back(), "remove " + platform::utf8_from_path(backup_of(Tool::Claude)));
   EXPECT_EQ(disk.writes, writes + 1);  // only the backup's removal
 }
 

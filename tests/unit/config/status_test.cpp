@@ -93,14 +93,14 @@ TEST_F(ConfigStatusOf, ABackupThatIsNoRegularFileCannotBeRestored) {
   fs::remove(backup_of(Tool::Claude));
   // Links are followed for the answer: only a link to a regular file counts.
   fs::create_directories(home.path() / "folder");
-  fs::create_symlink(home.path() / "folder", backup_of(Tool::Claude));
+  if (!rz::test::make_link(home.path() / "folder", backup_of(Tool::Claude))) GTEST_SKIP() << "wine makes no links";
   EXPECT_FALSE(status("claude")->can_restore);
   fs::remove(backup_of(Tool::Claude));
-  fs::create_symlink(home.path() / "missing", backup_of(Tool::Claude));
+  ASSERT_TRUE(rz::test::make_link(home.path() / "missing", backup_of(Tool::Claude)));
   EXPECT_FALSE(status("claude")->can_restore);
   fs::remove(backup_of(Tool::Claude));
   put(home.path() / "elsewhere", "x");
-  fs::create_symlink(home.path() / "elsewhere", backup_of(Tool::Claude));
+  ASSERT_TRUE(rz::test::make_link(home.path() / "elsewhere", backup_of(Tool::Claude)));
   EXPECT_TRUE(status("claude")->can_restore);
   // The restore itself never reads through the link.
   credentials.entries["config-backup-key-v1"] = std::string(32, 'k');

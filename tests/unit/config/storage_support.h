@@ -1,9 +1,9 @@
 // A temporary home for the configuration storage tests: fake folders and credential store, the
-// real POSIX file system behind a wrapper that can fail a chosen write or run a hook before it.
+// system's own file port (POSIX or Windows) behind a wrapper that can fail a chosen write or run
+// a hook before it, so the same cases run on both systems.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <functional>
 #include <optional>
@@ -13,15 +13,17 @@
 
 #include "app/app_handle.h"
 #include "config/storage/paths.h"
-#include "platform/linux/secure_fs.h"
+#include "platform/path_text.h"
+#include "platform/system_ports.h"
 #include "support/fakes.h"
+#include "support/file_state.h"
 #include "support/temp_dir.h"
 
 namespace rz::config::test {
 
 namespace fs = std::filesystem;
 
-// PosixSecureFs whose writes are counted from 0: each replace, remove, and the commit of a
+// The system's SecureFs whose writes are counted from 0: each replace, remove, and the commit of a
 // written temporary file (the rename onto the target, logged as "replace TARGET").
 class FaultyFs final : public platform::SecureFs {
  public:
@@ -49,29 +51,30 @@ class FaultyFs final : public platform::SecureFs {
   platform::FsResult<void> replace_file(const fs::path& path, std::string_view bytes,
                                         platform::FileMode mode) override {
     if (!begin("replace", path)) return injected();
-    return real.replace_file(path, bytes, mode);
+    return written(real.replace_file(path, bytes, mode), path);
   }
   platform::FsResult<void> remove_file(const fs::path& path) override {
     // Dropping an abandoned temporary file is no write of the plan.
-    if (path.filename().string().starts_with(".tmp")) return real.remove_file(path);
+    if (platform::utf8_from_path(path.filename()).starts_with(".tmp")) return real.remove_file(path);
     if (!begin("remove", path)) return injected();
     return real.remove_file(path);
   }
   platform::FsResult<void> move_no_replace(const fs::path& from, const fs::path& to) override {
     if (!begin("replace", to)) return injected();
-    return real.move_no_replace(from, to);
+    return written(real.move_no_replace(from, to), to);
   }
   platform::FsResult<void> move_replace(const fs::path& from, const fs::path& to) override {
     if (!begin("replace", to)) return injected();
-    return real.move_replace(from, to);
+    return written(real.move_replace(from, to), to);
   }
   platform::FsResult<void> write_new_file(const fs::path& path, std::string_view bytes,
                                           platform::FileMode mode) override {
-    auto done = real.write_new_file(path, bytes, mode);
+    auto done = written(real.write_new_file(path, bytes, mode), path);
     if (done && after_temporary_write) after_temporary_write(path);
     return done;
   }
   platform::FsResult<void> remove_empty_folder(const fs::path& path) override { return real.remove_empty_folder(path); }
+  platform::FsResult<bool> held_open(const fs::path& path) override { return real.held_open(path); }
   platform::FsResult<std::unique_ptr<platform::FileLock>> lock_file(const fs::path& path,
                                                                     std::chrono::milliseconds wait) override {
     return real.lock_file(path, wait);
@@ -79,14 +82,19 @@ class FaultyFs final : public platform::SecureFs {
   // Runs once a new file (the temporary file of a replace) is on the disk.
   std::function<void(const fs::path&)> after_temporary_write;
 
-  platform::PosixSecureFs real;
+  platform::NativeSecureFs real;
 
  private:
   bool begin(const char* what, const fs::path& path) {
     int number = writes++;
-    log.push_back(std::string(what) + " " + path.string());
+    log.push_back(std::string(what) + " " + platform::utf8_from_path(path));
     if (before_write) before_write(number, path);
     return !(fail_write && *fail_write == number) && fail_writes.count(number) == 0;
+  }
+  // A file the port wrote, as real Windows would show it (see undo_wine_read_only).
+  static platform::FsResult<void> written(platform::FsResult<void> done, const fs::path& path) {
+    if (done) rz::test::undo_wine_read_only(path);
+    return done;
   }
   static std::unexpected<platform::FsError> injected() {
     return std::unexpected(platform::FsError{platform::FsErrorKind::Io, "injected"});
@@ -113,17 +121,18 @@ class ConfigHome : public ::testing::Test {
   fs::path backup_of(Tool tool) { return paths(tool).backup; }
 
   void put(const fs::path& path, const std::string& bytes) {
-    home.write(fs::relative(path, home.path()).string(), bytes);
+    home.write(platform::utf8_from_path(fs::relative(path, home.path())), bytes);
   }
   // The file's bytes, or none when it does not exist.
   std::optional<std::string> get(const fs::path& path) {
     if (!fs::exists(fs::symlink_status(path))) return std::nullopt;
-    return home.read(fs::relative(path, home.path()).string());
+    return home.read(platform::utf8_from_path(fs::relative(path, home.path())));
   }
-  static unsigned mode_of(const fs::path& path) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
+  // The file is owner-only, where the system can tell.
+  static void expect_owner_only(const fs::path& path) {
+    if (auto owner_only = rz::test::is_owner_only(path)) {
+      EXPECT_TRUE(*owner_only) << path;
+    }
   }
 
   rz::test::TempDir home;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/storage/files.h"
@@ -55,11 +56,11 @@ TEST(WindowsConfigStorage, ReadOnlySettingsFilesAreRefused) {
 
   EXPECT_EQ(replace_file_checked(disk, settings, Opt("{\"a\":0}"), Opt("{\"a\":1}")).error(), WRITE_MESSAGE);
   EXPECT_EQ(replace_file_checked(disk, settings, Opt("{\"a\":0}"), std::nullopt).error(), WRITE_MESSAGE);
-  // A plan stops there, before its later steps. (Not after an earlier one: wine turns the
-  // owner-only access list of a file the port wrote into Unix mode 0000, which it reads back as
-  // FILE_ATTRIBUTE_READONLY, so undoing that step would be refused too.)
+  // A plan stops before its first step, wherever in it the read-only file stands.
   std::vector<WritePlanEntry> plan = {{settings, Opt("{\"a\":0}"), Opt("{\"a\":1}")},
                                       {other, Opt("a = 0\n"), Opt("a = 1\n")}};
+  EXPECT_EQ(apply_write_plan(disk, plan).error(), WRITE_MESSAGE);
+  std::swap(plan[0], plan[1]);
   EXPECT_EQ(apply_write_plan(disk, plan).error(), WRITE_MESSAGE);
 
   EXPECT_EQ(test::read_file(settings), "{\"a\":0}");
