@@ -35,6 +35,14 @@ bool make_special_file(const std::filesystem::path& path);
 // no such thing.
 bool make_socket_file(const std::filesystem::path& path);
 
+// Sets the time the file or folder was last modified (std::filesystem cannot set a folder's time
+// on Windows).
+void set_modified_time(const std::filesystem::path& path, std::filesystem::file_time_type time);
+
+// Takes the download mark off the file (Linux: its extended attribute; Windows: its
+// Zone.Identifier stream).
+void remove_zone_mark(const std::filesystem::path& path);
+
 // Whether the tests run under wine rather than on Windows or Linux.
 bool under_wine();
 

@@ -5,6 +5,7 @@
 #include "account/credentials.h"
 #include "account/messages.h"
 #include "core/crypto.h"
+#include "platform/system_info.h"
 #include "service_fixture.h"
 
 namespace rz::account {
@@ -119,7 +120,8 @@ TEST_F(Configure, AccountModeIssuesAKeyAndRecordsIt) {
   const std::string device = store_.entries.at("device-id");
   ASSERT_EQ(device.size(), 8u);
   auto log = requests();
-  EXPECT_EQ(log[1].body, "{\"name\":\"Razozuz Desktop \xC2\xB7 linux " + device + " \xC2\xB7 Claude Code\"}");
+  EXPECT_EQ(log[1].body, "{\"name\":\"Razozuz Desktop \xC2\xB7 " + std::string(platform::os_name()) + " " + device +
+                             " \xC2\xB7 Claude Code\"}");
   EXPECT_EQ(log[1].header("authorization"), "Bearer tok-1");
   EXPECT_EQ(log[1].header("accept"), "application/json");
   EXPECT_EQ(log[1].header("content-type"), "application/json");

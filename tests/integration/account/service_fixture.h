@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/http.h"
+#include "platform/process.h"
 #include "support/fakes.h"
 #include "support/https_server.h"
 
@@ -21,8 +22,8 @@ namespace rz::test {
 class ServiceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ::setenv("NO_PROXY", "*", 1);
-    ::setenv("no_proxy", "*", 1);
+    platform::set_environment_variable("NO_PROXY", "*");
+    platform::set_environment_variable("no_proxy", "*");
   }
 
   ServiceTest()

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "download/hosts.h"
+#include "platform/process.h"
 #include "support/https_server.h"
 
 namespace rz::download {
@@ -69,8 +70,8 @@ inline test::Reply ranged_reply(const std::string& blob, const test::HttpRequest
 class DownloadServerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ::setenv("NO_PROXY", "*", 1);
-    ::setenv("no_proxy", "*", 1);
+    platform::set_environment_variable("NO_PROXY", "*");
+    platform::set_environment_variable("no_proxy", "*");
   }
   DownloadServerTest()
       : server_(

@@ -4,6 +4,7 @@
 #include "download/installer.h"
 #include "download/sweep.h"
 #include "support/fakes.h"
+#include "support/file_state.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -25,16 +26,16 @@ class Sweep : public ::testing::Test {
   fs::path file(const fs::path& path, std::chrono::seconds age) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << "installer";
-    fs::last_write_time(path, now_ - age);
+    test::set_modified_time(path, now_ - age);
     return path;
   }
   fs::path folder(const std::string& name, std::chrono::seconds age) {
     fs::path p = installers_ / name;
     fs::create_directories(p);
-    fs::last_write_time(p, now_ - age);
+    test::set_modified_time(p, now_ - age);
     return p;
   }
-  void age_folder(const fs::path& p, std::chrono::seconds age) { fs::last_write_time(p, now_ - age); }
+  void age_folder(const fs::path& p, std::chrono::seconds age) { test::set_modified_time(p, now_ - age); }
 
   test::TempDir home_;
   test::FakeFolders folders_;
@@ -77,17 +78,22 @@ TEST_F(Sweep, OnlyTheProgramsStagingFoldersDirectlyInsideTheInstallersFolder) {
   kept.push_back(file(installers_ / "sub" / ".razozuz-abc123" / "WorkBuddy-Ab12Cd.exe", 200000s));
   kept.push_back(file(installers_ / "WorkBuddy-Ab12Cd.exe", 200000s));
 
-  // A staging-named link to a folder elsewhere, and an installer that is itself a link.
+  // A staging-named link to a folder elsewhere, and an installer that is itself a link (where
+  // links can be made: wine makes none).
   fs::path outside = file(home_.path() / "outside" / "WorkBuddy-Ab12Cd.exe", 200000s);
-  fs::create_directory_symlink(outside.parent_path(), installers_ / ".razozuz-link01");
+  const bool links = test::make_link(outside.parent_path(), installers_ / ".razozuz-link01");
   fs::path linked = folder(".razozuz-ln0002", 10s);
-  fs::create_symlink(outside, linked / "ChatGPT-x64-Q1w2E3.msix");
+  if (links) {
+    ASSERT_TRUE(test::make_link(outside, linked / "ChatGPT-x64-Q1w2E3.msix"));
+  }
   kept.push_back(outside);
 
   sweep_installers_at_startup(folders_);
   for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
-  EXPECT_TRUE(fs::is_symlink(linked / "ChatGPT-x64-Q1w2E3.msix"));
-  EXPECT_TRUE(fs::is_symlink(installers_ / ".razozuz-link01"));
+  if (links) {
+    EXPECT_TRUE(fs::is_symlink(linked / "ChatGPT-x64-Q1w2E3.msix"));
+    EXPECT_TRUE(fs::is_symlink(installers_ / ".razozuz-link01"));
+  }
 }
 
 TEST_F(Sweep, EmptyStagingFoldersGoOnceADayOld) {

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,12 @@ bool make_socket_file(const std::filesystem::path& path) {
   const bool bound = ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
   ::close(sock);
   return bound;
+}
+
+void remove_zone_mark(const std::filesystem::path& path) { ::lremovexattr(path.c_str(), "user.Zone.Identifier"); }
+
+void set_modified_time(const std::filesystem::path& path, std::filesystem::file_time_type time) {
+  std::filesystem::last_write_time(path, time);
 }
 
 bool under_wine() { return false; }

@@ -2,7 +2,9 @@
 
 #include <aclapi.h>
 #include <sddl.h>
+
 #include <windows.h>
+#include <chrono>
 
 #include "platform/process.h"
 #include "platform/windows/environment.h"
@@ -54,6 +56,25 @@ bool make_link(const std::filesystem::path& target, const std::filesystem::path&
 bool make_special_file(const std::filesystem::path&) { return false; }
 
 bool make_socket_file(const std::filesystem::path&) { return false; }
+
+void set_modified_time(const std::filesystem::path& path, std::filesystem::file_time_type time) {
+  // FILETIME counts 100 ns from 1601; the system clock from 1970.
+  const auto since_1970 = std::chrono::file_clock::to_sys(time).time_since_epoch();
+  const auto ticks =
+      std::chrono::duration_cast<std::chrono::duration<long long, std::ratio<1, 10000000>>>(since_1970).count() +
+      116444736000000000LL;
+  FILETIME at{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
+  HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw std::filesystem::filesystem_error("cannot open to set its time", path, {});
+  const bool set = SetFileTime(h, nullptr, nullptr, &at) != 0;
+  CloseHandle(h);
+  if (!set) throw std::filesystem::filesystem_error("cannot set file time", path, {});
+}
+
+void remove_zone_mark(const std::filesystem::path& path) {
+  DeleteFileW((path.wstring() + L":Zone.Identifier").c_str());
+}
 
 bool under_wine() {
   static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;

@@ -2,11 +2,11 @@
 // scripts/with-keyring, which gives a private D-Bus session with a throwaway unlocked keyring.
 #include <cstdlib>
 
+#include "../service_fixture.h"
 #include "account/messages.h"
 #include "account/session.h"
 #include "core/crypto.h"
 #include "platform/linux/secret_service.h"
-#include "service_fixture.h"
 
 namespace rz::account {
 namespace {
