@@ -1,8 +1,10 @@
 #include "lib/application.h"
 
 #include "catalog/directory.h"
+#include "config/service.h"
 #include "download/sweep.h"
 #include "presets/inbox.h"
+#include "workspace/workspace.h"
 
 namespace rz::lib {
 
@@ -15,6 +17,10 @@ void Application::setup() {
   handle_.directory_slot().set(catalog::builtin_directory());
   const app::AppHandle& app = handle_;
   runtime_.spawn_blocking([&app] { download::sweep_installers_at_startup(app); });
+  runtime_.spawn_blocking([&app] {
+    config::remove_stale_config_temporaries(app.ports());
+    workspace::remove_stale_workspace_temporaries(app.ports());
+  });
 }
 
 }  // namespace rz::lib

@@ -23,6 +23,11 @@ class WindowsSecureFs final : public SecureFs {
                                  const std::filesystem::path& to) override;
   FsResult<void> move_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   FsResult<void> write_new_file(const std::filesystem::path& path, std::string_view bytes, FileMode mode) override;
+  // The volume serial number, file index, change time (the last write where the file system
+  // keeps none) and size, read on a handle to the file itself.
+  FsResult<std::optional<FileVersion>> file_version(const std::filesystem::path& path) override;
+  FsResult<void> move_replace_if_unchanged(const std::filesystem::path& from, const std::filesystem::path& to,
+                                           const FileVersion& seen) override;
   FsResult<void> remove_empty_folder(const std::filesystem::path& path) override;
   // LockFileEx on the first byte of the file, taken without waiting and tried again until the
   // wait is over; the file is opened as itself, never through a reparse point.
