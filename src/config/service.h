@@ -61,4 +61,8 @@ Result<std::optional<std::string>> reusable_key(const app::AppHandle& app, std::
                                                 std::string_view site,
                                                 std::string_view fingerprint);
 
+// Removes the temporary files that processes of ours, ended during a write (killed, say), left
+// in the tools' folders and in the backups folder; one of a running process stays.
+void remove_stale_config_temporaries(const platform::Ports& ports);
+
 }  // namespace rz::config

@@ -2,8 +2,10 @@
 
 #include "app/network_settings.h"
 #include "catalog/directory.h"
+#include "config/service.h"
 #include "download/sweep.h"
 #include "presets/inbox.h"
+#include "workspace/workspace.h"
 
 namespace rz::lib {
 
@@ -17,6 +19,10 @@ void Application::setup() {
   handle_.directory_slot().set(catalog::builtin_directory());
   const app::AppHandle& app = handle_;
   runtime_.spawn_blocking([&app] { download::sweep_installers_at_startup(app); });
+  runtime_.spawn_blocking([&app] {
+    config::remove_stale_config_temporaries(app.ports());
+    workspace::remove_stale_workspace_temporaries(app.ports());
+  });
 }
 
 }  // namespace rz::lib

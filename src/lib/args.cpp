@@ -81,11 +81,30 @@ char32_t next_code_point(const std::string& s, std::size_t& i) {
   return c;
 }
 
+// How many characters of a text of the caller's a failure quotes: enough to recognise it,
+// and a text of any length still gives a short line.
+constexpr std::size_t QUOTED_CHARACTERS = 64;
+constexpr std::string_view CUT_MARK = "…";
+
+// The byte length of the first QUOTED_CHARACTERS characters of `s`.
+std::size_t quoted_length(const std::string& s) {
+  std::size_t i = 0;
+  for (std::size_t n = 0; n < QUOTED_CHARACTERS && i < s.size(); ++n) next_code_point(s, i);
+  return i;
+}
+
+// The start of a text, marked as cut when it goes on.
+std::string shortened(const std::string& s) {
+  const std::size_t length = quoted_length(s);
+  return length < s.size() ? s.substr(0, length) + std::string(CUT_MARK) : s;
+}
+
 // A string as the reader quotes it: in double quotes, with \0 \t \r \n \\ \" and \u{hex}
-// escapes; everything else, Chinese text included, as it is.
+// escapes; everything else, Chinese text included, as it is. A long one is cut short.
 std::string quoted(const std::string& s) {
   std::string out = "\"";
-  for (std::size_t i = 0; i < s.size();) {
+  const std::size_t length = quoted_length(s);
+  for (std::size_t i = 0; i < length;) {
     const std::size_t start = i;
     const char32_t c = next_code_point(s, i);
     switch (c) {
@@ -107,6 +126,7 @@ std::string quoted(const std::string& s) {
       out.append(s, start, i - start);
     }
   }
+  if (length < s.size()) out += CUT_MARK;
   return out + "\"";
 }
 
@@ -213,7 +233,7 @@ Result<std::string> Args::one_of(std::string_view key,
   bool known = false;
   for (auto candidate : names) known = known || name == candidate;
   if (!known) {
-    return fail(invalid(key, "unknown variant `" + name + "`, expected " + expected_names(names)));
+    return fail(invalid(key, "unknown variant `" + shortened(name) + "`, expected " + expected_names(names)));
   }
   if (content && !content->is_null()) return fail(invalid(key, invalid_type(*content, "unit")));
   return name;

@@ -40,7 +40,8 @@ class Args {
 };
 
 // How the JSON reader names an unexpected value: null, boolean `true`, integer `5`,
-// floating point `1.5`, string "x", sequence, map.
+// floating point `1.5`, string "x", sequence, map. Of a string longer than 64 characters only
+// the first 64 are quoted, followed by "…".
 std::string describe_json_value(const Json& value);
 
 // The failure for arguments that nest deeper than MAX_ARGUMENT_DEPTH under their member `key`.

@@ -29,6 +29,7 @@ enum class FsErrorKind {
   Exists,      // the target of a move that must not replace already exists
   Io,          // any other failure of the system
   Busy,        // a lock stayed held by another holder for the whole wait
+  Changed,     // another file, or another version of it, stands where the caller saw one
 };
 
 struct FsError {
@@ -41,6 +42,16 @@ using FsResult = std::expected<T, FsError>;
 
 // Owner-only: files 0600 and folders 0700. Default: what the process umask gives.
 enum class FileMode { OwnerOnly, Default };
+
+// Which file stands at a path, and as of which change: a file put in its place (even one with
+// the same bytes) is another file, and a write in place changes its change time.
+struct FileVersion {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;    // the file's number on its device
+  std::int64_t changed = 0;  // its last change (of content or metadata), in the system's own units
+  std::uint64_t size = 0;
+  friend bool operator==(const FileVersion&, const FileVersion&) = default;
+};
 
 // An advisory lock taken with `SecureFs::lock_file`; dropping the handle lets go of it.
 class FileLock {
@@ -96,6 +107,32 @@ class SecureFs {
   virtual FsResult<void> write_new_file(const std::filesystem::path& path, std::string_view /*bytes*/,
                                         FileMode /*mode*/) {
     return std::unexpected(FsError{FsErrorKind::Io, "not supported: write new file " + utf8_from_path(path)});
+  }
+
+  // As write_new_file, but the new file takes its access from the regular file `model` from
+  // the start: its permission bits, and its owner and group where the process may give them.
+  // When no regular file stands at `model`, the Default mode. Ports whose files carry no such
+  // bits write with the Default mode.
+  virtual FsResult<void> write_new_file_like(const std::filesystem::path& path, std::string_view bytes,
+                                             const std::filesystem::path& /*model*/) {
+    return write_new_file(path, bytes, FileMode::Default);
+  }
+
+  // The version of the regular file at the path, never through a link; absent when nothing
+  // stands there; NotRegular for a link, folder or special file. Ports that cannot tell answer
+  // Io.
+  virtual FsResult<std::optional<FileVersion>> file_version(const std::filesystem::path& path) {
+    return std::unexpected(FsError{FsErrorKind::Io, "not supported: version of " + utf8_from_path(path)});
+  }
+
+  // move_replace, only while the regular file at `to` is still the version `seen`: Changed when
+  // another file, another version or nothing stands there. The look comes right before the
+  // rename, so only a change during the rename itself can be missed. Ports that cannot do this
+  // answer Io.
+  virtual FsResult<void> move_replace_if_unchanged(const std::filesystem::path& from, const std::filesystem::path& to,
+                                                   const FileVersion& /*seen*/) {
+    return std::unexpected(
+        FsError{FsErrorKind::Io, "not supported: checked move " + utf8_from_path(from) + " onto " + utf8_from_path(to)});
   }
 
   // Removes a folder that is empty; a folder that is missing counts as removed. Anything else

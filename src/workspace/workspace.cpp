@@ -4,13 +4,14 @@
 
 #include "app/app_handle.h"
 #include "app/data_lock.h"
+#include "core/text.h"
+#include "platform/file_ops.h"
+#include "platform/temporary_files.h"
 #include "workspace/apply.h"
 #include "workspace/messages.h"
 #include "workspace/paths.h"
 #include "workspace/storage/files.h"
 #include "workspace/storage/settings.h"
-#include "core/text.h"
-#include "platform/file_ops.h"
 
 namespace rz::workspace {
 namespace {
@@ -60,6 +61,13 @@ Status open_workspace(const platform::Ports& ports) {
   if (!platform::path_is_utf8(paths.folder)) return fail(FOLDER_UNUSABLE_MESSAGE);
   if (!ports.opener.open_path(paths.folder)) return fail(OPEN_FAILED_MESSAGE);
   return ok();
+}
+
+void remove_stale_workspace_temporaries(const platform::Ports& ports) {
+  auto paths = workspace_paths(ports.folders);
+  if (!paths) return;
+  platform::remove_stale_temporaries(ports.fs, paths->folder);
+  platform::remove_stale_temporaries(ports.fs, paths->settings_file.parent_path());
 }
 
 }  // namespace rz::workspace

@@ -34,4 +34,8 @@ Status set_workspace_enabled(const platform::Ports& ports, WorkspaceLock& lock, 
 // Makes the folder when missing and shows it in the file manager; takes no lock.
 Status open_workspace(const platform::Ports& ports);
 
+// Removes the temporary files that processes of ours, ended during a write, left beside the
+// instruction files and the settings file; takes no lock (one of a running process stays).
+void remove_stale_workspace_temporaries(const platform::Ports& ports);
+
 }  // namespace rz::workspace

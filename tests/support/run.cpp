@@ -1,7 +1,9 @@
 #include "support/run.h"
 
+#include <atomic>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/process.h"
 #include "platform/system_info.h"
@@ -44,23 +46,50 @@ std::pair<std::string, std::string> documents_setting(const std::filesystem::pat
   return {platform::os_name() == "windows" ? "RAZOZUZ_DOCUMENTS_DIR" : "XDG_DOCUMENTS_DIR", dir.string()};
 }
 
-RunResult run(const std::filesystem::path& program, const std::vector<std::string>& args,
-              const std::map<std::string, std::string>& env) {
+namespace {
+
+platform::ChildSpec child_spec(const std::filesystem::path& program, const std::vector<std::string>& args,
+                               const std::map<std::string, std::string>& env) {
   platform::ChildSpec spec{program, args, platform::environment_variables(), std::nullopt, true};
   for (const auto& [k, v] : env) {
     if (v.empty()) spec.env.erase(k);
     else spec.env[k] = v;
   }
-  // No time-out of its own (CTest's applies) and the output read to its end, as a shell would.
-  constexpr auto FOREVER = std::chrono::hours(24);
+  return spec;
+}
+
+// No time-out of its own (CTest's applies) and the output read to its end, as a shell would.
+constexpr auto FOREVER = std::chrono::hours(24);
+const platform::CaptureLimits UNLIMITED{FOREVER, static_cast<std::size_t>(-1), FOREVER, true};
+
+}  // namespace
+
+RunResult run(const std::filesystem::path& program, const std::vector<std::string>& args,
+              const std::map<std::string, std::string>& env) {
   const std::atomic<bool> never{false};
-  platform::Captured ran =
-      platform::run_captured(spec, {FOREVER, static_cast<std::size_t>(-1), FOREVER, true}, never);
+  platform::Captured ran = platform::run_captured(child_spec(program, args, env), UNLIMITED, never);
   if (ran.end == platform::Captured::End::NotStarted) throw std::runtime_error("cannot start " + program.string());
   RunResult result;
   result.status = ran.exit_code;
   result.out = std::move(ran.output);
   return result;
+}
+
+bool run_until_killed(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env, const std::function<bool()>& kill_now) {
+  std::atomic<bool> kill{false};
+  std::atomic<bool> ended{false};
+  platform::Captured ran;
+  std::thread runner([&] {
+    ran = platform::run_captured(child_spec(program, args, env), UNLIMITED, kill);
+    ended = true;
+  });
+  while (!ended && !kill) {
+    if (kill_now()) kill = true;
+  }
+  runner.join();
+  if (ran.end == platform::Captured::End::NotStarted) throw std::runtime_error("cannot start " + program.string());
+  return ran.end == platform::Captured::End::Cancelled;
 }
 
 }  // namespace rz::test

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -33,5 +34,12 @@ std::pair<std::string, std::string> documents_setting(const std::filesystem::pat
 // standard input closed. Standard error is passed through to the test's log.
 RunResult run(const std::filesystem::path& program, const std::vector<std::string>& args,
               const std::map<std::string, std::string>& env = {});
+
+// Runs `program` as `run` does, asking `kill_now` again and again while it runs; once that
+// answers true the program is killed at once, as a user's `kill -9` would (its whole group
+// gets SIGKILL; on Windows its job is ended), within the process port's poll of 20 ms. True
+// when it was killed, false when it ended first.
+bool run_until_killed(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env, const std::function<bool()>& kill_now);
 
 }  // namespace rz::test

@@ -6,6 +6,7 @@
 #include "cli/terminal.h"
 #include "cli/terminal_os.h"
 #include "platform/process.h"
+#include "platform/temporary_files.h"
 
 namespace rz::cli {
 
@@ -30,17 +31,29 @@ Status launch_terminal(const System& system, const TerminalLaunch& launch) {
 
 Status add_to_user_path(const System& system, platform::SecureFs& fs, const std::filesystem::path& home,
                         const std::filesystem::path& bin) {
-  // Every file a later terminal's shell reads gets the block; only then is the repair true.
+  // Every file a later terminal's shell reads gets the block; only then is the repair true. All
+  // are read first, so a file that cannot take the block leaves every file as it was.
+  struct Edit {
+    std::filesystem::path target;
+    std::string text;
+  };
+  std::vector<Edit> edits;
   for (const auto& file : shell_startup_files(system.env, home)) {
     auto target = startup_file_target(file);
     if (!target) return fail(fix_path_failed_message(bin));
+    // A file its owner may not write was made read-only on purpose; root could replace it all
+    // the same, so the mode is what is asked.
+    auto info = fs.stat(*target);
+    if (!info || (*info && ((**info).mode & 0200) == 0)) return fail(fix_path_failed_message(bin));
     auto current = fs.read_file(*target);
     if (!current) return fail(fix_path_failed_message(bin));
     std::string before = current->value_or("");
     std::string after = profile_with_path_block(before, bin);
-    if (after != before) {
-      if (!fs.replace_file(*target, after, platform::FileMode::Default)) return fail(fix_path_failed_message(bin));
-    }
+    if (after != before) edits.push_back({*target, std::move(after)});
+  }
+  // A replaced file keeps its mode and owner: a start-up file may hold secrets of its own.
+  for (const auto& edit : edits) {
+    if (!platform::replace_keeping_access(fs, edit.target, edit.text)) return fail(fix_path_failed_message(bin));
   }
   return ok();
 }

@@ -513,10 +513,10 @@ std::size_t JsonDocument::line_trivia_end(std::size_t offset) const {
     } else if (c == '/' && i + 1 < text_.size() && text_[i + 1] == '/') {
       while (i < text_.size() && text_[i] != '\n' && text_[i] != '\r') ++i;
     } else if (c == '/' && i + 1 < text_.size() && text_[i + 1] == '*') {
+      // A block comment that starts on the line belongs to it, also when it runs on over more
+      // lines; what follows its end on its last line does too.
       std::size_t close = text_.find("*/", i + 2);
       if (close == std::string::npos) break;
-      std::string_view body(text_.data() + i, close - i);
-      if (body.find('\n') != std::string_view::npos || body.find('\r') != std::string_view::npos) break;
       i = close + 2;
     } else {
       break;

@@ -375,6 +375,28 @@ std::size_t above_comment_lines(std::string_view text, std::size_t pos, std::siz
   return pos;
 }
 
+// From the line start `pos`, past the lines that hold nothing but white space.
+std::size_t after_blank_lines(std::string_view text, std::size_t pos) {
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    std::size_t stop = end == std::string_view::npos ? text.size() : end;
+    if (text.substr(pos, stop - pos).find_first_not_of(" \t\r") != std::string_view::npos) break;
+    pos = end == std::string_view::npos ? text.size() : end + 1;
+  }
+  return pos;
+}
+
+// From the line start `pos`, back over the lines above it that hold nothing but white space.
+std::size_t before_blank_lines(std::string_view text, std::size_t pos) {
+  while (pos > 0) {
+    std::size_t start = pos - 1;
+    while (start > 0 && text[start - 1] != '\n') --start;
+    if (text.substr(start, pos - start).find_first_not_of(" \t\r\n") != std::string_view::npos) break;
+    pos = start;
+  }
+  return pos;
+}
+
 }  // namespace
 
 Status TomlDocument::insert(const TomlPath& path, std::string_view key, const std::string& value) {
@@ -504,16 +526,18 @@ Status TomlDocument::remove(const TomlPath& path, std::string_view key) {
       }
       if (n->kind == TomlKind::Table && n->section != nullptr && n->section != sections_.front().get()) {
         const TomlSection& s = *n->section;
+        std::size_t begin = s.header_begin;
         std::size_t end = after_last_key_value(s, {});
         if (end == std::string::npos) end = s.header_end;
-        // The blank lines right above the header go with it.
-        std::size_t begin = s.header_begin;
-        while (begin > 0) {
-          std::size_t start = begin - 1;
-          while (start > 0 && text_[start - 1] != '\n') --start;
-          std::string_view line(text_.data() + start, begin - start);
-          if (line.find_first_not_of(" \t\r\n") != std::string_view::npos) break;
-          begin = start;
+        // One run of blank lines next to it goes with it, the other stays to part what came
+        // before it from what follows: those above it stay, unless there are none, or nothing
+        // but blank lines follows it.
+        const std::size_t above = before_blank_lines(text_, begin);
+        const std::size_t below = after_blank_lines(text_, end);
+        if (above < begin && below < text_.size()) {
+          end = below;
+        } else {
+          begin = above;
         }
         consider(s.header_begin, {{begin, end - begin, ""}});
       }

@@ -2,8 +2,7 @@
 
 #include "core/crypto.h"
 #include "core/text.h"
-
-#include <exception>
+#include "platform/temporary_files.h"
 
 namespace rz::config {
 
@@ -28,30 +27,12 @@ Result<Contents> read_tool_files(platform::SecureFs& fs, const std::vector<std::
 
 namespace {
 
-// ".tmp" and six random letters or digits.
-Result<std::string> temporary_name() {
-  static constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string bytes;
-  try {
-    bytes = random_bytes(6);
-  } catch (const std::exception&) {
-    return fail(std::string(WRITE_MESSAGE));
-  }
-  std::string name = ".tmp";
-  for (unsigned char b : bytes) name += alphabet[b % alphabet.size()];
-  return name;
-}
-
 // The new content in a fresh owner-only file beside the target, flushed to the disk.
 Result<std::filesystem::path> write_temporary(platform::SecureFs& fs, const std::filesystem::path& folder,
                                               const std::string& bytes) {
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    auto candidate = folder / RZ_TRY(temporary_name());
-    auto written = fs.write_new_file(candidate, bytes, platform::FileMode::OwnerOnly);
-    if (written) return candidate;
-    if (written.error().kind != platform::FsErrorKind::Exists) return fail(std::string(WRITE_MESSAGE));
-  }
-  return fail(std::string(WRITE_MESSAGE));
+  auto written = platform::write_owned_temporary(fs, folder, bytes, platform::FileMode::OwnerOnly);
+  if (!written) return fail(std::string(WRITE_MESSAGE));
+  return std::move(*written);
 }
 
 // The user took the owner's write permission away on purpose: such a file is not replaced
@@ -111,14 +92,22 @@ Status replace_file_checked(platform::SecureFs& fs, const std::filesystem::path&
   };
 
   // Written and flushed before the second look, so only the rename follows it: a change that
-  // another program made meanwhile is caught instead of overwritten.
+  // another program made meanwhile is caught instead of overwritten. The version is taken
+  // before the content is read again and is looked at once more right before the rename, so a
+  // file put in place or changed after the read is caught too.
+  auto seen = fs.file_version(path);
+  if (!seen)
+    return abandon(
+        std::string(seen.error().kind == platform::FsErrorKind::NotRegular ? NOT_REGULAR_MESSAGE : READ_MESSAGE));
   auto again = read_config_file(fs, path);
   if (!again) return abandon(std::move(again).error());
-  if (*again != expected) return abandon(std::string(CHANGED_MESSAGE));
-  auto committed = expected ? fs.move_replace(*temporary, path) : fs.move_no_replace(*temporary, path);
+  if (*again != expected || seen->has_value() != expected.has_value()) return abandon(std::string(CHANGED_MESSAGE));
+  auto committed =
+      expected ? fs.move_replace_if_unchanged(*temporary, path, **seen) : fs.move_no_replace(*temporary, path);
   if (!committed) {
-    const bool appeared = committed.error().kind == platform::FsErrorKind::Exists;
-    return abandon(std::string(appeared ? CHANGED_MESSAGE : WRITE_MESSAGE));
+    const auto kind = committed.error().kind;
+    const bool changed = kind == platform::FsErrorKind::Exists || kind == platform::FsErrorKind::Changed;
+    return abandon(std::string(changed ? CHANGED_MESSAGE : WRITE_MESSAGE));
   }
   return ok();
 }

@@ -38,7 +38,9 @@ Result<std::optional<std::string>> read_config_file(platform::SecureFs& fs, cons
 Result<Contents> read_tool_files(platform::SecureFs& fs, const std::vector<std::filesystem::path>& files);
 
 // Writes `new_content` (or removes the file) only while the file holds exactly `expected`,
-// looking again after the new content is on the disk and just before it is renamed into place.
+// looking again after the new content is on the disk, and once more, at which file stands there
+// and when it last changed, just before it is renamed into place. The temporary files that
+// ended processes of ours left in the folder go first.
 // New content equal to the current one leaves the file untouched; a file whose owner may not
 // write it is refused. Folders the write made are removed again when it fails.
 Status replace_file_checked(platform::SecureFs& fs, const std::filesystem::path& path,

@@ -13,8 +13,10 @@
 #include "config/storage/paths.h"
 #include "core/crypto.h"
 #include "core/text.h"
+#include "platform/temporary_files.h"
 
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 namespace rz::config {
@@ -222,6 +224,17 @@ Status restore_configuration(const app::AppHandle& app, std::string_view id) {
 Result<std::optional<std::string>> reusable_key(const app::AppHandle& app, std::string_view id,
                                                 std::string_view site, std::string_view fingerprint) {
   return config_lock().run([&] { return reusable_key_locked(app, id, site, fingerprint); });
+}
+
+void remove_stale_config_temporaries(const platform::Ports& ports) {
+  std::set<std::filesystem::path> folders;
+  for (Tool tool : ALL_TOOLS) {
+    auto paths = config_paths(tool, ports.env, ports.folders);
+    if (!paths) continue;
+    for (const auto& file : paths->files) folders.insert(file.parent_path());
+    folders.insert(paths->backup.parent_path());
+  }
+  for (const auto& folder : folders) platform::remove_stale_temporaries(ports.fs, folder);
 }
 
 }  // namespace rz::config

@@ -81,6 +81,58 @@ int write_all(int fd, std::string_view bytes) {
 
 mode_t folder_mode(FileMode mode) { return mode == FileMode::OwnerOnly ? 0700 : 0777; }
 
+FileVersion version_of(const struct stat& st) {
+  return FileVersion{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+                     static_cast<std::uint64_t>(st.st_size)};
+}
+
+// Making a new name in the folder durable is best effort.
+void sync_folder(const fs::path& file) {
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+}
+
+// Gives the open file the owner, group and permission bits of `like`. The owner and group are
+// what the process may give (root any, others their own groups); the bits always pass.
+int take_access(int fd, const struct stat& like) {
+  if (::fchown(fd, like.st_uid, like.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), like.st_gid);
+  return ::fchmod(fd, like.st_mode & 0777) == 0 ? 0 : errno;
+}
+
+// Creates the file exclusively (O_EXCL also refuses a link standing at the path, dangling or
+// not), gives it its access (the mode's, or that of `like`) before any byte is written, then
+// writes and flushes it; a failure after the file was made removes it again.
+FsResult<void> write_exclusive(const fs::path& path, std::string_view bytes, FileMode mode, const struct stat* like) {
+  if (!path.has_filename()) return error(FsErrorKind::Io, "no file name in " + path.string());
+  const mode_t create_mode = like || mode == FileMode::OwnerOnly ? 0600 : 0666;
+  int raw_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, create_mode);
+  if (raw_fd < 0) {
+    int err = errno;
+    if (err == EEXIST) return error(FsErrorKind::Exists, path.string() + " already exists");
+    return sys_error("create", path, err);
+  }
+  Fd fd(raw_fd);
+  auto abandon = [&path](std::unexpected<FsError> failure) {
+    ::unlink(path.c_str());
+    return failure;
+  };
+  // Exactly 0600 for an owner-only file, whatever the umask took away.
+  if (!like && mode == FileMode::OwnerOnly && ::fchmod(fd.get(), 0600) != 0)
+    return abandon(sys_error("chmod", path, errno));
+  if (like) {
+    if (int err = take_access(fd.get(), *like)) return abandon(sys_error("chmod", path, err));
+  }
+  if (int err = write_all(fd.get(), bytes)) return abandon(sys_error("write", path, err));
+  if (::fsync(fd.get()) != 0) return abandon(sys_error("fsync", path, errno));
+  if (int err = fd.close()) return abandon(sys_error("close", path, err));
+  return {};
+}
+
 }  // namespace
 
 FsResult<std::optional<FileInfo>> PosixSecureFs::stat(const fs::path& path) {
@@ -193,12 +245,7 @@ FsResult<void> PosixSecureFs::replace_file(const fs::path& path, std::string_vie
   if (int err = fd.close()) return abandon(sys_error("close", temp, err));
   if (::rename(temp.c_str(), path.c_str()) != 0) return abandon(sys_error("rename onto", path, errno));
 
-  // Committed. Making the new name durable is best effort.
-  int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
-  }
+  sync_folder(path);  // committed
   return {};
 }
 
@@ -246,35 +293,43 @@ FsResult<void> PosixSecureFs::move_replace(const fs::path& from, const fs::path&
     if (err == EISDIR) return not_regular(to, "a folder");
     return sys_error("move " + from.string() + " onto", to, err);
   }
-  // Done. Making the new name durable is best effort.
-  const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
-  int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
-  }
+  sync_folder(to);
   return {};
 }
 
 FsResult<void> PosixSecureFs::write_new_file(const fs::path& path, std::string_view bytes, FileMode mode) {
-  if (!path.has_filename()) return error(FsErrorKind::Io, "no file name in " + path.string());
-  const mode_t file_mode = mode == FileMode::OwnerOnly ? 0600 : 0666;
-  // O_EXCL also refuses a link standing at the path, dangling or not.
-  int raw_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, file_mode);
-  if (raw_fd < 0) {
-    int err = errno;
-    if (err == EEXIST) return error(FsErrorKind::Exists, path.string() + " already exists");
-    return sys_error("create", path, err);
+  return write_exclusive(path, bytes, mode, nullptr);
+}
+
+FsResult<void> PosixSecureFs::write_new_file_like(const fs::path& path, std::string_view bytes, const fs::path& model) {
+  struct stat st {};
+  if (::lstat(model.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return write_new_file(path, bytes, FileMode::Default);
+  return write_exclusive(path, bytes, FileMode::Default, &st);
+}
+
+FsResult<std::optional<FileVersion>> PosixSecureFs::file_version(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (is_missing(errno)) return std::optional<FileVersion>();
+    return sys_error("lstat", path, errno);
   }
-  Fd fd(raw_fd);
-  auto abandon = [&path](std::unexpected<FsError> failure) {
-    ::unlink(path.c_str());
-    return failure;
-  };
-  if (mode == FileMode::OwnerOnly && ::fchmod(fd.get(), 0600) != 0) return abandon(sys_error("chmod", path, errno));
-  if (int err = write_all(fd.get(), bytes)) return abandon(sys_error("write", path, err));
-  if (::fsync(fd.get()) != 0) return abandon(sys_error("fsync", path, errno));
-  if (int err = fd.close()) return abandon(sys_error("close", path, err));
+  if (!S_ISREG(st.st_mode)) return not_regular(path, describe(kind_of(st.st_mode)));
+  return std::optional<FileVersion>(version_of(st));
+}
+
+FsResult<void> PosixSecureFs::move_replace_if_unchanged(const fs::path& from, const fs::path& to,
+                                                        const FileVersion& seen) {
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) return sys_error("lstat", from, errno);
+  if (!S_ISREG(st.st_mode)) return not_regular(from, describe(kind_of(st.st_mode)));
+  if (::lstat(to.c_str(), &st) != 0) {
+    if (is_missing(errno)) return error(FsErrorKind::Changed, to.string() + " is gone");
+    return sys_error("lstat", to, errno);
+  }
+  if (!S_ISREG(st.st_mode)) return not_regular(to, describe(kind_of(st.st_mode)));
+  if (version_of(st) != seen) return error(FsErrorKind::Changed, to.string() + " changed");
+  if (::rename(from.c_str(), to.c_str()) != 0) return sys_error("move " + from.string() + " onto", to, errno);
+  sync_folder(to);
   return {};
 }
 

@@ -20,6 +20,13 @@ class PosixSecureFs final : public SecureFs {
                                  const std::filesystem::path& to) override;
   FsResult<void> move_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   FsResult<void> write_new_file(const std::filesystem::path& path, std::string_view bytes, FileMode mode) override;
+  // fchown (best effort) and fchmod on the new file before its first byte.
+  FsResult<void> write_new_file_like(const std::filesystem::path& path, std::string_view bytes,
+                                     const std::filesystem::path& model) override;
+  // The device, inode, change time (st_ctim) and size of an lstat.
+  FsResult<std::optional<FileVersion>> file_version(const std::filesystem::path& path) override;
+  FsResult<void> move_replace_if_unchanged(const std::filesystem::path& from, const std::filesystem::path& to,
+                                           const FileVersion& seen) override;
   // rmdir(2); and flock(2) on a file opened O_NOFOLLOW (in file_lock.cpp).
   FsResult<void> remove_empty_folder(const std::filesystem::path& path) override;
   FsResult<std::unique_ptr<FileLock>> lock_file(const std::filesystem::path& path,

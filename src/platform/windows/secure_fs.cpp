@@ -321,3 +321,48 @@ FsResult<void> WindowsSecureFs::write_new_file(const fs::path& path, std::string
 }
 
 }  // namespace rz::platform
+
+namespace rz::platform {
+
+FsResult<std::optional<FileVersion>> WindowsSecureFs::file_version(const fs::path& path) {
+  Handle file;
+  file.h = CreateFileW(win::file_name(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file.h == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    if (is_missing(code)) return std::optional<FileVersion>();
+    return sys_error("open", path, code);
+  }
+  if (GetFileType(file.h) != FILE_TYPE_DISK) return not_regular(path, EntryKind::Special);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.h, &info)) return sys_error("stat", path);
+  EntryKind kind = kind_of(info.dwFileAttributes, path);
+  if (kind != EntryKind::Regular) return not_regular(path, kind);
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(file.h, FileBasicInfo, &basic, sizeof basic)) return sys_error("stat", path);
+  FileVersion version;
+  version.device = info.dwVolumeSerialNumber;
+  version.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  // A file system that keeps no change time answers 0; the last write then stands for it.
+  version.changed = basic.ChangeTime.QuadPart != 0 ? basic.ChangeTime.QuadPart : basic.LastWriteTime.QuadPart;
+  version.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return std::optional<FileVersion>(version);
+}
+
+FsResult<void> WindowsSecureFs::move_replace_if_unchanged(const fs::path& from, const fs::path& to,
+                                                          const FileVersion& seen) {
+  auto source = attributes_of(from);
+  if (!source) return std::unexpected(source.error());
+  if (!*source) return sys_error("move", from, ERROR_FILE_NOT_FOUND);
+  if (kind_of(**source, from) != EntryKind::Regular) return not_regular(from, kind_of(**source, from));
+  auto now = file_version(to);
+  if (!now) return std::unexpected(now.error());
+  if (!*now) return error(FsErrorKind::Changed, utf8_from_path(to) + " is gone");
+  if (**now != seen) return error(FsErrorKind::Changed, utf8_from_path(to) + " changed");
+  if (!MoveFileExW(win::file_name(from).c_str(), win::file_name(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return sys_error("move " + utf8_from_path(from) + " onto", to);
+  }
+  return {};
+}
+
+}  // namespace rz::platform

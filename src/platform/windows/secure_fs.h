@@ -23,6 +23,11 @@ class WindowsSecureFs final : public SecureFs {
                                  const std::filesystem::path& to) override;
   FsResult<void> move_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   FsResult<void> write_new_file(const std::filesystem::path& path, std::string_view bytes, FileMode mode) override;
+  // The volume serial number, file index, change time (the last write where the file system
+  // keeps none) and size, read on a handle to the file itself.
+  FsResult<std::optional<FileVersion>> file_version(const std::filesystem::path& path) override;
+  FsResult<void> move_replace_if_unchanged(const std::filesystem::path& from, const std::filesystem::path& to,
+                                           const FileVersion& seen) override;
   FsResult<void> remove_empty_folder(const std::filesystem::path& path) override;
   // Opened for reading while sharing nothing: that fails with a sharing violation exactly when
   // another handle has the file open for its data or for deleting it.

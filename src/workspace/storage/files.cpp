@@ -1,9 +1,8 @@
 #include "workspace/storage/files.h"
 
-#include <random>
-
-#include "workspace/messages.h"
 #include "core/text.h"
+#include "platform/temporary_files.h"
+#include "workspace/messages.h"
 
 namespace rz::workspace {
 namespace {
@@ -12,28 +11,14 @@ using platform::EntryKind;
 using platform::FileMode;
 using platform::FsErrorKind;
 
-// ".tmp" and six random letters or digits.
-std::string temporary_name() {
-  static constexpr std::string_view alphabet =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  thread_local std::mt19937 generator{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  std::string name = ".tmp";
-  for (int i = 0; i < 6; ++i) name += alphabet[pick(generator)];
-  return name;
-}
-
-// A fresh temporary file in the folder holding `bytes`, flushed to the disk. Each name is
-// created exclusively, so a file that already exists is never reused.
+// A fresh temporary file in the folder holding `bytes`, flushed to the disk, with the access of
+// the file it is to replace (`like`) or, for a new file, what the umask gives.
 Result<std::filesystem::path> write_temporary(platform::SecureFs& fs, const std::filesystem::path& folder,
-                                              const std::string& bytes) {
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    auto candidate = folder / temporary_name();
-    auto written = fs.write_new_file(candidate, bytes, FileMode::Default);
-    if (written) return candidate;
-    if (written.error().kind != FsErrorKind::Exists) return fail(SAVE_FAILED_MESSAGE);
-  }
-  return fail(SAVE_FAILED_MESSAGE);
+                                              const std::string& bytes,
+                                              const std::optional<std::filesystem::path>& like) {
+  auto written = platform::write_owned_temporary(fs, folder, bytes, FileMode::Default, like);
+  if (!written) return fail(SAVE_FAILED_MESSAGE);
+  return std::move(*written);
 }
 
 // Owner write permission: without it the file counts as read-only (rename would replace it all
@@ -89,7 +74,9 @@ Status replace_workspace_file(platform::SecureFs& fs, const std::filesystem::pat
   // The new content is written and flushed before the comparison, so that nothing but the
   // rename or delete stands between the comparison and the commit.
   std::optional<std::filesystem::path> temporary;
-  if (replacement) temporary = RZ_TRY(write_temporary(fs, folder, *replacement));
+  if (replacement) {
+    temporary = RZ_TRY(write_temporary(fs, folder, *replacement, expected ? std::optional(path) : std::nullopt));
+  }
   auto discard = [&] {
     if (temporary) (void)fs.remove_file(*temporary);
   };

@@ -1,6 +1,7 @@
 // The workspace's own file steps on top of the SecureFs port: the folder check, the guarded read
 // every workspace file goes through, and compare-and-replace, which changes a file only while it
-// still holds exactly what was read from it. Workspace files get the default modes.
+// still holds exactly what was read from it. A new workspace file gets the default mode; a
+// replaced one keeps its own.
 #pragma once
 
 #include <filesystem>

@@ -5,6 +5,7 @@
 // where end-to-end tests run one at a time.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -14,6 +15,7 @@
 #include "core/json.h"
 #include "platform/system_info.h"
 #include "platform/system_ports.h"
+#include "support/app_fixture.h"
 #include "support/file_state.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
@@ -387,6 +389,74 @@ TEST_F(ConfigCommands, ADeletedKeyOrATamperedBackupWritesNothing) {
   EXPECT_EQ(read(settings), written);
   EXPECT_EQ(read(claude_backup), Opt(backup));
   EXPECT_FALSE(store.read(config::BACKUP_KEY_ENTRY).value());
+}
+
+// A configure or a restore killed part-way (kill -9 of the program at several moments after
+// its first temporary file appeared) may leave that temporary file beside the target: a full
+// copy of what it was writing, the API key included. The next write into the folder takes it
+// away, and so does the next start of the program; the tool's file is whole all the while.
+TEST_F(ConfigCommands, TemporaryFilesOfAKilledWriteAreTakenAway) {
+  IN_PRIVATE_KEYRING();
+  using Clock = std::chrono::steady_clock;
+  const fs::path settings = claude_dir() / "settings.json";
+  const std::string original = "{\n  \"padding\": \"" + std::string(9 << 19, 'x') + "\"\n}\n";
+  auto temporaries = [&] {
+    std::vector<std::string> names;
+    for (const fs::path& dir : {claude_dir(), backups()}) {
+      std::error_code ec;
+      for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().starts_with(".tmp")) names.push_back(it->path().filename().string());
+      }
+    }
+    return names;
+  };
+  auto whole = [&] {
+    const std::string now = read(settings).value_or("");
+    return now == original || (now.find("sk-killed") != std::string::npos && now.find(original.substr(0, 40)) == 0);
+  };
+  const Json configure_args = {{"id", "claude"}, {"site", "razozuz"}, {"key", "sk-killed"}, {"confirmed", true}};
+  int left = 0;
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE(round);
+    const bool restoring = round % 2 == 1;
+    const bool startup_sweep = round % 4 >= 2;
+    const auto delay = std::chrono::milliseconds(round / 4 * 3);
+    fs::remove_all(claude_dir());
+    fs::remove_all(backups());
+    write(settings, original);
+    if (restoring) {
+      ASSERT_EQ(call("configure", configure_args), saved("配置已保存，重新打开应用即可生效。"));
+    }
+
+    std::optional<Clock::time_point> first;
+    const Json args = restoring ? Json{{"id", "claude"}} : configure_args;
+    const bool killed = run_until_killed(invoke_path(), {restoring ? "restore" : "configure", args.dump()}, env(), [&] {
+      if (!first && !temporaries().empty()) first = Clock::now();
+      return first && Clock::now() - *first >= delay;
+    });
+    clear_wine_read_only();
+    EXPECT_TRUE(whole());
+    if (!killed) {
+      EXPECT_EQ(temporaries(), std::vector<std::string>{});
+      continue;
+    }
+    if (!temporaries().empty()) ++left;
+
+    if (startup_sweep) {
+      // The program's start-up in this process (the harness ends without waiting for its
+      // background jobs), on this home; the application ends once its jobs are done.
+      AppFixture program;
+      program.ports.folders.profile_dir = home.path();
+      program.ports.folders.local_app_data_dir = home.path() / "data";
+      for (const auto& [name, value] : env()) program.ports.env.vars[name] = value;
+      program.handle();
+    } else {
+      EXPECT_EQ(call("configure", configure_args), saved("配置已保存，重新打开应用即可生效。"));
+    }
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
+    EXPECT_TRUE(whole());
+  }
+  EXPECT_GT(left, 0) << "no kill landed while a temporary file was there";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // PATH repair through the marked block in the shells' start-up files, and the checks before a
 // terminal opens.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -105,6 +107,59 @@ TEST(FixUserPath, ALinkedStartUpFileIsEditedThroughItsTarget) {
   EXPECT_EQ(world.dir.read("dotfiles/profile").rfind("export EDITOR=vi\n", 0), 0u);
   std::string path = path_in_shell("/bin/sh", "-lc", world.home);
   EXPECT_EQ(path.rfind((world.home / ".local/bin").string() + ":", 0), 0u) << path;
+}
+
+// A start-up file keeps its mode (one holding a secret stays the owner's alone, whatever the
+// umask) and, where the process may set them, its owner and group. One its owner may not write
+// is left exactly as it is, nothing else is changed, and the repair is not reported as done.
+TEST(FixUserPath, StartUpFilesKeepTheirModesAndReadOnlyOnesStayAsTheyAre) {
+  PathFixedReset reset;
+  auto mode = [](const fs::path& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  const std::string secret = "export SECRET_TOKEN=s3cr3t\n";
+  struct Case {
+    mode_t umask;
+    unsigned bashrc;
+    bool fixed;
+  };
+  for (const Case& c : {Case{022, 0600, true}, Case{002, 0600, true}, Case{022, 0640, true}, Case{077, 0644, true},
+                        Case{022, 0444, false}, Case{022, 0400, false}}) {
+    SCOPED_TRACE(std::to_string(c.umask) + " " + std::to_string(c.bashrc));
+    path_fixed().store(false);
+    CliWorld world;
+    world.dir.write("home/.profile", "export EDITOR=vi\n");
+    auto bashrc = world.dir.write("home/.bashrc", secret);
+    ASSERT_EQ(::chmod(bashrc.c_str(), c.bashrc), 0);
+    rz::test::FakePorts ports;
+    auto previous = ::umask(c.umask);
+    auto fixed = fix_user_path(world.system(), *ports.fs);
+    ::umask(previous);
+    EXPECT_EQ(mode(bashrc), c.bashrc);
+    EXPECT_EQ(path_fixed().load(), c.fixed);
+    if (c.fixed) {
+      EXPECT_EQ(fixed, ok());
+      EXPECT_EQ(world.dir.read("home/.bashrc").rfind(secret, 0), 0u);
+      EXPECT_NE(world.dir.read("home/.bashrc"), secret);
+      EXPECT_EQ(mode(world.home / ".profile"), 0644u);
+      continue;
+    }
+    EXPECT_EQ(fixed, fail("添加 PATH 失败，请手动将 " + (world.home / ".local/bin").string() + " 加入 PATH。"));
+    EXPECT_EQ(world.dir.read("home/.bashrc"), secret);
+    EXPECT_EQ(world.dir.read("home/.profile"), "export EDITOR=vi\n");
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
+  CliWorld world;
+  auto bashrc = world.dir.write("home/.bashrc", secret);
+  ASSERT_EQ(::chown(bashrc.c_str(), 4321, 4322), 0);
+  rz::test::FakePorts ports;
+  ASSERT_EQ(fix_user_path(world.system(), *ports.fs), ok());
+  struct stat st {};
+  ASSERT_EQ(::lstat(bashrc.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 4322u);
 }
 
 TEST(FixUserPath, Failures) {

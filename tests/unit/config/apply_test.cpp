@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <fstream>
 #include <future>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "config/documents/tool_documents.h"
 #include "config/service.h"
@@ -320,6 +324,173 @@ TEST_F(Apply, AnExceptionInsideBreaksTheLockUntilRestart) {
                       : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// The real file system, with a point before and after each of its calls where a stand-in for
+// another program may act.
+class PointedFs final : public platform::SecureFs {
+  template <class F>
+  auto around(F call) {
+    point();
+    auto result = call();
+    point();
+    return result;
+  }
+  // A file the port wrote, as real Windows would show it (see undo_wine_read_only).
+  static platform::FsResult<void> written(platform::FsResult<void> done, const fs::path& path) {
+    if (done) rz::test::undo_wine_read_only(path);
+    return done;
+  }
+  platform::NativeSecureFs real_;
+
+ public:
+  std::function<void()> point = [] {};
+
+  platform::FsResult<std::optional<platform::FileInfo>> stat(const fs::path& path) override {
+    return around([&] { return real_.stat(path); });
+  }
+  platform::FsResult<std::optional<std::string>> read_file(const fs::path& path) override {
+    return around([&] { return real_.read_file(path); });
+  }
+  platform::FsResult<void> create_directories(const fs::path& path, platform::FileMode mode) override {
+    return around([&] { return real_.create_directories(path, mode); });
+  }
+  platform::FsResult<void> replace_file(const fs::path& path, std::string_view bytes,
+                                        platform::FileMode mode) override {
+    return written(around([&] { return real_.replace_file(path, bytes, mode); }), path);
+  }
+  platform::FsResult<void> remove_file(const fs::path& path) override {
+    return around([&] { return real_.remove_file(path); });
+  }
+  platform::FsResult<void> move_no_replace(const fs::path& from, const fs::path& to) override {
+    return written(around([&] { return real_.move_no_replace(from, to); }), to);
+  }
+  platform::FsResult<void> move_replace(const fs::path& from, const fs::path& to) override {
+    return written(around([&] { return real_.move_replace(from, to); }), to);
+  }
+  platform::FsResult<void> write_new_file(const fs::path& path, std::string_view bytes,
+                                          platform::FileMode mode) override {
+    return written(around([&] { return real_.write_new_file(path, bytes, mode); }), path);
+  }
+  platform::FsResult<std::optional<platform::FileVersion>> file_version(const fs::path& path) override {
+    return around([&] { return real_.file_version(path); });
+  }
+  platform::FsResult<void> move_replace_if_unchanged(const fs::path& from, const fs::path& to,
+                                                     const platform::FileVersion& seen) override {
+    return written(around([&] { return real_.move_replace_if_unchanged(from, to, seen); }), to);
+  }
+  platform::FsResult<void> write_new_file_like(const fs::path& path, std::string_view bytes,
+                                               const fs::path& model) override {
+    return written(around([&] { return real_.write_new_file_like(path, bytes, model); }), path);
+  }
+  platform::FsResult<bool> held_open(const fs::path& path) override {
+    return around([&] { return real_.held_open(path); });
+  }
+  platform::FsResult<void> remove_empty_folder(const fs::path& path) override {
+    return around([&] { return real_.remove_empty_folder(path); });
+  }
+  platform::FsResult<std::unique_ptr<platform::FileLock>> lock_file(const fs::path& path,
+                                                                    std::chrono::milliseconds wait) override {
+    return around([&] { return real_.lock_file(path, wait); });
+  }
+};
+
+// Another program, on a thread of its own, that puts a new settings.json in place (written
+// beside it and renamed onto it, as editors and synchronisation tools do) when it is asked to,
+// while the asking thread waits.
+class ForeignWriter {
+ public:
+  ForeignWriter(fs::path target, std::string text) : target_(std::move(target)), text_(std::move(text)) {
+    thread_ = std::thread([this] {
+      std::unique_lock lock(mutex_);
+      for (;;) {
+        wake_.wait(lock, [this] { return asked_ || ending_; });
+        if (ending_) return;
+        fs::path beside = target_;
+        beside += ".foreign";
+        std::ofstream(beside, std::ios::binary) << text_;
+        fs::rename(beside, target_);
+        asked_ = false;
+        wake_.notify_all();
+      }
+    });
+  }
+  ~ForeignWriter() {
+    {
+      std::lock_guard lock(mutex_);
+      ending_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void replace_now() {
+    std::unique_lock lock(mutex_);
+    asked_ = true;
+    wake_.notify_all();
+    wake_.wait(lock, [this] { return !asked_; });
+  }
+
+ private:
+  fs::path target_;
+  std::string text_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool asked_ = false;
+  bool ending_ = false;
+  std::thread thread_;
+};
+
+// Another program replaces settings.json at each point of a configure, before and after every
+// file operation: its change is never lost. Replaced before the first read, it is what the
+// configure builds on; replaced later, the configure stops and leaves it there, also when it
+// lands after the content was read the last time, just before the rename.
+TEST_F(Apply, AFileReplacedAtAnyPointOfTheWriteKeepsTheOtherProgramsChange) {
+  PointedFs pointed;
+  app::States own_states;
+  app::Runtime own_runtime;
+  app::AppHandle handle(ui, platform::Ports{folders, env, credentials, pointed, clock, clipboard, opener}, own_runtime,
+                        own_states);
+  const std::string padding(1 << 20, 'x');
+  const std::string original = SETTINGS_PREFIX + OLD_ENV + ",\n  \"padding\": \"" + padding + "\"" + SETTINGS_SUFFIX;
+  const std::string foreign = "{\n  \"foreign\": true,\n  \"padding\": \"" + padding + "\"\n}\n";
+  auto configure = [&] { return apply_configuration(handle, "claude", "razozuz", "sk-1", std::nullopt, true, {}); };
+  auto reset = [&] {
+    rz::test::undo_wine_read_only_in(backup_of(Tool::Claude).parent_path());
+    fs::remove_all(backup_of(Tool::Claude).parent_path());
+    rz::test::undo_wine_read_only(claude_settings());
+    put(claude_settings(), original);
+  };
+
+  // The points of a configure like those below (the first one also makes the lock's folder).
+  reset();
+  ASSERT_TRUE(configure());
+  int points = 0;
+  pointed.point = [&] { ++points; };
+  reset();
+  ASSERT_TRUE(configure());
+  ForeignWriter writer(claude_settings(), foreign);
+  for (int target = 0; target < points; ++target) {
+    SCOPED_TRACE("point " + std::to_string(target) + " of " + std::to_string(points));
+    reset();
+    int at = 0;
+    pointed.point = [&] {
+      if (at++ == target) writer.replace_now();
+    };
+    auto done = configure();
+    pointed.point = [] {};
+    ASSERT_GT(at, target) << "the configure took another road";
+    const std::string now = get(claude_settings()).value_or("");
+    if (done) {
+      // Built on the other program's file, or put in place before it.
+      EXPECT_NE(now.find("\"foreign\": true"), std::string::npos) << "the other program's change is lost";
+    } else {
+      EXPECT_EQ(done.error(), CHANGED_MESSAGE);
+      EXPECT_EQ(now, foreign) << "the other program's change is lost";
+    }
+    for (const auto& entry : fs::directory_iterator(claude_settings().parent_path())) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".tmp")) << entry.path();
+    }
+  }
 }
 
 }  // namespace

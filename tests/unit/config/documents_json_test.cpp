@@ -80,9 +80,14 @@ TEST(DocumentsJsonTest, AppendPropertyFollowsTheDocument) {
       {"empty with comment", "{ // c\n}", JsonMode::Relaxed, "{ // c\n  \"n\": 1\n}"},
       {"unit from a deeper object", "{\n    \"a\": {\n        \"b\": 1\n    }\n}", JsonMode::Strict,
        "{\n    \"a\": {\n        \"b\": 1\n    },\n    \"n\": 1\n}"},
-      {"byte-order mark", "\xEF\xBB\xBF{\n  \"a\": 1\n}", JsonMode::Strict, "\xEF\xBB\xBF{\n  \"a\": 1,\n  \"n\": 1\n}"},
+      {"byte-order mark", "\xEF\xBB\xBF{\n  \"a\": 1\n}", JsonMode::Strict,
+       "\xEF\xBB\xBF{\n  \"a\": 1,\n  \"n\": 1\n}"},
       {"block comment before close", "{\n  \"a\": 1\n  /* end */\n}", JsonMode::Relaxed,
        "{\n  \"a\": 1,\n  \"n\": 1\n  /* end */\n}"},
+      {"block comment after the last value running onto the next line", "{\n  \"a\": 1 /* x\n  */\n}\n",
+       JsonMode::Relaxed, "{\n  \"a\": 1, /* x\n  */\n  \"n\": 1\n}\n"},
+      {"two comments after the last value, the first over two lines", "{\n  \"a\": 1 /* x\n */ // y\n}",
+       JsonMode::Relaxed, "{\n  \"a\": 1, /* x\n */ // y\n  \"n\": 1\n}"},
   };
   for (const EditCase& c : cases) {
     auto doc = JsonDocument::parse(c.before, c.mode);
@@ -120,6 +125,7 @@ TEST(DocumentsJsonTest, ArrayAppendAndRemove) {
       {"[\n  \"a\"\n]", -1, "[\n  \"a\",\n  \"z\"\n]"},
       {"[\n  \"a\" // c\n]", -1, "[\n  \"a\", // c\n  \"z\"\n]"},
       {"[\n  \"a\",\n]", -1, "[\n  \"a\",\n  \"z\",\n]"},
+      {"[\n  \"a\" /* c\n  */\n]", -1, "[\n  \"a\", /* c\n  */\n  \"z\"\n]"},
       {"[\"a\", \"b\", \"c\"]", 1, "[\"a\", \"c\"]"},
       {"[\"a\", \"b\", \"c\"]", 0, "[\"b\", \"c\"]"},
       {"[\"a\", \"b\", \"c\"]", 2, "[\"a\", \"b\"]"},

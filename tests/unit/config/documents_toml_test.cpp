@@ -135,8 +135,17 @@ TEST(DocumentsTomlTest, RemoveTakesLinesMembersAndSections) {
       {"t = { a = 1 }\n", {"t"}, "a", "t = {}\n"},
       {"t = { a.x = 1, b = 2, a.y = 3 }\n", {"t"}, "a", "t = { b = 2 }\n"},
       {"[p]\nauth.cmd = \"x\"\nname = \"n\"\nauth.args = []\n", {"p"}, "auth", "[p]\nname = \"n\"\n"},
-      {"[p]\nname = \"n\"\n\n[p.auth]\ncmd = \"x\"\n\n[p.auth.sub]\ny = 1\n# after\n[q]\n", {"p"}, "auth",
-       "[p]\nname = \"n\"\n# after\n[q]\n"},
+      // A section goes with one run of blank lines beside it: the one below it while one above
+      // it parts it from what came before, else (none above, or the text ends) the one above.
+      {"[p]\nname = \"n\"\n\n[p.auth]\ncmd = \"x\"\n\n[p.auth.sub]\ny = 1\n# after\n[q]\n",
+       {"p"},
+       "auth",
+       "[p]\nname = \"n\"\n\n# after\n[q]\n"},
+      {"[p]\nname = \"n\"\n\n[p.auth]\ncmd = \"x\"\n[q]\n", {"p"}, "auth", "[p]\nname = \"n\"\n\n[q]\n"},
+      {"[p]\nname = \"n\"\n\n\n[p.auth]\ncmd = \"x\"\n\n[q]\n", {"p"}, "auth", "[p]\nname = \"n\"\n\n\n[q]\n"},
+      {"[p]\nname = \"n\"\n[p.auth]\ncmd = \"x\"\n\n[q]\n", {"p"}, "auth", "[p]\nname = \"n\"\n\n[q]\n"},
+      {"[p]\nname = \"n\"\n\n[p.auth]\ncmd = \"x\"\n", {"p"}, "auth", "[p]\nname = \"n\"\n"},
+      {"[p]\nname = \"n\"\n\n[p.auth]\ncmd = \"x\"\n\n", {"p"}, "auth", "[p]\nname = \"n\"\n\n"},
       {"[p]\nname = \"n\"\n", {"p"}, "missing", "[p]\nname = \"n\"\n"},
       {"[p]\n", {"nope"}, "x", "[p]\n"},
   };

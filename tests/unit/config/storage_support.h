@@ -81,6 +81,20 @@ class FaultyFs final : public platform::SecureFs {
   }
   // Runs once a new file (the temporary file of a replace) is on the disk.
   std::function<void(const fs::path&)> after_temporary_write;
+  platform::FsResult<void> write_new_file_like(const fs::path& path, std::string_view bytes,
+                                               const fs::path& model) override {
+    auto done = written(real.write_new_file_like(path, bytes, model), path);
+    if (done && after_temporary_write) after_temporary_write(path);
+    return done;
+  }
+  platform::FsResult<std::optional<platform::FileVersion>> file_version(const fs::path& path) override {
+    return real.file_version(path);
+  }
+  platform::FsResult<void> move_replace_if_unchanged(const fs::path& from, const fs::path& to,
+                                                     const platform::FileVersion& seen) override {
+    if (!begin("replace", to)) return injected();
+    return written(real.move_replace_if_unchanged(from, to, seen), to);
+  }
 
   platform::NativeSecureFs real;
 

@@ -31,13 +31,19 @@ TEST(WriterClaudeTest, ExactOutputs) {
        "{\n  // perms\n  \"permissions\": {\"allow\": [\"Bash(ls)\"]},\n  \"env\": {\n    // old\n    \"A\": \"1\",\n"
        "    \"ANTHROPIC_MODEL\": \"x\"\n  },\n  \"model\": \"opus\" /* keep */\n}\n",
        "m",
-       "{\n  // perms\n  \"permissions\": {\"allow\": [\"Bash(ls)\"]},\n  \"env\": {\n    \"ANTHROPIC_BASE_URL\": \"https://u\",\n"
-       "    \"ANTHROPIC_AUTH_TOKEN\": \"k\",\n    \"ANTHROPIC_MODEL\": \"m\"\n  },\n  \"model\": \"opus\" /* keep */\n}\n"},
+       "{\n  // perms\n  \"permissions\": {\"allow\": [\"Bash(ls)\"]},\n  \"env\": {\n    \"ANTHROPIC_BASE_URL\": "
+       "\"https://u\",\n"
+       "    \"ANTHROPIC_AUTH_TOKEN\": \"k\",\n    \"ANTHROPIC_MODEL\": \"m\"\n  },\n  \"model\": \"opus\" /* keep "
+       "*/\n}\n"},
       {"env appended after a trailing comment", "{\n  \"apiKeyHelper\": \"cmd\" // mine\n}", std::nullopt,
        "{\n  \"apiKeyHelper\": \"cmd\", // mine\n  \"env\": {\n    \"ANTHROPIC_BASE_URL\": \"https://u\",\n"
        "    \"ANTHROPIC_AUTH_TOKEN\": \"k\"\n  }\n}"},
+      {"env appended after a block comment that runs onto the next line", "{\n  \"a\": 1 /* x\n  */\n}\n", std::nullopt,
+       "{\n  \"a\": 1, /* x\n  */\n  \"env\": {\n    \"ANTHROPIC_BASE_URL\": \"https://u\",\n"
+       "    \"ANTHROPIC_AUTH_TOKEN\": \"k\"\n  }\n}\n"},
       {"loose name and trailing comma", "{\r\n\tenv: {},\r\n}\r\n", std::nullopt,
-       "{\r\n\tenv: {\r\n\t\t\"ANTHROPIC_BASE_URL\": \"https://u\",\r\n\t\t\"ANTHROPIC_AUTH_TOKEN\": \"k\"\r\n\t},\r\n}\r\n"},
+       "{\r\n\tenv: {\r\n\t\t\"ANTHROPIC_BASE_URL\": \"https://u\",\r\n\t\t\"ANTHROPIC_AUTH_TOKEN\": "
+       "\"k\"\r\n\t},\r\n}\r\n"},
   };
   for (const Case& c : cases) {
     Result<std::string> out = write(c.before, "https://u", "k", c.model);

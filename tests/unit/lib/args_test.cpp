@@ -54,10 +54,27 @@ TEST(DescribeJsonValue, StringsQuotedAsTheReaderQuotesThem) {
       {std::string("\t\r\n\0", 4), R"(string "\t\r\n\0")"},
       {"\x01\x1f\x7f", R"(string "\u{1}\u{1f}\u{7f}")"},
       {"\xc2\x85\xc2\xa0", R"(string "\u{85}\u{a0}")"},  // NEL, no-break space
-      {"a\xe2\x80\x8b" "b\xe2\x80\xa8", R"(string "a\u{200b}b\u{2028}")"},
+      {"a\xe2\x80\x8b"
+       "b\xe2\x80\xa8",
+       R"(string "a\u{200b}b\u{2028}")"},
       {"e\xcc\x81", R"(string "e\u{301}")"},  // combining acute accent
       {"\xef\xbb\xbf", R"(string "\u{feff}")"},
       {"\xf0\x9f\x98\x80", "string \"\xf0\x9f\x98\x80\""},
+      // Only the start of a long text: 64 characters, cut between characters, never inside one.
+      {std::string(64, 'a'), "string \"" + std::string(64, 'a') + "\""},
+      {std::string(65, 'a'), "string \"" + std::string(64, 'a') + "…\""},
+      {std::string(1 << 20, 'a'), "string \"" + std::string(64, 'a') + "…\""},
+      {[] {
+         std::string text;
+         for (int i = 0; i < 100; ++i) text += "中";
+         return text;
+       }(),
+       [] {
+         std::string text = "string \"";
+         for (int i = 0; i < 64; ++i) text += "中";
+         return text + "…\"";
+       }()},
+      {std::string(63, 'a') + "\n" + std::string(10, 'b'), "string \"" + std::string(63, 'a') + "\\n…\""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(describe_json_value(Json(c.text)), c.description) << Json(c.text).dump();
@@ -70,6 +87,26 @@ TEST(DescribeJsonValue, OtherTypes) {
   EXPECT_EQ(describe_json_value(Json(false)), "boolean `false`");
   EXPECT_EQ(describe_json_value(Json::array()), "sequence");
   EXPECT_EQ(describe_json_value(Json::object()), "map");
+}
+
+// A text of any length in the wrong place gives a short failure that quotes its start.
+TEST(Args, LongTextsAreQuotedByTheirStart) {
+  const std::string huge(1 << 20, 'x');
+  const std::string start = std::string(64, 'x') + "…";
+  Json args = {{"confirmed", huge}, {"mode", huge}};
+  auto boolean = Args(args, "configure").boolean("confirmed");
+  ASSERT_FALSE(boolean);
+  EXPECT_EQ(boolean.error(), "invalid args `confirmed` for command `configure`: invalid type: string \"" + start +
+                                 "\", expected a boolean");
+  auto variant = Args(args, "demo").one_of("mode", {"a", "b"});
+  ASSERT_FALSE(variant);
+  EXPECT_EQ(variant.error(),
+            "invalid args `mode` for command `demo`: unknown variant `" + start + "`, expected `a` or `b`");
+  Json keyed = {{"mode", {{huge, nullptr}}}};
+  variant = Args(keyed, "demo").one_of("mode", {"a", "b"});
+  ASSERT_FALSE(variant);
+  EXPECT_EQ(variant.error(),
+            "invalid args `mode` for command `demo`: unknown variant `" + start + "`, expected `a` or `b`");
 }
 
 TEST(Args, EnumerationOfThreeNamesListsThemAll) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "support/run.h"
 #include "support/temp_dir.h"
@@ -356,6 +357,79 @@ TEST_F(SecureFsTest, RemovesOnlyEmptyFolders) {
   temp_.write("file.txt", "x");
   EXPECT_FALSE(fs_.remove_empty_folder(dir() / "file.txt"));
   EXPECT_TRUE(fs::exists(dir() / "file.txt"));
+}
+
+// A new file like another takes that file's permission bits from the start (the umask aside);
+// with no regular file to take them from, it gets the default mode.
+TEST_F(SecureFsTest, WriteNewFileLikeTakesTheModelsMode) {
+  for (unsigned model_mode : {0600u, 0640u, 0444u, 0755u}) {
+    SCOPED_TRACE(model_mode);
+    auto model = temp_.write("model.txt", "old");
+    ASSERT_EQ(::chmod(model.c_str(), model_mode), 0);
+    fs::remove(dir() / "new.txt");
+    ASSERT_TRUE(fs_.write_new_file_like(dir() / "new.txt", "new", model));
+    EXPECT_EQ(mode_of(dir() / "new.txt"), model_mode);
+    EXPECT_EQ(temp_.read("new.txt"), "new");
+  }
+  ASSERT_TRUE(fs_.write_new_file_like(dir() / "plain.txt", "x", dir() / "missing"));
+  EXPECT_EQ(mode_of(dir() / "plain.txt"), 0644u);
+  auto taken = fs_.write_new_file_like(dir() / "plain.txt", "y", dir() / "model.txt");
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error().kind, FsErrorKind::Exists);
+  EXPECT_EQ(temp_.read("plain.txt"), "x");
+}
+
+// A file's version tells apart a file put in its place (same bytes or not) and a change in
+// place; the checked move renames only onto the version the caller saw.
+TEST_F(SecureFsTest, VersionsAndTheMoveOntoAnUnchangedFile) {
+  auto version = [&](const fs::path& path) {
+    auto answer = fs_.file_version(path);
+    EXPECT_TRUE(answer) << path;
+    return answer ? *answer : std::nullopt;
+  };
+  auto target = temp_.write("settings.json", "{}");
+  auto seen = version(target);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(version(target), seen);
+  EXPECT_EQ(version(dir() / "missing"), std::nullopt);
+  for (const auto& path : make_non_regular()) {
+    auto refused = fs_.file_version(path);
+    ASSERT_FALSE(refused) << path;
+    EXPECT_EQ(refused.error().kind, FsErrorKind::NotRegular) << path;
+  }
+
+  auto replaced = temp_.write("other.json", "{}");
+  ASSERT_TRUE(fs_.move_replace(replaced, target));
+  auto after_replace = version(target);
+  ASSERT_TRUE(after_replace);
+  EXPECT_NE(after_replace, seen);
+  // Change times may count in coarse steps: the write in place comes a step later.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  temp_.write("settings.json", "[]");
+  auto after_write = version(target);
+  ASSERT_TRUE(after_write);
+  EXPECT_NE(after_write, after_replace);
+
+  auto ours = temp_.write(".tmp-ours", "{\"ours\": 1}");
+  for (const auto& stale : {*seen, *after_replace}) {
+    auto moved = fs_.move_replace_if_unchanged(ours, target, stale);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().kind, FsErrorKind::Changed);
+    EXPECT_EQ(temp_.read("settings.json"), "[]");
+    EXPECT_TRUE(fs::exists(ours));
+  }
+  ASSERT_TRUE(fs_.move_replace_if_unchanged(ours, target, *after_write));
+  EXPECT_EQ(temp_.read("settings.json"), "{\"ours\": 1}");
+  EXPECT_FALSE(fs::exists(ours));
+
+  auto again = temp_.write(".tmp-again", "x");
+  auto now = version(target);
+  ASSERT_TRUE(now);
+  fs::remove(target);
+  auto gone = fs_.move_replace_if_unchanged(again, target, *now);
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().kind, FsErrorKind::Changed);
+  EXPECT_FALSE(fs::exists(target));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The guarded read and the compare-and-replace step on a real file system.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 
+#include "platform/temporary_files.h"
 #include "workspace/messages.h"
 #include "workspace/storage/files.h"
 #include "workspace/storage/settings.h"
@@ -147,24 +149,44 @@ TEST(WorkspaceFiles, ReplaceRefusesReadOnlyLinkedAndSpecialTargets) {
   EXPECT_EQ(replace_workspace_file(home.fs, "AGENTS.md", std::nullopt, std::string("x")), fail(SAVE_FAILED_MESSAGE));
 }
 
-TEST(WorkspaceFiles, FilesAndFoldersGetTheUmasksModes) {
-  Home home;
-  auto previous = ::umask(022);
-  auto folder = home.dir.path() / "made" / "here";
-  EXPECT_TRUE(replace_workspace_file(home.fs, folder / "AGENTS.md", std::nullopt, std::string("x")));
-  auto owner_only = home.write(home.dir.path() / "tight.md", "x");
-  std::filesystem::permissions(owner_only, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  EXPECT_TRUE(replace_workspace_file(home.fs, owner_only, std::string("x"), std::string("y")));
-  ::umask(previous);
+// New files and folders get what the umask gives; a file that is replaced keeps its own mode
+// (an instruction file the user keeps private stays private), and its owner and group where
+// the process may set them.
+TEST(WorkspaceFiles, NewFilesGetTheUmasksModesReplacedOnesKeepTheirOwn) {
   auto mode = [](const std::filesystem::path& path) {
     struct stat st {};
     ::lstat(path.c_str(), &st);
     return st.st_mode & 07777;
   };
-  EXPECT_EQ(mode(folder), 0755u);
-  EXPECT_EQ(mode(folder.parent_path()), 0755u);
-  EXPECT_EQ(mode(folder / "AGENTS.md"), 0644u);
-  EXPECT_EQ(mode(owner_only), 0644u);
+  struct Case {
+    mode_t umask;
+    unsigned before;
+  };
+  for (const Case& c : {Case{022, 0600}, Case{002, 0600}, Case{022, 0640}, Case{077, 0664}, Case{002, 0604}}) {
+    SCOPED_TRACE(std::to_string(c.umask) + " " + std::to_string(c.before));
+    Home home;
+    auto previous = ::umask(c.umask);
+    auto folder = home.dir.path() / "made" / "here";
+    EXPECT_TRUE(replace_workspace_file(home.fs, folder / "AGENTS.md", std::nullopt, std::string("x")));
+    auto existing = home.write(home.dir.path() / "CLAUDE.md", "x");
+    ASSERT_EQ(::chmod(existing.c_str(), c.before), 0);
+    EXPECT_TRUE(replace_workspace_file(home.fs, existing, std::string("x"), std::string("y")));
+    ::umask(previous);
+    EXPECT_EQ(mode(folder), 0777u & ~c.umask);
+    EXPECT_EQ(mode(folder.parent_path()), 0777u & ~c.umask);
+    EXPECT_EQ(mode(folder / "AGENTS.md"), 0666u & ~c.umask);
+    EXPECT_EQ(mode(existing), c.before);
+    EXPECT_EQ(home.read(existing), "y");
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
+  Home home;
+  auto existing = home.write(home.dir.path() / "CLAUDE.md", "x");
+  ASSERT_EQ(::chown(existing.c_str(), 4321, 4322), 0);
+  EXPECT_TRUE(replace_workspace_file(home.fs, existing, std::string("x"), std::string("y")));
+  struct stat st {};
+  ASSERT_EQ(::lstat(existing.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 4322u);
 }
 
 TEST(WorkspaceFiles, ReplaceNeverOverwritesAFileThatAppearsBeforeTheCommit) {
@@ -190,10 +212,13 @@ TEST(WorkspaceFiles, NewContentIsOnDiskBeforeTheComparison) {
   ASSERT_TRUE(replace_workspace_file(home.fs, path, std::string("old"), std::string("new")));
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_TRUE(seen[0].ends_with("=new")) << seen[0];
-  // ".tmp" and six random characters.
-  EXPECT_EQ(seen[0].size(), std::string(".tmp123456=new").size()) << seen[0];
+  // ".tmp", six random characters, and the process that writes it.
   EXPECT_TRUE(std::all_of(seen[0].begin() + 4, seen[0].begin() + 10,
                           [](unsigned char c) { return std::isalnum(c) != 0; }));
+  auto owner = platform::temporary_file_owner(seen[0].substr(0, seen[0].size() - std::string("=new").size()));
+  ASSERT_TRUE(owner) << seen[0];
+  EXPECT_EQ(owner->pid, platform::current_process().pid);
+  EXPECT_EQ(owner->start, platform::current_process().start);
   EXPECT_EQ(home.read(path), "new");
   EXPECT_EQ(home.fs.changes, std::vector<std::string>{"replace AGENTS.md"});
   EXPECT_EQ(home.temporaries(folder), std::vector<std::string>{});

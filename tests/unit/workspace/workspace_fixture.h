@@ -65,6 +65,11 @@ class WatchedFs final : public platform::SecureFs {
     if (fail_new_file > 0 && --fail_new_file == 0) return injected();
     return inner_.write_new_file(path, bytes, mode);
   }
+  platform::FsResult<void> write_new_file_like(const std::filesystem::path& path, std::string_view bytes,
+                                               const std::filesystem::path& model) override {
+    if (fail_new_file > 0 && --fail_new_file == 0) return injected();
+    return inner_.write_new_file_like(path, bytes, model);
+  }
   platform::FsResult<void> move_replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
     if (commit_fails()) return injected();
     if (before_commit) before_commit(to);
