@@ -26,9 +26,8 @@ std::optional<desktop::RuntimePlace> runtime_place(const app::AppHandle& app) {
 
 Status install_app(const app::AppHandle& app, const std::string& id, bool mirror,
                    const std::optional<std::string>& version) {
-  auto permit = app::take_job_permit(app.jobs());
-  if (!permit) return fail(permit.error());
-  permit->last_install().reset();
+  app::LongJob job = RZ_TRY(app::take_long_job(app.jobs(), app.ports().fs, app.ports().folders));
+  job.permit.last_install().reset();
   app.jobs().cancel->store(false);
   const auto cancel = app.jobs().cancel;
 
@@ -50,7 +49,7 @@ Status install_app(const app::AppHandle& app, const std::string& id, bool mirror
   desktop::BranchContext context{platform::native_desktop_ports(), runtime_place(app)};
   auto installed = desktop::install_desktop(app, context, record, id, mirror, cancel);
   if (!installed) return fail(installed.error());
-  permit->last_install() = std::move(*installed);
+  job.permit.last_install() = std::move(*installed);
   return ok();
 }
 

@@ -152,8 +152,9 @@ TEST_F(KilledInstall, NpmDiesWithTheProgramAndItsStagingGoesOnceTheOwnerEnded) {
   auto left = staging_folders();
   ASSERT_EQ(left.size(), 1u);
 
-  // Another install while the first one's program runs: the first folder stays.
-  EXPECT_EQ(install(), "{\"ok\":null}");
+  // Another program's install while the first one runs is turned away as a job of this one
+  // would be, and the first folder stays.
+  EXPECT_EQ(install(), Json({{"error", "有其他任务正在执行，请稍后再试。"}}).dump());
   EXPECT_EQ(staging_folders(), left);
 
   kill_harness(harness);
