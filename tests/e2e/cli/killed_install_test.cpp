@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -16,8 +15,6 @@
 #include "support/process_state.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace rz::test {
 namespace {
@@ -81,21 +78,9 @@ class KilledInstall : public ::testing::Test {
     auto vars = env();
     if (npm_sleeps) vars["FAKE_NPM_PID_FILE"] = pid_file.string();
     if (npm_child) vars["FAKE_NPM_CHILD_FILE"] = child_file.string();
-    std::vector<std::string> text;
-    for (char** e = environ; *e; ++e) {
-      std::string entry = *e;
-      if (!vars.contains(entry.substr(0, entry.find('=')))) text.push_back(entry);
-    }
-    for (const auto& [k, v] : vars) {
-      if (!v.empty()) text.push_back(k + "=" + v);
-    }
-    std::vector<char*> envp;
-    for (auto& t : text) envp.push_back(t.data());
-    envp.push_back(nullptr);
-    std::string program = invoke_path().string(), command = "install", args = install_args();
-    char* argv[] = {program.data(), command.data(), args.data(), nullptr};
     Started started;
-    EXPECT_EQ(posix_spawn(&started.harness, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    started.harness = start_in_background(invoke_path().string(), {"install", install_args()}, vars);
+    EXPECT_GT(started.harness, 0);
     started_.push_back(started.harness);
     if (npm_child) {
       auto ids = wait_for_ids(child_file, 2);
