@@ -1,6 +1,7 @@
 #include "lib/application.h"
 
 #include "catalog/directory.h"
+#include "desktop/runtime.h"
 #include "download/sweep.h"
 #include "presets/inbox.h"
 
@@ -14,7 +15,10 @@ Application::Application(app::Ui& ui, platform::Ports ports, const std::vector<s
 void Application::setup() {
   handle_.directory_slot().set(catalog::builtin_directory());
   const app::AppHandle& app = handle_;
-  runtime_.spawn_blocking([&app] { download::sweep_installers_at_startup(app); });
+  runtime_.spawn_blocking([&app] {
+    download::sweep_installers_at_startup(app);
+    desktop::sweep_runtimes_at_startup(app.ports().folders.local_app_data());
+  });
 }
 
 }  // namespace rz::lib

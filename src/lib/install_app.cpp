@@ -22,7 +22,32 @@ std::optional<desktop::RuntimePlace> runtime_place(const app::AppHandle& app) {
   return desktop::RuntimePlace{desktop::runtimes_dir_under(*local), cli::npm_bin_dir(cli::system_of(app), *home)};
 }
 
+// The place of the runtime, where the program unpacks it itself (the system has no installer).
+std::optional<desktop::RuntimePlace> unpacked_runtime_place(const app::AppHandle& app) {
+  if (platform::native_desktop_ports().vendor_installers) return std::nullopt;
+  return runtime_place(app);
+}
+
 }  // namespace
+
+Result<cli::CliStatus> detect_node(const app::AppHandle& app) {
+  const cli::System system = cli::system_of(app);
+  const cli::SearchPaths paths = RZ_TRY(cli::search_paths(system));
+  cli::CliStatus status = RZ_TRY(cli::probe_cli(system, "node", paths));
+  const auto place = unpacked_runtime_place(app);
+  if (!place) return status;
+  if (auto command = desktop::foreign_command(*place)) {
+    status.can_install = false;
+    status.warning = status.warning.value_or("") + desktop::foreign_command_message(*command);
+    return status;
+  }
+  if (!status.can_install) {
+    for (const auto& found : cli::find_commands(system, paths, "node")) {
+      if (desktop::is_runtime_command(*place, found)) status.can_install = true;
+    }
+  }
+  return status;
+}
 
 Status install_app(const app::AppHandle& app, const std::string& id, bool mirror,
                    const std::optional<std::string>& version) {
@@ -43,7 +68,10 @@ Status install_app(const app::AppHandle& app, const std::string& id, bool mirror
     return cli::install_cli(app, id, target, mirror, *cancel);
   }
   if (id == "node") {
-    cli::CliStatus status = RZ_TRY(cli::detect_cli(cli::system_of(app), "node"));
+    if (auto place = unpacked_runtime_place(app)) {
+      if (auto command = desktop::foreign_command(*place)) return fail(desktop::foreign_command_message(*command));
+    }
+    cli::CliStatus status = RZ_TRY(detect_node(app));
     if (!status.can_install) return fail("请使用现有版本管理器安装 Node.js。");
   }
   desktop::BranchContext context{platform::native_desktop_ports(), runtime_place(app)};
