@@ -132,6 +132,8 @@ std::expected<std::string, int> read_zone_mark(const std::filesystem::path& path
   return bytes;
 }
 
+bool keeps_zone_marks(const std::filesystem::path&) { return true; }
+
 bool move_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
   return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }

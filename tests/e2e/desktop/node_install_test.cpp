@@ -382,6 +382,32 @@ TEST_F(NodeInstall, TheNextInstallRemovesWhatAKilledUnpackingLeft) {
   EXPECT_EQ(runtime_folders(), (std::vector<std::string>{"current", "node-v22.12.0-linux-x64"}));
 }
 
+// Where the download and data folders keep no extended attributes (ramfs here), the download's
+// origin mark is left off and the runtime installs all the same.
+TEST_F(NodeInstall, InstallsWhereFilesKeepNoExtendedAttributes) {
+  fs::create_directories(home.path() / "data");
+  fs::create_directories(home.path() / "Downloads");
+  const fs::path script = home.path() / "calls.jsonl";
+  std::ofstream(script) << Json{{"cmd", "install"}, {"args", {{"id", "node"}, {"mirror", false}}}}.dump() << "\n"
+                        << Json{{"cmd", "detect"}, {"args", {{"id", "node"}}}}.dump() << "\n";
+  // A mount namespace of its own, so the mounts end with the program.
+  const std::string mounted =
+      "for dir in data Downloads; do /bin/mount -t ramfs none \"$1/$dir\" || exit 77; done; shift; exec \"$@\"";
+  auto ran = run("/usr/bin/unshare",
+                 {"--mount", "/bin/sh", "-c", mounted, "sh", home.path().string(), invoke_path().string(), "--script",
+                  script.string()},
+                 env());
+  if (ran.status == 77 || (ran.status != 0 && ran.out.empty())) GTEST_SKIP() << "no mount namespace or ramfs here";
+  std::vector<Json> answers;
+  for (const auto& line : ran.lines()) {
+    Json j = Json::parse(line, nullptr, false);
+    if (j.is_object() && (j.contains("ok") || j.contains("error"))) answers.push_back(j);
+  }
+  ASSERT_EQ(answers.size(), 2u) << ran.out;
+  EXPECT_EQ(answers[0], Json({{"ok", nullptr}}));
+  EXPECT_EQ(answers[1]["ok"]["version"], "22.12.0") << answers[1].dump();
+}
+
 // The start-up sweep takes away the unpack folders of programs that ended, and only those.
 TEST(RuntimeStartup, SweepsUnpackFoldersOfEndedPrograms) {
   TempDir dir;

@@ -246,9 +246,9 @@ TEST_F(Installer, FallbackFolderWhenDownloadsCannotBeUsed) {
   ASSERT_TRUE(staged) << staged.error();
   EXPECT_EQ(staged->installer.folder().parent_path(), home_.path() / "local" / "cc.razozuz.desktop" / "Downloads");
 
-  // Only the last attempt's message reaches the user.
+  // Only the last attempt's message reaches the user (a folder given relative is not used).
   ports_.folders.local_app_data_dir = fs::path("relative/local");
-  EXPECT_EQ(stage_installer_file(ports_.folders, "Node", ".msi").error(), ZONE_MARK_FAILED);
+  EXPECT_EQ(stage_installer_file(ports_.folders, "Node", ".msi").error(), INSTALLER_WRITE_FAILED);
   ports_.folders.local_app_data_dir.reset();
   EXPECT_EQ(stage_installer_file(ports_.folders, "Node", ".msi").error(), INSTALLER_WRITE_FAILED);
 }
@@ -259,11 +259,11 @@ TEST_F(Installer, ALostMarkFailsTheCheck) {
   const fs::path path = staged->installer.path();
   EXPECT_TRUE(check_zone_mark(path));
   ASSERT_EQ(::lsetxattr(path.c_str(), "user.Zone.Identifier", "[ZoneTransfer]\r\nZoneId=2\r\n", 26, 0), 0);
-  EXPECT_EQ(check_zone_mark(path).error(), ZONE_MARK_FAILED);
+  EXPECT_EQ(check_zone_mark(path).error(), ORIGIN_MARK_FAILED);
   ::lremovexattr(path.c_str(), "user.Zone.Identifier");
-  EXPECT_EQ(check_zone_mark(path).error(), ZONE_MARK_FAILED);
+  EXPECT_EQ(check_zone_mark(path).error(), ORIGIN_MARK_FAILED);
   auto finalized = finalize_installer(ports_.folders, std::move(staged->installer));
-  EXPECT_EQ(finalized.error(), ZONE_MARK_FAILED);
+  EXPECT_EQ(finalized.error(), ORIGIN_MARK_FAILED);
   EXPECT_TRUE(fs::exists(home_.path() / "Downloads" / path.filename()));  // moved, then found unmarked
 }
 
