@@ -346,7 +346,7 @@ TEST_F(NodeInstall, UpdatesItsOwnRuntimeBesideTheSystemsNodeJs) {
 TEST_F(NodeInstall, TheNextInstallRemovesWhatAKilledUnpackingLeft) {
   const std::string top = "node-v22.12.0-linux-x64";
   std::vector<TarItem> many;
-  for (int i = 0; i < 4000; ++i) many.push_back({TarItem::File, top + "/lib/many/f" + std::to_string(i), "x"});
+  for (int i = 0; i < 8000; ++i) many.push_back({TarItem::File, top + "/lib/many/f" + std::to_string(i), "x"});
   dist.publish("/dist", "22.12.0", runtime_archive("22.12.0", many));
   // The archive's files are being written: its folder stands somewhere in an unpack folder.
   auto unpacking = [&] {
@@ -360,20 +360,26 @@ TEST_F(NodeInstall, TheNextInstallRemovesWhatAKilledUnpackingLeft) {
     }
     return false;
   };
-  pid_t harness =
-      start_in_background(invoke_path().string(), {"install", Json{{"id", "node"}, {"mirror", false}}.dump()}, env());
-  ASSERT_GT(harness, 0);
-  bool caught = false;
-  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-       !caught && std::chrono::steady_clock::now() < deadline;) {
-    caught = unpacking();
-    if (!caught) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The harness killed once it is seen unpacking; a run that ended first is tried again afresh.
+  std::vector<std::string> left;
+  for (int attempt = 0; attempt < 5 && left.empty(); ++attempt) {
+    fs::remove_all(home.path() / "data");
+    fs::remove_all(home.path() / ".local");
+    pid_t harness =
+        start_in_background(invoke_path().string(), {"install", Json{{"id", "node"}, {"mirror", false}}.dump()}, env());
+    ASSERT_GT(harness, 0);
+    bool caught = false;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !caught && std::chrono::steady_clock::now() < deadline;) {
+      caught = unpacking();
+      if (!caught) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(harness, SIGKILL);
+    waitpid(harness, nullptr, 0);
+    if (caught) left = runtime_folders();
+    if (!left.empty() && !left[0].starts_with(".unpack-")) left.clear();  // it had ended already
   }
-  kill(harness, SIGKILL);
-  waitpid(harness, nullptr, 0);
-  ASSERT_TRUE(caught) << "the unpacking was never seen";
-  auto left = runtime_folders();
-  ASSERT_EQ(left.size(), 1u) << "the killed program left its unpack folder";
+  ASSERT_EQ(left.size(), 1u) << "no unpacking was caught and killed";
   EXPECT_TRUE(left[0].starts_with(".unpack-")) << left[0];
 
   dist.publish("/dist", "22.12.0", runtime_archive("22.12.0"));
