@@ -271,4 +271,17 @@ ArchiveResult unpack_tar_xz(const fs::path& archive, const fs::path& dest, const
   return result;
 }
 
+bool links_stay_inside(const fs::path& root) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind_error;
+    if (!it->is_symlink(kind_error)) continue;
+    fs::path target = fs::read_symlink(it->path(), kind_error);
+    if (kind_error || target.is_absolute()) return false;
+    fs::path resolved = (it->path().parent_path().lexically_relative(root) / target).lexically_normal();
+    if (resolved.empty() || *resolved.begin() == "..") return false;
+  }
+  return !ec;
+}
+
 }  // namespace rz::archive

@@ -34,4 +34,10 @@ using ArchiveResult = std::expected<void, ArchiveError>;
 ArchiveResult unpack_tar_xz(const std::filesystem::path& archive, const std::filesystem::path& dest,
                             const std::atomic<bool>* cancel = nullptr);
 
+// Whether every symbolic link below `root` names, read from its own folder, a place inside
+// `root` (`root` itself included). A link that stays inside an unpacked archive may still leave
+// the one folder of it that is kept on its own. Links are read as text, never followed: the
+// unpacking makes none that passes through another.
+bool links_stay_inside(const std::filesystem::path& root);
+
 }  // namespace rz::archive

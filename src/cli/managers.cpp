@@ -7,6 +7,7 @@
 
 #include "core/semver.h"
 #include "platform/path_text.h"
+#include "platform/process.h"
 
 namespace rz::cli {
 namespace {
@@ -18,8 +19,16 @@ struct Installed {
   fs::path dir;
 };
 
-// The folders named "v<semver>" (or "<semver>") directly in `dir`.
-std::vector<Installed> installed_versions(const fs::path& dir) {
+// Whether `bin` holds a node that can be started: an interrupted install leaves a version
+// folder with nothing (or not all) in it.
+bool has_runnable_node(const fs::path& bin) {
+  std::error_code ec;
+  return fs::is_regular_file(bin / "node", ec) && platform::is_executable(bin / "node");
+}
+
+// The folders named "v<semver>" (or "<semver>") directly in `dir` whose `inner`/bin holds a
+// runnable node.
+std::vector<Installed> installed_versions(const fs::path& dir, const fs::path& inner = {}) {
   std::vector<Installed> found;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -30,7 +39,9 @@ std::vector<Installed> installed_versions(const fs::path& dir) {
     if (!version || !version->prerelease.empty()) continue;
     std::error_code kind_error;
     if (!fs::is_directory(it->path(), kind_error)) continue;
-    found.push_back({std::move(*version), it->path()});
+    fs::path installed = inner.empty() ? it->path() : it->path() / inner;
+    if (!has_runnable_node(installed / "bin")) continue;
+    found.push_back({std::move(*version), std::move(installed)});
   }
   return found;
 }
@@ -145,14 +156,8 @@ std::vector<fs::path> fnm_dirs(const platform::Environment& env, const fs::path&
 
 std::optional<fs::path> fnm_default_bin(const fs::path& fnm_dir) {
   fs::path alias = fnm_dir / "aliases" / "default";
-  std::error_code ec;
-  if (fs::exists(alias, ec)) return alias / "bin";
-  std::vector<Installed> installed;
-  for (auto& item : installed_versions(fnm_dir / "node-versions")) {
-    item.dir /= "installation";
-    installed.push_back(std::move(item));
-  }
-  auto highest = highest_matching(installed, {});
+  if (has_runnable_node(alias / "bin")) return alias / "bin";
+  auto highest = highest_matching(installed_versions(fnm_dir / "node-versions", "installation"), {});
   if (!highest) return std::nullopt;
   return *highest / "bin";
 }

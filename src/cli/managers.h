@@ -13,7 +13,8 @@ namespace rz::cli {
 
 // nvm ($NVM_DIR, else ~/.nvm): versions/node/<v>/bin of the version that the alias "default"
 // names (through further aliases such as "lts/*"; a partial version such as "20" picks the
-// highest installed match), else of the highest installed version.
+// highest installed match), else of the highest installed version. A version folder without a
+// runnable bin/node (an interrupted `nvm install` leaves one) counts as not installed.
 std::optional<std::filesystem::path> nvm_default_bin(const platform::Environment& env,
                                                      const std::filesystem::path& home);
 
@@ -21,8 +22,8 @@ std::optional<std::filesystem::path> nvm_default_bin(const platform::Environment
 // ~/.fnm, each once, in that order.
 std::vector<std::filesystem::path> fnm_dirs(const platform::Environment& env, const std::filesystem::path& home);
 
-// fnm's command folder for one of those: aliases/default/bin, or, while no default alias is
-// set, node-versions/<v>/installation/bin of the highest installed version.
+// fnm's command folder for one of those: aliases/default/bin, or, while no default alias names
+// a runnable node, node-versions/<v>/installation/bin of the highest version that holds one.
 std::optional<std::filesystem::path> fnm_default_bin(const std::filesystem::path& fnm_dir);
 
 }  // namespace rz::cli

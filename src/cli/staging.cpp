@@ -1,13 +1,11 @@
 #include "cli/staging.h"
 
-#include <charconv>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "cli/package.h"
 #include "core/crypto.h"
 #include "platform/file_ops.h"
+#include "platform/owner_file.h"
 #include "platform/path_text.h"
 
 namespace rz::cli {
@@ -29,8 +27,6 @@ std::string random_name() {
 }
 
 constexpr std::string_view STAGING_NAME_PREFIX = ".razozuz-";
-constexpr std::string_view OWNER_HEADER = "razozuz staging owner";
-constexpr std::uintmax_t OWNER_MAX_SIZE = 1024;
 
 // ".razozuz-" and exactly six ASCII letters or digits, as `random_name` makes them.
 bool is_staging_name(const std::string& name) {
@@ -43,38 +39,10 @@ bool is_staging_name(const std::string& name) {
   return true;
 }
 
-// The owner named in the folder, when its file is a small regular file (never through a link).
-std::optional<platform::ProcessIdentity> read_owner(const fs::path& dir) {
-  fs::path file = dir / STAGING_OWNER_FILE;
-  std::error_code ec;
-  auto status = fs::symlink_status(file, ec);
-  if (ec || status.type() != fs::file_type::regular || platform::is_link(file)) return std::nullopt;
-  auto size = fs::file_size(file, ec);
-  if (ec || size > OWNER_MAX_SIZE) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parse_staging_owner(text.str());
-}
-
-bool write_owner(const fs::path& dir) {
-  std::ofstream out(dir / STAGING_OWNER_FILE, std::ios::binary | std::ios::trunc);
-  out << staging_owner_record(platform::current_process());
-  out.close();
-  return static_cast<bool>(out);
-}
-
-// Whether the folder, made by a program that no longer runs, may go.
+// Whether the folder, made by a program that no longer runs, may go. An install killed during
+// the swap may hold the user's earlier files only there.
 bool is_left_over(const fs::path& dir, fs::file_time_type now) {
-  std::error_code ec;
-  auto status = fs::symlink_status(dir, ec);
-  if (ec || status.type() != fs::file_type::directory || platform::is_link(dir)) return false;
-  // An install killed during the swap may hold the user's earlier files only here.
-  if (backups_remain(dir, 0, 3)) return false;
-  if (auto owner = read_owner(dir)) return platform::process_liveness(*owner) == platform::Liveness::Gone;
-  auto changed = fs::last_write_time(dir, ec);
-  return !ec && now - changed >= STALE_STAGING_AGE;
+  return !platform::is_link(dir) && !backups_remain(dir, 0, 3) && platform::left_by_ended_program(dir, now);
 }
 
 struct Item {
@@ -102,26 +70,6 @@ Staging::~Staging() {
   if (!owns_ || kept_ || dir_.empty()) return;
   std::error_code ec;
   fs::remove_all(dir_, ec);
-}
-
-std::string staging_owner_record(const platform::ProcessIdentity& owner) {
-  return std::string(OWNER_HEADER) + "\n" + std::to_string(owner.pid) + "\n" + owner.start + "\n";
-}
-
-std::optional<platform::ProcessIdentity> parse_staging_owner(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    auto end = text.find('\n');
-    if (end == std::string_view::npos) return std::nullopt;  // cut short
-    lines.push_back(text.substr(0, end));
-    text.remove_prefix(end + 1);
-  }
-  if (lines.size() != 3 || lines[0] != OWNER_HEADER || lines[2].empty()) return std::nullopt;
-  platform::ProcessIdentity owner;
-  auto [end, error] = std::from_chars(lines[1].data(), lines[1].data() + lines[1].size(), owner.pid);
-  if (error != std::errc() || end != lines[1].data() + lines[1].size() || owner.pid == 0) return std::nullopt;
-  owner.start = std::string(lines[2]);
-  return owner;
 }
 
 void remove_stale_stagings(const fs::path& modules, fs::file_time_type now) {
@@ -157,7 +105,7 @@ Result<Staging> create_staging(const NpmLayout& layout, const fs::path& prefix) 
     auto made = platform::make_directory(dir);
     if (made == platform::MakeDir::Created) {
       Staging staging(prefix, dir);
-      if (!write_owner(dir)) return fail(STAGING_WRITE_MESSAGE);  // dropping it removes the folder
+      if (!platform::write_owner_file(dir)) return fail(STAGING_WRITE_MESSAGE);  // dropping it removes the folder
       return staging;
     }
     if (made == platform::MakeDir::Failed) return fail(STAGING_WRITE_MESSAGE);

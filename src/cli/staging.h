@@ -16,7 +16,6 @@
 
 #include "cli/layout.h"
 #include "core/result.h"
-#include "platform/process.h"
 
 namespace rz::cli {
 
@@ -57,19 +56,10 @@ class Staging {
   bool owns_ = true;
 };
 
-// The file in a staging folder naming the process that made it.
-inline constexpr const char* STAGING_OWNER_FILE = ".razozuz-owner";
-// How old a staging folder without a readable owner must be before it counts as left over (an
-// earlier version of the program wrote none, and a folder is briefly without one while made).
-inline constexpr std::chrono::hours STALE_STAGING_AGE{24};
-
-// The owner file's text for `owner`, and the owner read back from such a text.
-std::string staging_owner_record(const platform::ProcessIdentity& owner);
-std::optional<platform::ProcessIdentity> parse_staging_owner(std::string_view text);
-
 // Removes the staging folders directly inside the package folder `modules` that were left by
-// programs no longer running: never a link, never one whose owner runs or cannot be told, never
-// one holding backups of earlier files, and one without a readable owner only past the stale age.
+// programs no longer running (platform/owner_file.h): never a link, never one whose owner runs
+// or cannot be told, never one holding backups of earlier files, and one without a readable
+// owner only past UNOWNED_FOLDER_AGE.
 void remove_stale_stagings(const std::filesystem::path& modules,
                            std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
 

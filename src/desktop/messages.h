@@ -35,5 +35,9 @@ inline constexpr const char* STAGE_ALTERNATE_SOURCE = "正在尝试备用下载�
 inline constexpr const char* STAGE_VERIFYING = "正在验证安装包和发布者签名";
 inline constexpr const char* STAGE_INSPECTING = "正在检查应用安装状态";
 inline constexpr const char* STAGE_OPENING = "安装包验证通过，正在打开安装程序";
+// A command of the user's own stands where the runtime's link goes: the text around its path.
+inline constexpr const char* FOREIGN_COMMAND_PREFIX = "用户命令目录中的 ";
+inline constexpr const char* FOREIGN_COMMAND_SUFFIX =
+    " 不是 Razozuz 安装的，为免覆盖，无法在此安装 Node.js。请移走或改名该文件后重试。";
 
 }  // namespace rz::desktop

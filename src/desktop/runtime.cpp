@@ -8,6 +8,9 @@
 #include "desktop/messages.h"
 #include "download/installer.h"
 #include "download/messages.h"
+#include "download/sweep.h"
+#include "platform/file_ops.h"
+#include "platform/owner_file.h"
 #include "platform/path_text.h"
 
 namespace rz::desktop {
@@ -16,6 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view CURRENT = "current";
+constexpr std::string_view UNPACK_PREFIX = ".unpack-";
+// The archive's place inside an unpack folder, beside the owner file.
+constexpr std::string_view UNPACKED = "files";
 
 fs::file_type kind_of(const fs::path& p) {
   std::error_code ec;
@@ -58,6 +64,51 @@ bool place_link(const fs::path& at, const fs::path& target) {
   return true;
 }
 
+// What a link of ours in the command folder points to.
+fs::path through_current(const RuntimePlace& place, const char* command) {
+  return place.runtimes_dir / CURRENT / "bin" / command;
+}
+
+// ".unpack-" and six letters or digits.
+bool is_unpack_name(const fs::path& path) {
+  const std::string name = platform::utf8_from_path(path.filename());
+  return name.starts_with(UNPACK_PREFIX) && download::is_staging_suffix(name.substr(UNPACK_PREFIX.size()));
+}
+
+// A new unpack folder that names this process as its owner.
+Result<fs::path> make_unpack_folder(const fs::path& runtimes_dir) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    fs::path dir = runtimes_dir / (std::string(UNPACK_PREFIX) + download::random_suffix());
+    auto made = platform::make_directory(dir);
+    if (made == platform::MakeDir::Exists) continue;
+    if (made == platform::MakeDir::Failed) break;
+    if (platform::write_owner_file(dir)) return dir;
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    break;
+  }
+  return fail(download::INSTALLER_WRITE_FAILED);
+}
+
+// Unpacks the archive into `work` and answers the folder that holds bin/node. Every link must
+// stay inside that folder, since it is all that is kept.
+Result<fs::path> unpack_runtime(const fs::path& archive, const fs::path& work, const std::atomic<bool>& cancel) {
+  const fs::path unpacked = work / UNPACKED;
+  auto unpacking = archive::unpack_tar_xz(archive, unpacked, &cancel);
+  if (!unpacking) {
+    switch (unpacking.error().kind) {
+      case archive::ArchiveErrorKind::Cancelled: return fail(download::CANCELLED);
+      case archive::ArchiveErrorKind::Io: return fail(download::INSTALLER_WRITE_FAILED);
+      case archive::ArchiveErrorKind::Unsafe:
+      case archive::ArchiveErrorKind::Corrupt: return fail(BAD_DIGEST);
+    }
+  }
+  auto root = runtime_root(unpacked);
+  if (!root || !archive::links_stay_inside(*root)) return fail(BAD_DIGEST);
+  if (cancel.load()) return fail(download::CANCELLED);
+  return *root;
+}
+
 // The runtime folder a `current` link names, when it is a plain name inside the folder.
 std::optional<fs::path> current_runtime(const fs::path& runtimes_dir) {
   fs::path link = runtimes_dir / CURRENT;
@@ -89,47 +140,58 @@ std::string runtime_folder_name(std::string_view url) {
   return std::string(name);
 }
 
+std::optional<fs::path> foreign_command(const RuntimePlace& place) {
+  for (const char* command : NODE_COMMANDS) {
+    const fs::path at = place.command_dir / command;
+    auto kind = kind_of(at);
+    if (kind == fs::file_type::not_found) continue;
+    std::error_code ec;
+    if (kind == fs::file_type::symlink && fs::read_symlink(at, ec) == through_current(place, command) && !ec) continue;
+    return at;
+  }
+  return std::nullopt;
+}
+
+std::string foreign_command_message(const fs::path& command) {
+  return std::string(FOREIGN_COMMAND_PREFIX) + platform::utf8_from_path(command) + FOREIGN_COMMAND_SUFFIX;
+}
+
+bool is_runtime_command(const RuntimePlace& place, const fs::path& command) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(command, ec);
+  if (ec) return false;
+  const fs::path runtimes = fs::canonical(place.runtimes_dir, ec);
+  if (ec) return false;
+  const fs::path inside = real.lexically_relative(runtimes);
+  return !inside.empty() && *inside.begin() != ".." && *inside.begin() != ".";
+}
+
 Status install_node_runtime(const fs::path& archive, const std::string& folder_name, const RuntimePlace& place,
                             const std::atomic<bool>& cancel) {
+  // Never replace a command of the user's own: only links of ours may stand where ours go.
+  if (auto command = foreign_command(place)) return fail(foreign_command_message(*command));
   std::error_code ec;
-  // Never replace a command of the user's own: only links may stand where ours go.
-  for (const char* command : NODE_COMMANDS) {
-    auto kind = kind_of(place.command_dir / command);
-    if (kind != fs::file_type::not_found && kind != fs::file_type::symlink) return fail(download::INSTALLER_WRITE_FAILED);
-  }
   fs::create_directories(place.runtimes_dir, ec);
   if (ec) return fail(download::INSTALLER_WRITE_FAILED);
   fs::create_directories(place.command_dir, ec);
   if (ec) return fail(download::INSTALLER_WRITE_FAILED);
 
-  const fs::path unpacked = fresh_path(place.runtimes_dir, ".unpack");
-  auto unpacking = archive::unpack_tar_xz(archive, unpacked, &cancel);
-  if (!unpacking) {
-    switch (unpacking.error().kind) {
-      case archive::ArchiveErrorKind::Cancelled: return fail(download::CANCELLED);
-      case archive::ArchiveErrorKind::Io: return fail(download::INSTALLER_WRITE_FAILED);
-      case archive::ArchiveErrorKind::Unsafe:
-      case archive::ArchiveErrorKind::Corrupt: return fail(BAD_DIGEST);
-    }
-  }
+  remove_left_over_unpacks(place.runtimes_dir);
+  const fs::path work = RZ_TRY(make_unpack_folder(place.runtimes_dir));
   struct Cleanup {
     fs::path dir;
     ~Cleanup() {
       std::error_code ignored;
-      if (!dir.empty()) fs::remove_all(dir, ignored);
+      fs::remove_all(dir, ignored);
     }
-  } cleanup{unpacked};
-
-  auto root = runtime_root(unpacked);
-  if (!root) return fail(BAD_DIGEST);
-  if (cancel.load()) return fail(download::CANCELLED);
+  } cleanup{work};
+  const fs::path root = RZ_TRY(unpack_runtime(archive, work, cancel));
 
   const std::optional<fs::path> previous = current_runtime(place.runtimes_dir);
   fs::path target = place.runtimes_dir / folder_name;
   if (kind_of(target) != fs::file_type::not_found) target = fresh_path(place.runtimes_dir, folder_name);
-  fs::rename(*root, target, ec);
+  fs::rename(root, target, ec);
   if (ec) return fail(download::INSTALLER_WRITE_FAILED);
-  if (*root == unpacked) cleanup.dir.clear();
 
   // The switch: from here on the new runtime is the one in use.
   if (!place_link(place.runtimes_dir / CURRENT, target.filename())) {
@@ -138,7 +200,7 @@ Status install_node_runtime(const fs::path& archive, const std::string& folder_n
   }
   for (const char* command : NODE_COMMANDS) {
     const fs::path at = place.command_dir / command;
-    const fs::path through = place.runtimes_dir / CURRENT / "bin" / command;
+    const fs::path through = through_current(place, command);
     if (kind_of(target / "bin" / command) == fs::file_type::not_found) {
       // A link of ours to a command the new runtime lacks would only dangle.
       std::error_code ignored;
@@ -149,6 +211,21 @@ Status install_node_runtime(const fs::path& archive, const std::string& folder_n
   }
   if (previous && previous->filename() != target.filename()) fs::remove_all(*previous, ec);
   return ok();
+}
+
+void remove_left_over_unpacks(const fs::path& runtimes_dir, fs::file_time_type now) {
+  std::error_code ec;
+  std::vector<fs::path> left_over;
+  for (fs::directory_iterator it(runtimes_dir, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    if (is_unpack_name(it->path()) && platform::left_by_ended_program(it->path(), now)) left_over.push_back(it->path());
+  }
+  // remove_all takes links inside away without following them; a failure leaves the rest.
+  for (const auto& dir : left_over) fs::remove_all(dir, ec);
+}
+
+void sweep_runtimes_at_startup(const std::optional<fs::path>& local_app_data) {
+  if (local_app_data && platform::path_is_absolute(*local_app_data)) remove_left_over_unpacks(runtimes_dir_under(*local_app_data));
 }
 
 }  // namespace rz::desktop

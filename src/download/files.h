@@ -8,6 +8,7 @@
 namespace rz::download {
 
 using platform::is_local_file_system;
+using platform::keeps_zone_marks;
 using platform::move_no_replace;
 using platform::OutputFile;
 using platform::read_zone_mark;

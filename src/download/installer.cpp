@@ -36,6 +36,11 @@ void remove_all_quietly(const fs::path& path) {
   fs::remove_all(path, ec);
 }
 
+// On Windows the mark is what has the system check a downloaded program before it runs, so an
+// installer is kept there only where the mark holds: on a local drive that keeps it. Elsewhere
+// nothing depends on it: it is put on where the file system keeps it and left off where not.
+bool mark_required() { return host_os() == "windows"; }
+
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -108,20 +113,24 @@ std::optional<fs::path> installers_dir(const platform::KnownFolders& folders) {
   return dir;
 }
 
+const char* mark_failed_message() { return mark_required() ? ZONE_MARK_FAILED : ORIGIN_MARK_FAILED; }
+
 Status check_zone_mark(const fs::path& path) {
   auto mark = read_zone_mark(path);
-  if (!mark || *mark != ZONE_MARK) return fail(ZONE_MARK_FAILED);
-  return ok();
+  if (mark && *mark == ZONE_MARK) return ok();
+  if (!mark_required() && !keeps_zone_marks(path)) return ok();
+  return fail(mark_failed_message());
 }
 
 Result<StagedFile> create_marked_installer(const fs::path& target, std::string_view stem, std::string_view ext) {
-  if (!platform::path_is_absolute(target)) return fail(ZONE_MARK_FAILED);
+  if (!platform::path_is_absolute(target)) return fail(mark_required() ? ZONE_MARK_FAILED : INSTALLER_WRITE_FAILED);
   std::error_code ec;
   fs::create_directories(target, ec);
   if (ec) return fail(INSTALLER_WRITE_FAILED);
   fs::path resolved = fs::canonical(target, ec);
   if (ec) return fail(INSTALLER_WRITE_FAILED);
-  if (!platform::path_is_absolute(resolved) || !is_local_file_system(resolved)) return fail(ZONE_MARK_FAILED);
+  if (mark_required() && (!platform::path_is_absolute(resolved) || !is_local_file_system(resolved)))
+    return fail(ZONE_MARK_FAILED);
 
   std::optional<fs::path> folder;
   for (int attempt = 0; attempt < NAME_ATTEMPTS && !folder; ++attempt) {
@@ -144,7 +153,7 @@ Result<StagedFile> create_marked_installer(const fs::path& target, std::string_v
     return fail(INSTALLER_WRITE_FAILED);
   }
   StagedInstaller staged(path, *folder);  // from here on a failure deletes both
-  if (!write_zone_mark(path)) return fail(ZONE_MARK_FAILED);
+  if (!write_zone_mark(path) && (mark_required() || keeps_zone_marks(path))) return fail(mark_failed_message());
   RZ_CHECK(check_zone_mark(path));
   return StagedFile{std::move(*file), std::move(staged)};
 }

@@ -75,8 +75,12 @@ std::optional<std::filesystem::path> installers_dir(const platform::KnownFolders
 // A new marked installer file in a new staging folder of `target`.
 Result<StagedFile> create_marked_installer(const std::filesystem::path& target, std::string_view stem, std::string_view ext);
 
-// The 26-byte mark is on the file, intact.
+// The 26-byte mark is on the file, intact. Outside Windows a file system that keeps no marks
+// passes: there the mark is put on where it can be, for the programs that read it.
 Status check_zone_mark(const std::filesystem::path& path);
+
+// What a mark that is missing or cannot be written answers on this system.
+const char* mark_failed_message();
 
 // Gives a verified installer its final place: it stays in its staging folder inside the
 // installers folder, or moves one level up (the downloads folders). The final path.

@@ -47,6 +47,8 @@ inline constexpr const char* INSTALLER_WRITE_FAILED = "无法写入安装包，�
 inline constexpr const char* INSTALLER_TOO_LARGE = "安装包超过大小限制，请前往官网下载";
 inline constexpr const char* DOWNLOAD_FAILED = "下载失败，请检查网络或使用浏览器从官网下载";
 inline constexpr const char* ZONE_MARK_FAILED = "无法保存 Windows 下载安全标记，请检查本机下载目录权限或从官网下载";
+// The same on systems other than Windows, where the mark only tells where a file came from.
+inline constexpr const char* ORIGIN_MARK_FAILED = "无法保存下载来源标记，请检查下载目录权限或从官网下载";
 inline constexpr const char* STAGE_DOWNLOADING = "正在下载安装包";
 inline constexpr const char* STAGE_HASHING = "正在校验安装包 SHA-256";
 

@@ -3,6 +3,7 @@
 #include "app/network_settings.h"
 #include "catalog/directory.h"
 #include "config/service.h"
+#include "desktop/runtime.h"
 #include "download/sweep.h"
 #include "presets/inbox.h"
 #include "workspace/workspace.h"
@@ -18,7 +19,10 @@ Application::Application(app::Ui& ui, platform::Ports ports, const std::vector<s
 void Application::setup() {
   handle_.directory_slot().set(catalog::builtin_directory());
   const app::AppHandle& app = handle_;
-  runtime_.spawn_blocking([&app] { download::sweep_installers_at_startup(app); });
+  runtime_.spawn_blocking([&app] {
+    download::sweep_installers_at_startup(app);
+    desktop::sweep_runtimes_at_startup(app.ports().folders.local_app_data());
+  });
   runtime_.spawn_blocking([&app] {
     config::remove_stale_config_temporaries(app.ports());
     workspace::remove_stale_workspace_temporaries(app.ports());

@@ -23,7 +23,7 @@ class Application {
   const app::AppHandle& handle() const { return handle_; }
 
   // The setup hook, run once on the main thread before any command is delivered: registers the
-  // catalog and starts the sweep of the installer folder in the background.
+  // catalog and starts the sweep of the installer and runtimes folders in the background.
   void setup();
 
  private:

@@ -22,13 +22,37 @@ std::optional<desktop::RuntimePlace> runtime_place(const app::AppHandle& app) {
   return desktop::RuntimePlace{desktop::runtimes_dir_under(*local), cli::npm_bin_dir(cli::system_of(app), *home)};
 }
 
+// The place of the runtime, where the program unpacks it itself (the system has no installer).
+std::optional<desktop::RuntimePlace> unpacked_runtime_place(const app::AppHandle& app) {
+  if (platform::native_desktop_ports().vendor_installers) return std::nullopt;
+  return runtime_place(app);
+}
+
 }  // namespace
+
+Result<cli::CliStatus> detect_node(const app::AppHandle& app) {
+  const cli::System system = cli::system_of(app);
+  const cli::SearchPaths paths = RZ_TRY(cli::search_paths(system));
+  cli::CliStatus status = RZ_TRY(cli::probe_cli(system, "node", paths));
+  const auto place = unpacked_runtime_place(app);
+  if (!place) return status;
+  if (auto command = desktop::foreign_command(*place)) {
+    status.can_install = false;
+    status.warning = status.warning.value_or("") + desktop::foreign_command_message(*command);
+    return status;
+  }
+  if (!status.can_install) {
+    for (const auto& found : cli::find_commands(system, paths, "node")) {
+      if (desktop::is_runtime_command(*place, found)) status.can_install = true;
+    }
+  }
+  return status;
+}
 
 Status install_app(const app::AppHandle& app, const std::string& id, bool mirror,
                    const std::optional<std::string>& version) {
-  auto permit = app::take_job_permit(app.jobs());
-  if (!permit) return fail(permit.error());
-  permit->last_install().reset();
+  app::LongJob job = RZ_TRY(app::take_long_job(app.jobs(), app.ports().fs, app.ports().folders));
+  job.permit.last_install().reset();
   app.jobs().cancel->store(false);
   const auto cancel = app.jobs().cancel;
 
@@ -44,13 +68,16 @@ Status install_app(const app::AppHandle& app, const std::string& id, bool mirror
     return cli::install_cli(app, id, target, mirror, *cancel);
   }
   if (id == "node") {
-    cli::CliStatus status = RZ_TRY(cli::detect_cli(cli::system_of(app), "node"));
+    if (auto place = unpacked_runtime_place(app)) {
+      if (auto command = desktop::foreign_command(*place)) return fail(desktop::foreign_command_message(*command));
+    }
+    cli::CliStatus status = RZ_TRY(detect_node(app));
     if (!status.can_install) return fail("请使用现有版本管理器安装 Node.js。");
   }
   desktop::BranchContext context{platform::native_desktop_ports(), runtime_place(app)};
   auto installed = desktop::install_desktop(app, context, record, id, mirror, cancel);
   if (!installed) return fail(installed.error());
-  permit->last_install() = std::move(*installed);
+  job.permit.last_install() = std::move(*installed);
   return ok();
 }
 

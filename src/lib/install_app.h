@@ -6,9 +6,16 @@
 #include <string>
 
 #include "app/app_handle.h"
+#include "cli/probe.h"
 #include "core/result.h"
 
 namespace rz::lib {
+
+// What `detect` answers for Node.js. Where the program installs the runtime itself (no system
+// installer), a node, npm or npx of the user's own in the command folder forbids the install
+// (the warning names it), and a runtime of the program's own among several installs may still
+// be updated: it is no version manager of the user's.
+Result<cli::CliStatus> detect_node(const app::AppHandle& app);
 
 Status install_app(const app::AppHandle& app, const std::string& id, bool mirror,
                    const std::optional<std::string>& version);

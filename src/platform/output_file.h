@@ -57,6 +57,10 @@ std::string zone_identifier_path(const std::filesystem::path& path);
 bool write_zone_mark(const std::filesystem::path& path, std::string_view mark);
 // The mark's bytes, or an error.
 std::expected<std::string, int> read_zone_mark(const std::filesystem::path& path);
+// Whether the file system of `path` keeps the mark at all. On Linux one without extended
+// attributes (ramfs, some network and FUSE file systems) keeps none; on Windows the answer is
+// always yes, since there a mark that cannot be kept is a failure of its own.
+bool keeps_zone_marks(const std::filesystem::path& path);
 
 // Moves a file to a path that must not exist yet.
 bool move_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -1,7 +1,7 @@
 // Child processes: started with arguments (never through a shell), in a group of their own so
 // that everything they start can be ended with them, their standard output read through a
-// pipe with a cap, and the whole group ended on a time-out or a cancel. A captured child dies
-// with this program, however the program ends.
+// pipe with a cap, and the whole group ended on a time-out or a cancel. A captured child, and
+// whatever it started in its group, dies with this program, however the program ends.
 #pragma once
 
 #include <atomic>

@@ -8,6 +8,7 @@ namespace {
 const char* const FAKE_NPM = R"(#!/bin/sh
 if [ "$1" = "--version" ]; then echo 10.9.2; exit 0; fi
 if [ -n "$FAKE_NPM_LOG" ]; then printf '%s\n' "$@" > "$FAKE_NPM_LOG"; fi
+if [ -n "$FAKE_NPM_CHILD_FILE" ]; then sleep 300 & echo "$! $$" > "$FAKE_NPM_CHILD_FILE"; fi
 if [ -n "$FAKE_NPM_PID_FILE" ]; then echo $$ > "$FAKE_NPM_PID_FILE"; exec sleep 300; fi
 prefix=""; spec=""
 while [ $# -gt 0 ]; do

@@ -2,6 +2,8 @@
 // package it was asked for in the folder after "--prefix", with a "codex" command printing
 // "codex-cli VERSION". Two variables steer it:
 //  - FAKE_NPM_LOG: a file that gets the install's arguments, one per line;
+//  - FAKE_NPM_CHILD_FILE: the install first starts a child of its own that sleeps holding npm's
+//    output, and writes the child's process id and its own there ("CHILD NPM");
 //  - FAKE_NPM_PID_FILE: the install writes its process id there and sleeps instead.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include "download/messages.h"
 #include "lib/commands/commands.h"
 #include "lib/config_status.h"
+#include "lib/install_app.h"
 
 namespace rz::lib::cmd {
 
@@ -31,7 +32,7 @@ Reply detect(const AppHandle& app, const std::string& id) {
     if (**found) result["version"] = ***found;
     else result["version"] = nullptr;
   } else {
-    cli::CliStatus status = RZ_TRY(cli::detect_cli(cli::system_of(app), id));
+    cli::CliStatus status = RZ_TRY(id == "node" ? detect_node(app) : cli::detect_cli(cli::system_of(app), id));
     result = cli::to_json(status);
   }
   if (id == "codex" || id == "codex-app" || id == "claude" || id == "workbuddy") {

@@ -19,8 +19,7 @@ Reply cancel_install(const AppHandle& app) {
 // Writes the user's shell profile, so it runs on the blocking pool with the permit held, not on
 // the thread that delivers the page's requests.
 Reply fix_path(const AppHandle& app) {
-  auto permit = app::take_job_permit(app.jobs());
-  if (!permit) return fail(permit.error());
+  app::LongJob job = RZ_TRY(app::take_long_job(app.jobs(), app.ports().fs, app.ports().folders));
   auto result = app.runtime().run_blocking([&app]() -> Status {
     return cli::fix_user_path(cli::system_of(app), app.ports().fs);
   });

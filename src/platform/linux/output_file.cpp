@@ -108,6 +108,11 @@ std::expected<std::string, int> read_zone_mark(const std::filesystem::path& path
   return bytes;
 }
 
+bool keeps_zone_marks(const std::filesystem::path& path) {
+  if (::lgetxattr(path.c_str(), ZONE_ATTRIBUTE, nullptr, 0) >= 0) return true;
+  return errno != ENOTSUP;
+}
+
 bool move_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;

@@ -27,46 +27,46 @@ using Clock = std::chrono::steady_clock;
 // How often the child, the time-out and the cancel flag are checked.
 constexpr auto POLL = std::chrono::milliseconds(20);
 
-// Waits until the child has ended (answers NotStarted, the child not reaped) or the wait is
+// Waits until the program has ended (answers NotStarted, with its wait status) or the wait is
 // given up: then the group is ended, the reader stopped, and the answer says why.
-Captured::End wait_child(pid_t pid, OutputReader& reader, const CaptureLimits& limits, const std::atomic<bool>& cancel,
-                         siginfo_t& ended) {
+Captured::End wait_child(const StartedChild& child, OutputReader& reader, const CaptureLimits& limits,
+                         const std::atomic<bool>& cancel, int& status) {
   const auto deadline = Clock::now() + limits.timeout;
   for (;;) {
-    ChildState state = poll_child(pid, ended);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    ChildState state = wait_report(child.report, std::clamp(left, std::chrono::milliseconds(1), POLL), status);
     if (state == ChildState::Ended) return Captured::End::NotStarted;
-    if (state == ChildState::Lost) {
-      kill_group(pid);
-      reader.stop();
-      return Captured::End::Lost;
-    }
     Captured::End end = Captured::End::NotStarted;
-    if (cancel.load()) {
+    if (state == ChildState::Lost) {
+      end = Captured::End::Lost;
+    } else if (cancel.load()) {
       end = Captured::End::Cancelled;
     } else if (Clock::now() >= deadline) {
       end = Captured::End::TimedOut;
     }
     if (end != Captured::End::NotStarted) {
-      kill_group(pid);
-      reap(pid);
+      kill_group(child.keeper);
+      reap(child.keeper);
       reader.stop();
       return end;
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(POLL, std::max(left, std::chrono::milliseconds(1))));
   }
 }
 
-// The child has ended but is not reaped yet: its group id is still its own. A descendant
-// may still hold the pipe: after a failure the group is ended at once (unless its output is
-// wanted), otherwise once the output has had its grace to reach its end.
-Captured collect(pid_t pid, OutputReader& reader, const CaptureLimits& limits, const siginfo_t& ended) {
+// The program has ended; its keeper still holds the group's id. A descendant may still hold
+// the pipe: after a failure the group is ended at once (unless its output is wanted), otherwise
+// once the output has had its grace to reach its end.
+Captured collect(pid_t keeper, OutputReader& reader, const CaptureLimits& limits, int status) {
   Captured result;
-  bool success = ended.si_code == CLD_EXITED && ended.si_status == 0;
+  bool success = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   bool finished_output = true;
   if (success || limits.keep_output_on_failure) finished_output = reader.wait_for(limits.output_grace);
-  if ((!success && !limits.keep_output_on_failure) || !finished_output) kill_group(pid);
-  int status = reap(pid);
+  if ((!success && !limits.keep_output_on_failure) || !finished_output) {
+    kill_group(keeper);
+    reap(keeper);
+  } else {
+    release_keeper(keeper);
+  }
   reader.stop();
   result.end = Captured::End::Exited;
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -83,27 +83,31 @@ Captured run_captured(const ChildSpec& spec, const CaptureLimits& limits, const 
   if (pipe2(out_pipe, O_CLOEXEC) != 0) return result;
 
   ExecArrays exec(spec);
-  pid_t pid = start_child(spec, exec, out_pipe[1]);
+  StartedChild child = start_child(spec, exec, out_pipe[1]);
   close(out_pipe[1]);
-  if (pid < 0) {
+  if (child.keeper < 0) {
     close(out_pipe[0]);
     return result;
   }
+  struct CloseReport {
+    int fd;
+    ~CloseReport() { close(fd); }
+  } close_report{child.report};
 
   // The reader runs apart so a chatty child never blocks; the group is killed before the
-  // child is reaped, on every road that kills it.
+  // keeper is reaped, on every road that kills it.
   OutputReader reader(limits.output_cap);
   if (!reader.start(out_pipe[0])) {
-    kill_group(pid);
-    reap(pid);
+    kill_group(child.keeper);
+    reap(child.keeper);
     result.end = Captured::End::NoReader;
     return result;
   }
 
-  siginfo_t ended{};
-  result.end = wait_child(pid, reader, limits, cancel, ended);
+  int status = 0;
+  result.end = wait_child(child, reader, limits, cancel, status);
   if (result.end != Captured::End::NotStarted) return result;
-  return collect(pid, reader, limits, ended);
+  return collect(child.keeper, reader, limits, status);
 }
 
 bool spawn_detached(const ChildSpec& spec) {

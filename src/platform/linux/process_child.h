@@ -1,12 +1,16 @@
-// Starting, watching and ending a child of the Linux process runner (internal to it): the
-// child is forked into a process group of its own and exec'd; it is watched without being
-// reaped, so its group id stays its own until the runner reaps it.
+// Starting, watching and ending a child of the Linux process runner (internal to it). The
+// runner's direct child is a keeper: it makes a process group of its own, starts the program in
+// it and reports the program's wait status through a pipe. The keeper stays until the runner
+// lets it go or the group is ended, and when this program dies first (killed outright too) it
+// ends the whole group, so nothing the program started outlives it. While the keeper lives its
+// id names the group, so killing the group by that id stays safe.
 #pragma once
 
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -36,20 +40,27 @@ struct ExecArrays {
 // program may have set for itself).
 void reset_signals(posix_spawnattr_t& attr, short flags);
 
-// Starts the child with standard output into `out`; its id, or -1 when it could not be
-// started (nothing is left running then). posix_spawn cannot ask for the parent-death signal,
-// hence the fork.
-pid_t start_child(const ChildSpec& spec, ExecArrays& exec, int out);
+struct StartedChild {
+  pid_t keeper = -1;  // also the id of the group; -1 when nothing could be started
+  int report = -1;    // read end of the pipe that carries the program's wait status
+};
 
-// Whether the child has ended, without reaping it: while it is an unreaped zombie its id
-// cannot be given to another process, so killing its group by that id stays safe.
+// Starts the keeper and, through it, the program with standard output into `out`. When the
+// program could not be started nothing is left running and `keeper` is -1.
+StartedChild start_child(const ChildSpec& spec, ExecArrays& exec, int out);
+
 enum class ChildState { Running, Ended, Lost };
-ChildState poll_child(pid_t pid, siginfo_t& info);
+// Waits at most `wait` for the keeper's report: Ended with the program's wait status in
+// `status`, Lost when the keeper went without one.
+ChildState wait_report(int report, std::chrono::milliseconds wait, int& status);
 
-// Waits for the ended child and frees its id; its wait status.
-int reap(pid_t pid);
+// Waits for the ended keeper and frees its id (and with it the group's).
+void reap(pid_t pid);
 
-// Kills every process of the group.
+// Kills every process of the group, the keeper included.
 void kill_group(pid_t pgid);
+
+// Lets the keeper go without touching the rest of its group, and reaps it.
+void release_keeper(pid_t keeper);
 
 }  // namespace rz::platform::posix

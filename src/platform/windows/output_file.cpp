@@ -143,6 +143,8 @@ std::expected<std::string, int> read_zone_mark(const std::filesystem::path& path
   return bytes;
 }
 
+bool keeps_zone_marks(const std::filesystem::path&) { return true; }
+
 bool move_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
   return MoveFileExW(win::file_name(from).c_str(), win::file_name(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }

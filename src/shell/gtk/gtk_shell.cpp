@@ -12,6 +12,7 @@
 #include "analytics/page.h"
 #include "shell/config.h"
 #include "shell/gtk/icon.h"
+#include "shell/gtk/window_state.h"
 
 namespace rz::shell::gtk {
 namespace {
@@ -194,6 +195,12 @@ void quit_loop() {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
+gboolean on_window_property(GtkWidget*, GdkEventProperty* event, gpointer shell) {
+  if (event->atom == gdk_atom_intern_static_string("_NET_WM_STATE"))
+    static_cast<GtkShell*>(shell)->window_state_changed();
+  return FALSE;
+}
+
 }  // namespace
 
 namespace {
@@ -262,6 +269,7 @@ LogResult<bool> GtkWindowHandle::is_always_on_top() {
     if (!w) return log_failure("window closed");
     GdkWindow* gdk = gtk_widget_get_window(w);
     if (!gdk) return log_failure("window not realized");
+    if (has_window_manager_state(gdk)) return shell_.kept_above();
     return (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ABOVE) != 0;
   });
 }
@@ -373,6 +381,9 @@ Status GtkShell::create_main_window() {
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   if (MAIN_WINDOW.center) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
   set_window_icon(window_);
+  // The on-top state follows the window's own state property, whoever changes it.
+  gtk_widget_add_events(window_, GDK_PROPERTY_CHANGE_MASK);
+  g_signal_connect(window_, "property-notify-event", G_CALLBACK(on_window_property), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* self = static_cast<GtkShell*>(data);
                      self->window_ = nullptr;
@@ -392,6 +403,11 @@ Status GtkShell::create_main_window() {
   gtk_widget_show_all(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
   return ok();
+}
+
+void GtkShell::window_state_changed() {
+  GdkWindow* gdk = window_ ? gtk_widget_get_window(window_) : nullptr;
+  kept_above_ = gdk && window_manager_keeps_above(gdk);
 }
 
 WebKitWebView* GtkShell::automation_view() {

@@ -88,6 +88,10 @@ class GtkShell final : public Shell, public BridgeHost, public EventSink, public
   void on_message(const std::string& text, void* reply, void* js_context);
   // The automation session asks for the window's view (once).
   WebKitWebView* automation_view();
+  // The window's state property changed (main thread): its on-top state is read again.
+  void window_state_changed();
+  // Whether the window manager keeps window "main" on top, as its state property last said.
+  bool kept_above() const { return kept_above_; }
 
  private:
   WebKitWebContext* make_context(const std::optional<std::filesystem::path>& data);
@@ -104,6 +108,7 @@ class GtkShell final : public Shell, public BridgeHost, public EventSink, public
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool automation_view_given_ = false;
+  bool kept_above_ = false;
 
   // The analytics page, main thread only.
   bool analytics_logged_in_ = false;

@@ -147,6 +147,15 @@ TEST_F(InstallFlow, BusyRuntimeAndDesktop) {
     EXPECT_EQ(world.install(nullptr).json, error_text(app::BUSY_MESSAGE));
     EXPECT_TRUE(world.app.handle().jobs().cancel->load()) << "a refused install changes nothing";
   }
+  {
+    // Another of our processes runs a long job or a configure: it holds their lock file.
+    auto other = world.app.ports.fs->lock_file(world.dir.path() / "data/cc.razozuz.desktop/config.lock",
+                                               std::chrono::milliseconds(0));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(world.install(nullptr).json, error_text(app::BUSY_MESSAGE));
+    EXPECT_FALSE(fs::exists(world.npm_log)) << "npm must not run";
+    EXPECT_TRUE(world.app.handle().jobs().try_take()) << "the permit is released";
+  }
   // Node.js under a version manager is not updated here.
   write_program(world.home / ".nvm/versions/node/v20.1.0/bin/node", "#!/bin/sh\necho v20.1.0\n");
   world.set_path({world.home / ".nvm/versions/node/v20.1.0/bin"});
@@ -217,6 +226,13 @@ TEST(FixPath, TakesThePermitAndMarksTheProfile) {
     EXPECT_EQ(world.app.call("fix_path").json, error_text(app::BUSY_MESSAGE));
     EXPECT_FALSE(fs::exists(world.home / ".profile"));
     EXPECT_FALSE(cli::path_fixed().load());
+  }
+  {
+    auto other = world.app.ports.fs->lock_file(world.dir.path() / "data/cc.razozuz.desktop/config.lock",
+                                               std::chrono::milliseconds(0));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(world.app.call("fix_path").json, error_text(app::BUSY_MESSAGE));
+    EXPECT_FALSE(fs::exists(world.home / ".profile"));
   }
   EXPECT_EQ(world.app.call("fix_path").json, "null");
   EXPECT_TRUE(cli::path_fixed().load());

@@ -1,9 +1,9 @@
-// An install whose program is killed while npm runs: npm goes with the program, and the staging
-// folder it leaves is taken away by a later install, but never while its owner still runs.
+// An install whose program is killed while npm runs: npm and everything it started go with the
+// program, and the staging folder it leaves is taken away by a later install, but never while
+// its owner still runs.
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -15,8 +15,6 @@
 #include "support/process_state.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace rz::test {
 namespace {
@@ -35,6 +33,9 @@ class KilledInstall : public ::testing::Test {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
+    for (pid_t pid : children_) {
+      if (process_running(pid)) kill(pid, SIGKILL);
+    }
   }
 
   fs::path home() const { return dir_.path() / "home"; }
@@ -49,35 +50,63 @@ class KilledInstall : public ::testing::Test {
   }
   static std::string install_args() { return Json{{"id", "codex"}, {"mirror", false}}.dump(); }
 
-  // The harness installing with an npm that sleeps, in the background; npm's id once it runs.
-  std::pair<pid_t, pid_t> start_sleeping_install(const std::string& name) {
-    fs::path pid_file = dir_.path() / (name + ".pid");
-    auto vars = env();
-    vars["FAKE_NPM_PID_FILE"] = pid_file.string();
-    std::vector<std::string> text;
-    for (char** e = environ; *e; ++e) {
-      std::string entry = *e;
-      if (!vars.contains(entry.substr(0, entry.find('=')))) text.push_back(entry);
-    }
-    for (const auto& [k, v] : vars) {
-      if (!v.empty()) text.push_back(k + "=" + v);
-    }
-    std::vector<char*> envp;
-    for (auto& t : text) envp.push_back(t.data());
-    envp.push_back(nullptr);
-    std::string program = invoke_path().string(), command = "install", args = install_args();
-    char* argv[] = {program.data(), command.data(), args.data(), nullptr};
+  struct Started {
     pid_t harness = -1;
-    EXPECT_EQ(posix_spawn(&harness, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    started_.push_back(harness);
+    pid_t npm = -1;
+    pid_t child = -1;  // npm's own child, when it was asked to start one
+  };
+
+  // The numbers written to `file`, once its line is complete.
+  static std::vector<long> wait_for_ids(const fs::path& file, std::size_t count) {
     for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
-      std::ifstream in(pid_file);
-      long npm = 0;
-      if (in >> npm && in.peek() == '\n') return {harness, static_cast<pid_t>(npm)};
+      std::ifstream in(file);
+      std::vector<long> ids(count);
+      bool read = true;
+      for (auto& id : ids) read = read && static_cast<bool>(in >> id);
+      if (read && in.peek() == '\n') return ids;
       std::this_thread::sleep_for(20ms);
     }
-    ADD_FAILURE() << "npm never started";
-    return {harness, -1};
+    ADD_FAILURE() << "nothing written to " << file;
+    return std::vector<long>(count, -1);
+  }
+
+  // The harness installing in the background, with an npm that sleeps once it runs, or (with a
+  // child of its own) goes on to lay out the package; the ids once npm has written them.
+  Started start_install(const std::string& name, bool npm_sleeps, bool npm_child) {
+    fs::path pid_file = dir_.path() / (name + ".pid");
+    fs::path child_file = dir_.path() / (name + ".child");
+    auto vars = env();
+    if (npm_sleeps) vars["FAKE_NPM_PID_FILE"] = pid_file.string();
+    if (npm_child) vars["FAKE_NPM_CHILD_FILE"] = child_file.string();
+    Started started;
+    started.harness = start_in_background(invoke_path().string(), {"install", install_args()}, vars);
+    EXPECT_GT(started.harness, 0);
+    started_.push_back(started.harness);
+    if (npm_child) {
+      auto ids = wait_for_ids(child_file, 2);
+      started.child = static_cast<pid_t>(ids[0]);
+      started.npm = static_cast<pid_t>(ids[1]);
+      if (started.child > 0) children_.push_back(started.child);
+    }
+    if (npm_sleeps) started.npm = static_cast<pid_t>(wait_for_ids(pid_file, 1)[0]);
+    return started;
+  }
+
+  // Kills the harness outright and reaps it.
+  void kill_harness(pid_t harness) {
+    kill(harness, SIGKILL);
+    waitpid(harness, nullptr, 0);
+    std::erase(started_, harness);
+  }
+
+  static bool ends_within(pid_t pid, std::chrono::milliseconds limit) {
+    bool ended = false;
+    for (auto deadline = std::chrono::steady_clock::now() + limit;
+         !ended && std::chrono::steady_clock::now() < deadline;) {
+      ended = !process_running(pid);
+      if (!ended) std::this_thread::sleep_for(20ms);
+    }
+    return ended;
   }
 
   std::vector<std::string> staging_folders() const {
@@ -99,26 +128,22 @@ class KilledInstall : public ::testing::Test {
   TempDir dir_;
   HttpsServer registry_;
   std::vector<pid_t> started_;
+  std::vector<pid_t> children_;  // not ours to reap: ended here only if a test left them running
 };
 
 TEST_F(KilledInstall, NpmDiesWithTheProgramAndItsStagingGoesOnceTheOwnerEnded) {
-  auto [harness, npm] = start_sleeping_install("first");
+  auto [harness, npm, child] = start_install("first", true, false);
   ASSERT_GT(npm, 0);
   auto left = staging_folders();
   ASSERT_EQ(left.size(), 1u);
 
-  // Another install while the first one's program runs: the first folder stays.
-  EXPECT_EQ(install(), "{\"ok\":null}");
+  // Another program's install while the first one runs is turned away as a job of this one
+  // would be, and the first folder stays.
+  EXPECT_EQ(install(), Json({{"error", "有其他任务正在执行，请稍后再试。"}}).dump());
   EXPECT_EQ(staging_folders(), left);
 
-  kill(harness, SIGKILL);
-  waitpid(harness, nullptr, 0);
-  std::erase(started_, harness);
-  bool ended = false;
-  for (auto deadline = std::chrono::steady_clock::now() + 5s; !ended && std::chrono::steady_clock::now() < deadline;) {
-    ended = !process_running(npm);
-    if (!ended) std::this_thread::sleep_for(20ms);
-  }
+  kill_harness(harness);
+  bool ended = ends_within(npm, 5s);
   EXPECT_TRUE(ended) << "npm outlived the killed program";
   if (!ended) kill(npm, SIGKILL);
   EXPECT_EQ(staging_folders(), left) << "nothing removes the folder by itself";
@@ -127,6 +152,26 @@ TEST_F(KilledInstall, NpmDiesWithTheProgramAndItsStagingGoesOnceTheOwnerEnded) {
   EXPECT_EQ(install(), "{\"ok\":null}");
   EXPECT_EQ(staging_folders(), std::vector<std::string>{});
   EXPECT_TRUE(fs::is_symlink(home() / ".local/bin/codex"));
+}
+
+// What npm starts goes with the killed program too: a child of npm's killed while npm runs, and
+// one that still holds npm's output after npm has ended, while the program waits a moment for
+// that output to end.
+TEST_F(KilledInstall, NpmsChildrenDieWithTheProgram) {
+  for (bool npm_sleeps : {true, false}) {
+    SCOPED_TRACE(npm_sleeps ? "while npm runs" : "after npm ended");
+    Started started = start_install(npm_sleeps ? "running" : "ended", npm_sleeps, true);
+    ASSERT_GT(started.child, 0);
+    ASSERT_GT(started.npm, 0);
+    if (!npm_sleeps) {
+      ASSERT_TRUE(ends_within(started.npm, 10s)) << "npm did not end by itself";
+    }
+    ASSERT_TRUE(process_running(started.child));
+    kill_harness(started.harness);
+    EXPECT_TRUE(ends_within(started.child, 5s)) << "npm's child outlived the killed program";
+    if (!npm_sleeps) continue;
+    EXPECT_TRUE(ends_within(started.npm, 5s)) << "npm outlived the killed program";
+  }
 }
 
 }  // namespace

@@ -3,15 +3,23 @@
 // safe unpacking, the switch of the runtime in use, and what `detect node` sees afterwards.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "core/json.h"
 #include "node_dist.h"
+#include "platform/owner_file.h"
+#include "support/app_fixture.h"
 #include "support/fake_npm.h"
+#include "support/process_state.h"
 #include "support/run.h"
 #include "support/tar_xz.h"
 #include "support/temp_dir.h"
+#include "throwaway_user.h"
 
 namespace rz::test {
 namespace {
@@ -45,6 +53,18 @@ std::string runtime_with_npm(const std::string& version, const std::string& fake
       {TarItem::File, top + "/lib/node_modules/npm/bin/npm-cli.js", npm, 0755},
       {TarItem::Symlink, top + "/bin/npm", "../lib/node_modules/npm/bin/npm-cli.js"},
   }));
+}
+
+void write_program(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  fs::permissions(file, fs::perms(0755));
+}
+
+// What `detect` and `install` answer for a command of the user's own where the runtime's links go.
+std::string foreign_command_message(const fs::path& file) {
+  return "用户命令目录中的 " + file.string() +
+         " 不是 Razozuz 安装的，为免覆盖，无法在此安装 Node.js。请移走或改名该文件后重试。";
 }
 
 std::string file_text(const fs::path& file) {
@@ -204,6 +224,9 @@ TEST_F(NodeInstall, RefusesUnsafeOrWrongArchives) {
        "安装包内容与数字签名不符，已停止安装"},
       {"a link to /etc", runtime_archive("22.12.0", {{TarItem::Symlink, top + "/etc", "/etc"}}), std::nullopt,
        "安装包内容与数字签名不符，已停止安装"},
+      // Inside the unpacked archive, but above the runtime's own folder: the runtimes folder.
+      {"a link to ..", runtime_archive("22.12.0", {{TarItem::Symlink, top + "/up", ".."}}), std::nullopt,
+       "安装包内容与数字签名不符，已停止安装"},
       {"a checksum that does not match", runtime_archive("22.12.0"),
        std::string(64, 'a') + "  node-v22.12.0-linux-x64.tar.xz\n", "安装包 SHA-256 校验失败，已停止安装"},
   };
@@ -257,6 +280,159 @@ TEST_F(NodeInstall, DesktopApplicationsAnswerAsMissing) {
     EXPECT_EQ(call("launch", {{"id", id}, {"directory", nullptr}, {"workspace", false}}).error, "未找到已安装的应用");
   }
   EXPECT_TRUE(dist.requests().empty()) << "nothing was downloaded";
+}
+
+// A node, npm or npx in the user's command folder that this program did not make, a file or a
+// link of the user's own, is never replaced: `detect` names it and offers no install, and the
+// install stops before anything is downloaded.
+TEST_F(NodeInstall, LeavesTheUsersOwnCommandsAloneAndNamesThem) {
+  struct Case {
+    const char* what;
+    const char* command;
+    bool link;
+  };
+  const std::vector<Case> cases = {
+      {"a node of the user's own", "node", false},
+      {"an npm of the user's own", "npm", false},
+      {"a link of the user's own", "npx", true},
+  };
+  const fs::path bin = home.path() / ".local/bin";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(bin);
+    const fs::path mine = home.path() / "tools" / c.command;
+    write_program(mine, "#!/bin/sh\necho v20.0.0\n");
+    const fs::path at = bin / c.command;
+    fs::create_directories(bin);
+    if (c.link) fs::create_symlink(mine, at);
+    else fs::copy_file(mine, at);
+
+    auto detected = call("detect", {{"id", "node"}});
+    EXPECT_EQ(detected.value["canInstall"], false) << detected.value.dump();
+    ASSERT_TRUE(detected.value["warning"].is_string()) << detected.value.dump();
+    EXPECT_NE(detected.value["warning"].get<std::string>().find(foreign_command_message(at)), std::string::npos)
+        << detected.value.dump();
+    EXPECT_EQ(install().error, foreign_command_message(at));
+    EXPECT_TRUE(dist.requests().empty()) << "nothing was downloaded";
+    if (c.link) EXPECT_EQ(fs::read_symlink(at), mine);
+    else EXPECT_EQ(file_text(at), file_text(mine));
+    EXPECT_FALSE(fs::exists(runtimes()));
+  }
+}
+
+// A distribution's Node.js first on PATH beside the runtime this program installed: the runtime
+// is still the program's own to update.
+TEST_F(NodeInstall, UpdatesItsOwnRuntimeBesideTheSystemsNodeJs) {
+  ASSERT_FALSE(install().error);
+  TempDir system;
+  write_program(system.path() / "node", "#!/bin/sh\necho v18.19.0\n");
+  write_program(system.path() / "npm", "#!/bin/sh\necho 9.2.0\n");
+  extra_env["PATH"] = system.path().string() + ":" + (home.path() / ".local/bin").string();
+  auto detected = call("detect", {{"id", "node"}});
+  EXPECT_EQ(detected.value["path"], (system.path() / "node").string()) << detected.value.dump();
+  EXPECT_EQ(detected.value["canInstall"], true) << detected.value.dump();
+
+  dist.set_index("/dist", R"([{"version":"v22.13.0","lts":"Jod"},{"version":"v22.12.0","lts":"Jod"}])");
+  dist.publish("/dist", "22.13.0", runtime_archive("22.13.0"));
+  auto updated = install();
+  ASSERT_FALSE(updated.error) << *updated.error;
+  EXPECT_EQ(runtime_folders(), (std::vector<std::string>{"current", "node-v22.13.0-linux-x64"}));
+  EXPECT_EQ(run(home.path() / ".local/bin/node", {}).out, "v22.13.0\n");
+  EXPECT_EQ(run(system.path() / "node", {}).out, "v18.19.0\n");
+}
+
+// A program killed while it unpacks the runtime leaves its unpack folder; the next install
+// takes it away.
+TEST_F(NodeInstall, TheNextInstallRemovesWhatAKilledUnpackingLeft) {
+  const std::string top = "node-v22.12.0-linux-x64";
+  std::vector<TarItem> many;
+  for (int i = 0; i < 8000; ++i) many.push_back({TarItem::File, top + "/lib/many/f" + std::to_string(i), "x"});
+  dist.publish("/dist", "22.12.0", runtime_archive("22.12.0", many));
+  // The archive's files are being written: its folder stands somewhere in an unpack folder.
+  auto unpacking = [&] {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(runtimes(), ec)) {
+      if (!entry.path().filename().string().starts_with(".unpack-")) continue;
+      if (fs::exists(entry.path() / top / "lib/many", ec)) return true;
+      for (const auto& inner : fs::directory_iterator(entry.path(), ec)) {
+        if (fs::exists(inner.path() / top / "lib/many", ec)) return true;
+      }
+    }
+    return false;
+  };
+  // The harness killed once it is seen unpacking; a run that ended first is tried again afresh.
+  std::vector<std::string> left;
+  for (int attempt = 0; attempt < 5 && left.empty(); ++attempt) {
+    fs::remove_all(home.path() / "data");
+    fs::remove_all(home.path() / ".local");
+    pid_t harness =
+        start_in_background(invoke_path().string(), {"install", Json{{"id", "node"}, {"mirror", false}}.dump()}, env());
+    ASSERT_GT(harness, 0);
+    bool caught = false;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !caught && std::chrono::steady_clock::now() < deadline;) {
+      caught = unpacking();
+      if (!caught) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(harness, SIGKILL);
+    waitpid(harness, nullptr, 0);
+    if (caught) left = runtime_folders();
+    if (!left.empty() && !left[0].starts_with(".unpack-")) left.clear();  // it had ended already
+  }
+  ASSERT_EQ(left.size(), 1u) << "no unpacking was caught and killed";
+  EXPECT_TRUE(left[0].starts_with(".unpack-")) << left[0];
+
+  dist.publish("/dist", "22.12.0", runtime_archive("22.12.0"));
+  auto again = install();
+  ASSERT_FALSE(again.error) << *again.error;
+  EXPECT_EQ(runtime_folders(), (std::vector<std::string>{"current", "node-v22.12.0-linux-x64"}));
+}
+
+// Where the download and data folders keep no extended attributes (ramfs here), the download's
+// origin mark is left off and the runtime installs all the same.
+TEST_F(NodeInstall, InstallsWhereFilesKeepNoExtendedAttributes) {
+  fs::create_directories(home.path() / "data");
+  fs::create_directories(home.path() / "Downloads");
+  const fs::path script = home.path() / "calls.jsonl";
+  std::ofstream(script) << Json{{"cmd", "install"}, {"args", {{"id", "node"}, {"mirror", false}}}}.dump() << "\n"
+                        << Json{{"cmd", "detect"}, {"args", {{"id", "node"}}}}.dump() << "\n";
+  // A mount namespace of its own, so the mounts end with the program.
+  const std::string mounted =
+      "for dir in data Downloads; do /bin/mount -t ramfs none \"$1/$dir\" || exit 77; done; shift; exec \"$@\"";
+  auto ran = run("/usr/bin/unshare",
+                 {"--mount", "/bin/sh", "-c", mounted, "sh", home.path().string(), invoke_path().string(), "--script",
+                  script.string()},
+                 env());
+  if (ran.status == 77 || (ran.status != 0 && ran.out.empty())) GTEST_SKIP() << "no mount namespace or ramfs here";
+  std::vector<Json> answers;
+  for (const auto& line : ran.lines()) {
+    Json j = Json::parse(line, nullptr, false);
+    if (j.is_object() && (j.contains("ok") || j.contains("error"))) answers.push_back(j);
+  }
+  ASSERT_EQ(answers.size(), 2u) << ran.out;
+  EXPECT_EQ(answers[0], Json({{"ok", nullptr}}));
+  EXPECT_EQ(answers[1]["ok"]["version"], "22.12.0") << answers[1].dump();
+}
+
+// The start-up sweep takes away the unpack folders of programs that ended, and only those.
+TEST(RuntimeStartup, SweepsUnpackFoldersOfEndedPrograms) {
+  TempDir dir;
+  const fs::path runtimes = dir.path() / "data/cc.razozuz.desktop/runtimes";
+  auto unpack_folder = [&](const std::string& name, const std::string& owner) {
+    fs::create_directories(runtimes / name / "files/node-v22.12.0-linux-x64/bin");
+    std::ofstream(runtimes / name / platform::OWNER_FILE, std::ios::binary) << owner;
+  };
+  const auto self = platform::current_process();
+  const std::string boot = self.start.substr(0, self.start.find('/'));
+  unpack_folder(".unpack-Ended1", platform::owner_record({4194305, boot + "/1"}));  // above any pid_max
+  unpack_folder(".unpack-Alive1", platform::owner_record(self));
+  {
+    AppFixture app;
+    use_throwaway_user(app, dir.path());
+    EXPECT_EQ(app.call("detect", {{"id", "codex-app"}}).ok, true);
+  }  // the application's pools finish the sweep as it ends
+  EXPECT_FALSE(fs::exists(runtimes / ".unpack-Ended1"));
+  EXPECT_TRUE(fs::exists(runtimes / ".unpack-Alive1"));
 }
 
 }  // namespace

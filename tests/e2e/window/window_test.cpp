@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <thread>
 
 #include "core/base64.h"
+#include "support/process_state.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 #include "webdriver.h"
@@ -375,6 +378,117 @@ TEST_F(WindowTest, UnderAutomationTheStartArgumentIsStillTheProgramsOwn) {
   // The app's own frontend asks once at its start and may have taken the link before this call.
   if (links.empty() && presets["ownScript"] == true) GTEST_SKIP() << "the page's start-up took the link first";
   EXPECT_EQ(links, Json::array({"razozuz://preset?mode=custom"})) << presets.dump();
+}
+
+// A display of the test's own with a window manager on it (Xvfb and openbox), so that other
+// window tests keep their bare display. Its rules may keep window "main" on top by themselves,
+// as a user's choice in the window manager does.
+class ManagedDisplay {
+ public:
+  ManagedDisplay(const fs::path& dir, bool keeps_main_on_top) {
+    if (!fs::exists("/usr/bin/openbox") || !fs::exists("/usr/bin/Xvfb")) return;
+    for (int number = 100 + ::getpid() % 400, tries = 0; tries < 50 && xvfb_ <= 0; ++number, ++tries) {
+      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+          fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+        continue;
+      name_ = ":" + std::to_string(number);
+      xvfb_ = start_in_background("/usr/bin/Xvfb", {name_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {});
+    }
+    const std::string socket = "/tmp/.X11-unix/X" + name_.substr(1);
+    if (xvfb_ <= 0 || !eventually([&] { return fs::exists(socket) && !xprop({"-root", "-len", "0"}).empty(); })) return;
+    const fs::path rc = dir / "rc.xml";
+    std::ofstream(rc) << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><applications>"
+                      << (keeps_main_on_top ? "<application title=\"Razozuz\"><layer>above</layer></application>" : "")
+                      << "</applications></openbox_config>\n";
+    wm_ = start_in_background(
+        "/usr/bin/openbox", {"--config-file", rc.string()},
+        {{"DISPLAY", name_}, {"HOME", dir.string()}, {"XDG_CONFIG_HOME", (dir / "config").string()}});
+    ready_ = wm_ > 0 && eventually([&] {
+               return xprop({"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+             });
+  }
+  ~ManagedDisplay() {
+    for (pid_t pid : {wm_, xvfb_}) {
+      if (pid <= 0) continue;
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  bool ready() const { return ready_; }
+  const std::string& name() const { return name_; }
+
+  std::string xprop(const std::vector<std::string>& args) {
+    std::vector<std::string> all{"-display", name_};
+    all.insert(all.end(), args.begin(), args.end());
+    return run("/usr/bin/xprop", all).out;
+  }
+  // The client window of process `pid` (below its frame), or 0.
+  unsigned long find(pid_t pid) {
+    std::istringstream lines(run("/usr/bin/xwininfo", {"-display", name_, "-root", "-tree"}).out);
+    for (std::string line; std::getline(lines, line);) {
+      std::size_t at = line.find("0x");
+      if (at == std::string::npos || line.find("\"Razozuz\": (") == std::string::npos) continue;
+      unsigned long id = std::strtoul(line.c_str() + at, nullptr, 16);
+      if (xprop({"-id", std::to_string(id), "_NET_WM_PID"}).find("= " + std::to_string(pid) + "\n") !=
+          std::string::npos)
+        return id;
+    }
+    return 0;
+  }
+  bool kept_on_top(unsigned long window) {
+    return xprop({"-id", std::to_string(window), "_NET_WM_STATE"}).find("_NET_WM_STATE_ABOVE") != std::string::npos;
+  }
+  // Waits, a bounded time, for the window's on-top state to become `on_top`.
+  bool becomes_on_top(unsigned long window, bool on_top) {
+    return eventually([&] { return kept_on_top(window) == on_top; });
+  }
+
+ private:
+  template <class F>
+  static bool eventually(F done) {
+    for (int i = 0; i < 400; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  }
+
+  std::string name_;
+  pid_t xvfb_ = -1;
+  pid_t wm_ = -1;
+  bool ready_ = false;
+};
+
+// The install guide pins the window on top and unpins it again, and leaves a window the window
+// manager already keeps on top as it found it: on top.
+TEST(WindowManager, TheInstallGuideRestoresTheOnTopStateItFound) {
+  for (bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "the window manager keeps it on top" : "an ordinary window");
+    Home home;
+    ManagedDisplay display(home.temp.path(), kept);
+    if (!display.ready()) GTEST_SKIP() << "no Xvfb with openbox here";
+    auto env = home.overrides();
+    env["DISPLAY"] = display.name();
+    env["WAYLAND_DISPLAY"] = "";
+    WebDriverSession session(environment_with(env), {"--automation"});
+    ASSERT_TRUE(session.started()) << session.failure();
+    pid_t pid = program_pid(env);
+    ASSERT_NE(pid, 0);
+    unsigned long main = 0;
+    for (int i = 0; i < 200 && main == 0; ++i) {
+      main = display.find(pid);
+      if (main == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(display.becomes_on_top(main, kept));
+
+    EXPECT_EQ(session.run_async("call('install_guide', {active: true}).then(done);"), Json({{"ok", nullptr}}));
+    EXPECT_TRUE(display.becomes_on_top(main, true));
+    EXPECT_EQ(session.run_async("call('install_guide', {active: false}).then(done);"), Json({{"ok", nullptr}}));
+    // Give a wrong unpin the time to reach the window manager before the state is read.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(display.becomes_on_top(main, kept));
+  }
 }
 
 // Not a window test: it needs no display of its own and runs everywhere.

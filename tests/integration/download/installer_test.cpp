@@ -67,6 +67,9 @@ std::vector<std::string> tree(const fs::path& root) {
 constexpr const char* WINE_STREAMS =
     "wine keeps the Zone.Identifier stream as a file beside the installer, which a move leaves behind";
 
+// A download mark that the file lost: the Windows security mark, or the origin mark of Linux.
+const std::string MARK_FAILED = platform::os_name() == "windows" ? ZONE_MARK_FAILED : ORIGIN_MARK_FAILED;
+
 std::string mark_of(const fs::path& path) { return platform::read_zone_mark(path).value_or(std::string()); }
 
 std::string upper(std::string s) {
@@ -252,9 +255,11 @@ TEST_F(Installer, FallbackFolderWhenDownloadsCannotBeUsed) {
   ASSERT_TRUE(staged) << staged.error();
   EXPECT_EQ(staged->installer.folder().parent_path(), home_.path() / "local" / "cc.razozuz.desktop" / "Downloads");
 
-  // Only the last attempt's message reaches the user.
+  // Only the last attempt's message reaches the user (a folder given relative is not used; on
+  // Windows no mark could be kept for it).
   ports_.folders.local_app_data_dir = fs::path("relative/local");
-  EXPECT_EQ(stage_installer_file(ports_.folders, "Node", ".msi").error(), ZONE_MARK_FAILED);
+  EXPECT_EQ(stage_installer_file(ports_.folders, "Node", ".msi").error(),
+            platform::os_name() == "windows" ? ZONE_MARK_FAILED : INSTALLER_WRITE_FAILED);
   ports_.folders.local_app_data_dir.reset();
   EXPECT_EQ(stage_installer_file(ports_.folders, "Node", ".msi").error(), INSTALLER_WRITE_FAILED);
 }
@@ -265,12 +270,12 @@ TEST_F(Installer, ALostMarkFailsTheCheck) {
   const fs::path path = staged->installer.path();
   EXPECT_TRUE(check_zone_mark(path));
   ASSERT_TRUE(platform::write_zone_mark(path, "[ZoneTransfer]\r\nZoneId=2\r\n"));
-  EXPECT_EQ(check_zone_mark(path).error(), ZONE_MARK_FAILED);
+  EXPECT_EQ(check_zone_mark(path).error(), MARK_FAILED);
   test::remove_zone_mark(path);
-  EXPECT_EQ(check_zone_mark(path).error(), ZONE_MARK_FAILED);
+  EXPECT_EQ(check_zone_mark(path).error(), MARK_FAILED);
   staged->file.close();
   auto finalized = finalize_installer(ports_.folders, std::move(staged->installer));
-  EXPECT_EQ(finalized.error(), ZONE_MARK_FAILED);
+  EXPECT_EQ(finalized.error(), MARK_FAILED);
   EXPECT_TRUE(fs::exists(home_.path() / "Downloads" / path.filename()));  // moved, then found unmarked
 }
 

@@ -131,6 +131,7 @@ TEST(ProbeCli, VersionManagerDefaults) {
     std::string link;                    // an fnm default alias (relative to home), or empty
     std::map<std::string, std::string> env;
     std::string found;                   // the folder of the node found, relative to home
+    std::vector<std::string> empty = {};  // version folders without a node (an interrupted install's)
   };
   const std::string nvm = ".nvm/versions/node/";
   const std::string fnm = ".local/share/fnm/node-versions/";
@@ -149,6 +150,14 @@ TEST(ProbeCli, VersionManagerDefaults) {
        fnm + "v18.0.0/installation", {}, ".local/share/fnm/aliases/default/bin"},
       {"fnm without a default", {fnm + "v18.0.0/installation", fnm + "v20.1.0/installation"}, {}, "", {},
        fnm + "v20.1.0/installation/bin"},
+      {"nvm beside an empty higher version", {nvm + "v20.18.0"}, {}, "", {}, nvm + "v20.18.0/bin",
+       {nvm + "v22.0.0", nvm + "v22.1.0/bin"}},
+      {"nvm default naming an empty version", {nvm + "v18.0.0", nvm + "v20.18.0"}, {{".nvm/alias/default", "22"}},
+       "", {}, nvm + "v20.18.0/bin", {nvm + "v22.0.0/bin"}},
+      {"fnm beside an empty higher version", {fnm + "v20.18.0/installation"}, {}, "", {},
+       fnm + "v20.18.0/installation/bin", {fnm + "v22.0.0", fnm + "v22.1.0/installation/bin"}},
+      {"fnm default alias to an empty version", {fnm + "v20.18.0/installation"}, {}, fnm + "v22.0.0/installation",
+       {}, fnm + "v20.18.0/installation/bin", {fnm + "v22.0.0/installation/bin"}},
   };
   for (const auto& c : cases) {
     CliWorld world;
@@ -157,6 +166,7 @@ TEST(ProbeCli, VersionManagerDefaults) {
                                                                         : fs::path(dir).filename().string();
       write_program(world.home / dir / "bin" / "node", "#!/bin/sh\necho " + version + "\n");
     }
+    for (const auto& dir : c.empty) fs::create_directories(world.home / dir);
     for (const auto& [file, text] : c.files) {
       fs::create_directories((world.home / file).parent_path());
       std::ofstream(world.home / file) << text;

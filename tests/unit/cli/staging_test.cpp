@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include "cli_fixture.h"
+#include "platform/owner_file.h"
 #include "platform/process.h"
 
 namespace rz::cli {
@@ -228,7 +229,7 @@ TEST(Staging, RecordsThisProcessAsItsOwner) {
   SwapWorld world;
   auto staging = create_staging(world.layout, world.prefix);
   ASSERT_TRUE(staging);
-  auto owner = parse_staging_owner(rz::test::read_file(staging->dir() / STAGING_OWNER_FILE));
+  auto owner = platform::parse_owner_record(rz::test::read_file(staging->dir() / platform::OWNER_FILE));
   ASSERT_TRUE(owner);
   auto self = platform::current_process();
   EXPECT_EQ(owner->pid, self.pid);
@@ -238,8 +239,8 @@ TEST(Staging, RecordsThisProcessAsItsOwner) {
 
 TEST(Staging, OwnerRecordsReadBackOnlyWhole) {
   platform::ProcessIdentity owner{4242, "boot/123"};
-  auto text = staging_owner_record(owner);
-  auto back = parse_staging_owner(text);
+  auto text = platform::owner_record(owner);
+  auto back = platform::parse_owner_record(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->pid, 4242u);
   EXPECT_EQ(back->start, "boot/123");
@@ -247,7 +248,7 @@ TEST(Staging, OwnerRecordsReadBackOnlyWhole) {
                           std::string("razozuz staging owner\n0\nboot/1\n"),
                           std::string("razozuz staging owner\n12x\nboot/1\n"),
                           std::string("razozuz staging owner\n12\n\n"), std::string("other\n12\nboot/1\n")}) {
-    EXPECT_FALSE(parse_staging_owner(bad)) << bad;
+    EXPECT_FALSE(platform::parse_owner_record(bad)) << bad;
   }
 }
 
@@ -256,12 +257,12 @@ TEST(Staging, RemovesOnlyFoldersLeftByEndedPrograms) {
   const auto self = platform::current_process();
   ASSERT_FALSE(self.start.empty());
   const std::string boot = self.start.substr(0, self.start.find('/'));
-  const std::string record_self = staging_owner_record(self);
+  const std::string record_self = platform::owner_record(self);
   // The same id started at another time: the id now belongs to this process, not the owner.
-  const std::string record_reused = staging_owner_record({self.pid, boot + "/1"});
-  const std::string record_earlier_boot = staging_owner_record({self.pid, "an-earlier-boot/" + self.start});
-  const std::string record_free_id = staging_owner_record({4194305, boot + "/1"});  // above any pid_max
-  const std::string record_untellable = staging_owner_record({self.pid, "unknown"});
+  const std::string record_reused = platform::owner_record({self.pid, boot + "/1"});
+  const std::string record_earlier_boot = platform::owner_record({self.pid, "an-earlier-boot/" + self.start});
+  const std::string record_free_id = platform::owner_record({4194305, boot + "/1"});  // above any pid_max
+  const std::string record_untellable = platform::owner_record({self.pid, "unknown"});
   struct Case {
     const char* name;
     const char* folder;
@@ -291,18 +292,18 @@ TEST(Staging, RemovesOnlyFoldersLeftByEndedPrograms) {
   for (const auto& c : cases) {
     fs::path folder = modules / c.folder;
     fs::create_directories(folder / "lib/node_modules/@openai/codex");
-    if (c.record) std::ofstream(folder / STAGING_OWNER_FILE, std::ios::binary) << *c.record;
+    if (c.record) std::ofstream(folder / platform::OWNER_FILE, std::ios::binary) << *c.record;
     if (c.backups) std::ofstream(folder / "previous-1") << "earlier";
-    fs::last_write_time(folder, c.old ? now - STALE_STAGING_AGE - std::chrono::hours(1) : now);
+    fs::last_write_time(folder, c.old ? now - platform::UNOWNED_FOLDER_AGE - std::chrono::hours(1) : now);
   }
   // A link named like a staging folder, to a folder an ended program left: neither goes.
   fs::path target = dir.path() / "elsewhere";
   fs::create_directories(target);
-  std::ofstream(target / STAGING_OWNER_FILE, std::ios::binary) << record_reused;
+  std::ofstream(target / platform::OWNER_FILE, std::ios::binary) << record_reused;
   fs::create_directory_symlink(target, modules / ".razozuz-Link01");
   // An owner record that is a link to a record of an ended owner counts as no record.
   fs::create_directories(modules / ".razozuz-LinkRc");
-  fs::create_symlink(target / STAGING_OWNER_FILE, modules / ".razozuz-LinkRc" / STAGING_OWNER_FILE);
+  fs::create_symlink(target / platform::OWNER_FILE, modules / ".razozuz-LinkRc" / platform::OWNER_FILE);
 
   remove_stale_stagings(modules, now);
 
@@ -310,7 +311,7 @@ TEST(Staging, RemovesOnlyFoldersLeftByEndedPrograms) {
     EXPECT_EQ(!fs::exists(modules / c.folder), c.removed) << c.name;
   }
   EXPECT_TRUE(fs::is_symlink(modules / ".razozuz-Link01"));
-  EXPECT_TRUE(fs::exists(target / STAGING_OWNER_FILE));
+  EXPECT_TRUE(fs::exists(target / platform::OWNER_FILE));
   EXPECT_TRUE(fs::exists(modules / ".razozuz-LinkRc")) << "young, and its record is not read through the link";
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "desktop/messages.h"
 #include "download/messages.h"
+#include "platform/owner_file.h"
 #include "support/run.h"
 #include "support/tar_xz.h"
 #include "support/temp_dir.h"
@@ -82,6 +85,8 @@ TEST_F(NodeRuntime, RefusedArchivesChangeNothing) {
   const std::vector<Case> cases = {
       {"climbs out", with(runtime_items("n", "1.0.0"), {TarItem::File, "n/../../../../escaped", "x"}), BAD_DIGEST},
       {"links to /etc", with(runtime_items("n", "1.0.0"), {TarItem::Symlink, "n/etc", "/etc"}), BAD_DIGEST},
+      {"links above its folder", with(runtime_items("n", "1.0.0"), {TarItem::Symlink, "n/lib/all", "../.."}),
+       BAD_DIGEST},
       {"no bin/node", {{TarItem::File, "n/README", "x"}}, BAD_DIGEST},
       {"two top folders", with(runtime_items("n", "1.0.0"), {TarItem::File, "m/x", "x"}), BAD_DIGEST},
   };
@@ -103,10 +108,62 @@ TEST_F(NodeRuntime, RefusedArchivesChangeNothing) {
 TEST_F(NodeRuntime, LeavesTheUsersOwnCommandsAlone) {
   fs::create_directories(place.command_dir);
   fs::path mine = tmp.write("home/.local/bin/npm", "#!/bin/sh\necho mine\n");
-  EXPECT_EQ(install(runtime_items("n", "22.12.0"), "n").error(), download::INSTALLER_WRITE_FAILED);
+  EXPECT_EQ(install(runtime_items("n", "22.12.0"), "n").error(), foreign_command_message(mine));
   EXPECT_EQ(test::read_file(mine), "#!/bin/sh\necho mine\n");
   EXPECT_FALSE(fs::exists(place.command_dir / "node"));
   EXPECT_TRUE(names_in(place.runtimes_dir).empty());
+
+  // A link is the program's only when it leads through the runtimes folder's `current`.
+  fs::remove(mine);
+  ASSERT_TRUE(install(runtime_items("n", "22.12.0"), "n"));
+  fs::path elsewhere = tmp.write("tools/npx", "#!/bin/sh\necho mine\n");
+  fs::remove(place.command_dir / "npx");
+  fs::create_symlink(elsewhere, place.command_dir / "npx");
+  EXPECT_EQ(foreign_command(place), std::optional(place.command_dir / "npx"));
+  EXPECT_EQ(install(runtime_items("n", "22.13.0"), "n").error(), foreign_command_message(place.command_dir / "npx"));
+  EXPECT_EQ(fs::read_symlink(place.command_dir / "npx"), elsewhere);
+  EXPECT_EQ(run_command("node"), "v22.12.0\n");
+}
+
+// Which unpack folders go: only those of programs that ended (the owner rules themselves are
+// npm's staging folders', tests/unit/cli/staging_test.cpp).
+TEST_F(NodeRuntime, RemovesOnlyUnpackFoldersOfEndedPrograms) {
+  const auto self = platform::current_process();
+  const std::string boot = self.start.substr(0, self.start.find('/'));
+  const std::string ended = platform::owner_record({4194305, boot + "/1"});  // above any pid_max
+  struct Case {
+    const char* name;
+    const char* folder;
+    std::optional<std::string> record;
+    bool old;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"owner ended", ".unpack-Ended1", ended, false, true},
+      {"owner runs", ".unpack-Alive1", platform::owner_record(self), true, false},
+      {"no record, young", ".unpack-Young1", std::nullopt, false, false},
+      {"no record, old", ".unpack-Old001", std::nullopt, true, true},
+      {"not an unpack name", ".unpack-Ended12", ended, true, false},
+      {"a runtime", "node-v22.12.0-linux-x64", ended, true, false},
+  };
+  const auto now = fs::file_time_type::clock::now();
+  for (const auto& c : cases) {
+    fs::path folder = place.runtimes_dir / c.folder;
+    fs::create_directories(folder / "files/n/bin");
+    if (c.record) std::ofstream(folder / platform::OWNER_FILE, std::ios::binary) << *c.record;
+    fs::last_write_time(folder, c.old ? now - platform::UNOWNED_FOLDER_AGE - std::chrono::hours(1) : now);
+  }
+  // A link named like an unpack folder, to one an ended program left: neither goes.
+  fs::path target = tmp.path() / "elsewhere";
+  fs::create_directories(target);
+  std::ofstream(target / platform::OWNER_FILE, std::ios::binary) << ended;
+  fs::create_directory_symlink(target, place.runtimes_dir / ".unpack-Link01");
+
+  remove_left_over_unpacks(place.runtimes_dir, now);
+
+  for (const auto& c : cases) EXPECT_EQ(!fs::exists(place.runtimes_dir / c.folder), c.removed) << c.name;
+  EXPECT_TRUE(fs::is_symlink(place.runtimes_dir / ".unpack-Link01"));
+  EXPECT_TRUE(fs::exists(target / platform::OWNER_FILE));
 }
 
 TEST(RuntimeFolderName, FromTheArchiveAddress) {

@@ -199,12 +199,13 @@ TEST_F(VerifyInstaller, StepOrder) {
   auto unmarked_package =
       dir.write("unmarked.msix",
                 test::make_zip({{"AppxManifest.xml", manifest}, {"AppxBlockMap.xml", test::block_map_for(manifest)}}));
-  EXPECT_EQ(verify_installer(ports(), "codex-app", unmarked_package, "x86_64").error(), download::ZONE_MARK_FAILED);
+  EXPECT_EQ(verify_installer(ports(), "codex-app", unmarked_package, "x86_64").error(),
+            download::mark_failed_message());
   EXPECT_TRUE(standin.log().empty());
   // A file that lost its mark fails last.
   auto unmarked = dir.write("plain.exe", "MZ");
   trust.answer = {0, Signer::Named, 0, "Tencent Technology (Shanghai) Company Limited"};
-  EXPECT_EQ(verify_installer(ports(), "workbuddy", unmarked, "x86_64").error(), download::ZONE_MARK_FAILED);
+  EXPECT_EQ(verify_installer(ports(), "workbuddy", unmarked, "x86_64").error(), download::mark_failed_message());
   // PowerShell that cannot be started.
   struct NoStart final : platform::ScriptRunner {
     platform::ScriptRun run(const platform::ScriptCommand&, std::chrono::milliseconds) override { return {}; }
