@@ -10,6 +10,7 @@ import {
   isConfigurable,
   isNewerVersion,
   modeLabels,
+  spacedLabel,
   needsConfiguration,
   nodeFits,
   passesFilter,
@@ -66,6 +67,17 @@ describe("labels", () => {
   ])("%s: site %s, mode %s", (value, site, mode) => {
     expect(siteLabels[value]).toBe(site);
     expect(modeLabels[value]).toBe(mode);
+  });
+});
+
+describe("a mode's label after Chinese text", () => {
+  it.each([
+    ["account", "账号登录"],
+    ["razozuz", " Razozuz"],
+    ["ent", "按量站"],
+    ["custom", "自定义 URL"],
+  ])("%s", (mode, spaced) => {
+    expect(spacedLabel(modeLabels[mode])).toBe(spaced);
   });
 });
 
