@@ -12,36 +12,10 @@ import { createServer as createHttpsServer } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { makeCertificate, openWindow, throwawayUser, until, windowAvailable, writeProgram } from "./support.js";
+import { fakeNpm, makeCertificate, openWindow, throwawayUser, until, windowAvailable, writeProgram } from "./support.js";
 
 const FIRST = "1.2.3";
 const NEXT = "1.3.0";
-
-// Answers "--version" with 10.9.2; an install records its arguments in LOG
-// and, after a few seconds, lays out the package named by its last plain
-// argument under the folder after "--prefix", with a command printing
-// "codex-cli VERSION". npm runs with an environment of the program's
-// choosing, so the log's path is written into the script.
-const fakeNpm = (log) => `#!/bin/sh
-if [ "$1" = "--version" ]; then echo 10.9.2; exit 0; fi
-printf '%s\\n' "$@" > '${log}'
-prefix=""; spec=""
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --prefix) prefix="$2"; shift ;;
-    --*|install) ;;
-    *) spec="$1" ;;
-  esac
-  shift
-done
-sleep 3
-package="\${spec%@*}"; version="\${spec##*@}"
-mkdir -p "$prefix/lib/node_modules/$package" "$prefix/bin"
-printf '{"bin":{"codex":"cli.js"}}' > "$prefix/lib/node_modules/$package/package.json"
-printf 'console.log("codex-cli %s")\\n' "$version" > "$prefix/lib/node_modules/$package/cli.js"
-chmod 755 "$prefix/lib/node_modules/$package/cli.js"
-ln -sf "../lib/node_modules/$package/cli.js" "$prefix/bin/codex"
-`;
 
 // Stands in for the terminal: records the folder and command it was given.
 const RECORDER = `#!/bin/sh
@@ -70,7 +44,7 @@ describe.skipIf(!windowAvailable)("installing and starting a tool from the progr
     home = mkdtempSync(join(tmpdir(), "razozuz-install-window-"));
     const fakeBin = join(home, "fake-bin");
     npmLog = join(home, "npm.log");
-    writeProgram(join(fakeBin, "npm"), fakeNpm(npmLog));
+    writeProgram(join(fakeBin, "npm"), fakeNpm({ log: npmLog }));
     writeProgram(join(home, "recorder"), RECORDER);
     recorderLog = join(home, "terminal.log");
 

@@ -162,3 +162,33 @@ export async function openWindow(env) {
     },
   };
 }
+
+// A stand-in for npm. "--version" answers 10.9.2; an install records its arguments in `log` and,
+// after a few seconds (and for as long as the file `hold` exists, when given), lays out the
+// package named by its last plain argument under the folder after "--prefix", with a command
+// printing "codex-cli VERSION". npm runs with an environment of the program's choosing, so the
+// paths are written into the script.
+export function fakeNpm({ log, hold = "" }) {
+  return `#!/bin/sh
+if [ "$1" = "--version" ]; then echo 10.9.2; exit 0; fi
+printf '%s\\n' "$@" > '${log}'
+prefix=""; spec=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --prefix) prefix="$2"; shift ;;
+    --*|install) ;;
+    *) spec="$1" ;;
+  esac
+  shift
+done
+sleep 3
+waited=0
+while [ -n '${hold}' ] && [ -e '${hold}' ] && [ $waited -lt 600 ]; do sleep 0.1; waited=$((waited + 1)); done
+package="\${spec%@*}"; version="\${spec##*@}"
+mkdir -p "$prefix/lib/node_modules/$package" "$prefix/bin"
+printf '{"bin":{"codex":"cli.js"}}' > "$prefix/lib/node_modules/$package/package.json"
+printf 'console.log("codex-cli %s")\\n' "$version" > "$prefix/lib/node_modules/$package/cli.js"
+chmod 755 "$prefix/lib/node_modules/$package/cli.js"
+ln -sf "../lib/node_modules/$package/cli.js" "$prefix/bin/codex"
+`;
+}
