@@ -35,5 +35,7 @@ inline constexpr const char* STAGE_ALTERNATE_SOURCE = "正在尝试备用下载�
 inline constexpr const char* STAGE_VERIFYING = "正在验证安装包和发布者签名";
 inline constexpr const char* STAGE_INSPECTING = "正在检查应用安装状态";
 inline constexpr const char* STAGE_OPENING = "安装包验证通过，正在打开安装程序";
+// Where the runtime is unpacked instead of opened (phase "opening" all the same).
+inline constexpr const char* STAGE_UNPACKING = "安装包校验通过，正在解压到当前用户目录";
 
 }  // namespace rz::desktop
