@@ -81,6 +81,11 @@ export function readProgress(progress, cli, jobId = null) {
   return { stage, jobId: id, verifying, switching, fetching, installerJob, opening, inspecting, installerCheck, percent };
 }
 
+// Whether the job read from a payload is the Node.js runtime the program unpacks itself.
+export function unpacksJob(reading, platform = platformText()) {
+  return reading.installerJob && unpacksRuntime(reading.jobId, platform);
+}
+
 // What the hints say of an installer job's package: one the system's installer
 // opens, or (outside Windows) the Node.js runtime the program unpacks itself.
 const PACKAGE_HINTS = {
@@ -99,7 +104,7 @@ const PACKAGE_HINTS = {
 // installer job speaks of a package; npm's download is npm's own.
 export function progressHint(reading, confirming, platform = platformText()) {
   if (confirming) return "正在检测命令版本。";
-  const runtime = reading.installerJob && unpacksRuntime(reading.jobId, platform);
+  const runtime = unpacksJob(reading, platform);
   const pkg = runtime ? PACKAGE_HINTS.runtime : PACKAGE_HINTS.installer;
   if (reading.opening) {
     if (isWindows(platform)) return "Windows 可能仍在检查文件安全性，请留意系统提示。";
@@ -146,9 +151,10 @@ export function runningStatus(reading, cancelling) {
   return cancelling && !reading.opening ? "正在取消，请稍候…" : reading.stage || "正在准备安装…";
 }
 
-// The cancel button's label while a job runs.
-export function cancelLabel({ opening, confirming, cancelling }) {
-  if (opening) return "正在打开…";
+// The cancel button's label while a job runs (`unpacking`: the opening phase of a runtime the
+// program unpacks itself, where nothing is opened).
+export function cancelLabel({ opening, confirming, cancelling, unpacking = false }) {
+  if (opening) return unpacking ? "正在解压…" : "正在打开…";
   if (confirming) return "正在确认…";
   if (cancelling) return "正在取消…";
   return "取消";

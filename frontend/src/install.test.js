@@ -73,9 +73,9 @@ describe("the hint under the progress bar", () => {
     ["Node.js: downloading, Linux", { id: "node", stage: "正在下载安装包", percent: 10 }, true, "node", LINUX, RUNTIME_PENDING],
     ["Node.js: one connection, Linux", { id: "node", stage: "正在改用单连接重新下载" }, false, "node", LINUX, RUNTIME_PENDING],
     ["Node.js: checked, Windows", { id: "node", stage: "正在校验安装包 SHA-256" }, false, "node", WINDOWS, INSTALLER_CHECK],
-    ["Node.js: checked, Linux", { id: "node", stage: "正在验证安装包和发布者签名" }, true, "node", LINUX, RUNTIME_CHECK],
+    ["Node.js: checked, Linux", { id: "node", stage: "正在校验安装包 SHA-256" }, true, "node", LINUX, RUNTIME_CHECK],
     ["Node.js: opened on Windows", { id: "node", stage: "安装包验证通过，正在打开安装程序", phase: "opening" }, false, "node", WINDOWS, "Windows 可能仍在检查文件安全性，请留意系统提示。"],
-    ["Node.js: unpacked on Linux", { id: "node", stage: "安装包验证通过，正在打开安装程序", phase: "opening" }, true, "node", LINUX, RUNTIME_OPENING],
+    ["Node.js: unpacked on Linux", { id: "node", stage: "安装包校验通过，正在解压到当前用户目录", phase: "opening" }, true, "node", LINUX, RUNTIME_OPENING],
   ];
   it.each(cases)("%s", (_, payload, cli, jobId, platform, hint) => {
     expect(progressHint(readProgress(payload, cli, jobId), false, platform)).toBe(hint);
@@ -124,6 +124,7 @@ describe("texts of a running job", () => {
 
   it.each([
     [{ opening: true, confirming: true, cancelling: true }, "正在打开…"],
+    [{ opening: true, confirming: false, cancelling: false, unpacking: true }, "正在解压…"],
     [{ opening: false, confirming: true, cancelling: true }, "正在确认…"],
     [{ opening: false, confirming: false, cancelling: true }, "正在取消…"],
     [{ opening: false, confirming: false, cancelling: false }, "取消"],

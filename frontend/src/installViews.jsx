@@ -17,6 +17,7 @@ import {
   runningStatus,
   startLabel,
   textOf,
+  unpacksJob,
 } from "./install.js";
 import { QuitHint } from "./quitHint.jsx";
 import { Alert, Spinner } from "./ui.jsx";
@@ -127,7 +128,7 @@ export function RunningView({ cli, job }) {
           {`累计用时 ${elapsedText(elapsed)}`}
         </small>
         <button type="button" className="end" disabled={cancelling || confirming || reading.opening} onClick={cancel}>
-          {cancelLabel({ opening: reading.opening, confirming, cancelling })}
+          {cancelLabel({ opening: reading.opening, confirming, cancelling, unpacking: unpacksJob(reading) })}
         </button>
       </div>
       <Alert text={error} />
