@@ -165,9 +165,9 @@ export async function openWindow(env) {
 
 // A stand-in for npm. "--version" answers 10.9.2; an install records its arguments in `log` and,
 // after a few seconds (and for as long as the file `hold` exists, when given), lays out the
-// package named by its last plain argument under the folder after "--prefix", with a command
-// printing "codex-cli VERSION". npm runs with an environment of the program's choosing, so the
-// paths are written into the script.
+// package named by its last plain argument under the folder after "--prefix" the way npm does,
+// with its command ("claude" or "codex") printing the version as the tool does. npm runs with an
+// environment of the program's choosing, so the paths are written into the script.
 export function fakeNpm({ log, hold = "" }) {
   return `#!/bin/sh
 if [ "$1" = "--version" ]; then echo 10.9.2; exit 0; fi
@@ -185,10 +185,14 @@ sleep 3
 waited=0
 while [ -n '${hold}' ] && [ -e '${hold}' ] && [ $waited -lt 600 ]; do sleep 0.1; waited=$((waited + 1)); done
 package="\${spec%@*}"; version="\${spec##*@}"
+case "$package" in
+  *claude-code) bin=claude; says="$version (Claude Code)" ;;
+  *) bin=codex; says="codex-cli $version" ;;
+esac
 mkdir -p "$prefix/lib/node_modules/$package" "$prefix/bin"
-printf '{"bin":{"codex":"cli.js"}}' > "$prefix/lib/node_modules/$package/package.json"
-printf 'console.log("codex-cli %s")\\n' "$version" > "$prefix/lib/node_modules/$package/cli.js"
+printf '{"bin":{"%s":"cli.js"}}' "$bin" > "$prefix/lib/node_modules/$package/package.json"
+printf 'console.log("%s")\\n' "$says" > "$prefix/lib/node_modules/$package/cli.js"
 chmod 755 "$prefix/lib/node_modules/$package/cli.js"
-ln -sf "../lib/node_modules/$package/cli.js" "$prefix/bin/codex"
+ln -sf "../lib/node_modules/$package/cli.js" "$prefix/bin/$bin"
 `;
 }

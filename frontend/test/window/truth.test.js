@@ -1,15 +1,17 @@
-// What the real window says while it works, and whether it can be read: a cancel while the
+// What the real window says while it works, and whether it can be read: Node.js installed for
+// Claude Code the Linux way (unpacked for this user, no system installer), a cancel while the
 // registry holds the version lookup, a CLI install through a slow stand-in npm (no word of a
-// system installer at any moment), the Node.js texts of the Linux build, a phone number the
-// login form refuses, a toast raised over an open dialog, the configure dialog's widths and its
-// fullest custom form, and the version arrows of the updates page. The program runs under
-// WebKitWebDriver with a throwaway home; one local HTTPS server stands in for the npm registries
-// and the account service. Screenshots of each view at the window's smallest and default sizes
-// go to the build's test-artefacts folder.
+// system installer at any moment), a phone number the login form refuses, a toast raised over
+// an open dialog, the configure dialog's widths and its fullest custom form, and the version
+// arrows of the updates page. The program runs under WebKitWebDriver with a throwaway home and
+// no Node.js of its own; one local HTTPS server stands in for the npm registries, the Node.js
+// distribution and the account service. Screenshots of each view at the window's smallest and
+// default sizes go to the build's test-artefacts folder.
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { execFileSync, spawnSync } from "node:child_process";
+import { createHash } from "node:crypto";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { createServer as createHttpsServer } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -39,12 +41,26 @@ const HOSTS = [
   "npmmirror.com",
   "cdn.npmmirror.com",
 ];
-// Node.js 16 is enough for Codex CLI, not for Claude Code; anything but "--version" is the real one.
-const NODE_16 = `#!/bin/sh
-if [ "$1" = "--version" ]; then echo v16.20.2; exit 0; fi
-exec /usr/bin/node "$@"
-`;
+const NODE = "22.12.0";
+const NODE_INDEX = JSON.stringify([
+  { version: "v23.4.0", lts: false },
+  { version: `v${NODE}`, lts: "Jod" },
+]);
+const LATEST_CLAUDE = "2.0.0";
 const NPM_HINT = "npm 正在下载依赖并安装，完成后会验证命令版本。";
+const RUNTIME_PENDING = "下载完成后会校验安装包，再解压到当前用户目录。";
+
+// The Node.js release archive for Linux: its node answers "--version" and runs anything else with
+// the system's Node.js; its npm is the stand-in npm.
+function runtimeArchive(folder, npm) {
+  const top = `node-v${NODE}-linux-x64`;
+  writeProgram(join(folder, top, "bin/node"), `#!/bin/sh\nif [ "$1" = "--version" ]; then echo v${NODE}; exit 0; fi\nexec /usr/bin/node "$@"\n`);
+  writeProgram(join(folder, top, "lib/node_modules/npm/bin/npm-cli.js"), npm);
+  symlinkSync("../lib/node_modules/npm/bin/npm-cli.js", join(folder, top, "bin/npm"));
+  const archive = join(folder, `${top}.tar.xz`);
+  execFileSync("/usr/bin/tar", ["-cJf", archive, "-C", folder, top]);
+  return readFileSync(archive);
+}
 
 describe.skipIf(!windowAvailable)("what the window says while it works", () => {
   let home;
@@ -58,6 +74,9 @@ describe.skipIf(!windowAvailable)("what the window says while it works", () => {
   let latest = "1.2.3";
   let npmLog;
   let npmHold;
+  let archive;
+  // While set, the runtime archive's answers wait in `held` too.
+  let archiveHeld = false;
   const card = (id) => `article[data-app="${id}"]`;
   const run = (script, ...args) => win.run(script, ...args);
   const click = (scope, label) => win.click(scope, label);
@@ -83,6 +102,32 @@ describe.skipIf(!windowAvailable)("what the window says while it works", () => {
       await win.screenshot(`${name}-${width}x${height}.png`);
     }
   }
+  // Records, from now on, every text of an open dialog that names an installer and every hint
+  // under its progress bar.
+  const watchTexts = () =>
+    run(`window.__texts = { installer: [], hints: new Set() };
+      new MutationObserver(() => {
+        const open = document.querySelector("dialog[open]");
+        if (document.body.textContent.includes("打开系统安装程序") || (open && open.textContent.includes("安装程序"))) {
+          window.__texts.installer.push(document.body.textContent);
+        }
+        const bar = document.querySelector("dialog[open] [role=progressbar]");
+        if (bar && bar.nextElementSibling) window.__texts.hints.add(bar.nextElementSibling.textContent);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });`);
+  const watched = () => run("return { installer: window.__texts.installer, hints: [...window.__texts.hints] }");
+  const answerHeld = () => {
+    while (held.length) held.shift()();
+  };
+  // Waits until the server has heard nothing for a second.
+  async function quiet() {
+    let count = -1;
+    await until(async () => {
+      const settled = requests.length === count;
+      count = requests.length;
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      return settled && requests.length === count;
+    }, "a quiet second");
+  }
   async function load() {
     await win.call("POST", "/url", { url: "app://localhost/index.html" });
     await until(() => run(`return document.querySelector('${card("codex")} .state').textContent !== '检测中'`), "detection");
@@ -93,21 +138,33 @@ describe.skipIf(!windowAvailable)("what the window says while it works", () => {
     const fakeBin = join(home, "fake-bin");
     npmLog = join(home, "npm.log");
     npmHold = join(home, "npm.hold");
-    writeProgram(join(fakeBin, "npm"), fakeNpm({ log: npmLog, hold: npmHold }));
-    writeProgram(join(fakeBin, "node"), NODE_16);
-    // The only Node.js on PATH is the stand-in: the PATH is this folder with the few programs
-    // the stand-in npm runs.
+    // No Node.js and no npm on PATH: only the few programs the stand-in npm runs.
+    mkdirSync(fakeBin);
     for (const tool of ["sleep", "mkdir", "chmod", "ln"]) symlinkSync(`/usr/bin/${tool}`, join(fakeBin, tool));
+    mkdirSync(join(home, "dist"));
+    archive = runtimeArchive(join(home, "dist"), fakeNpm({ log: npmLog, hold: npmHold }));
+    const sums = `${createHash("sha256").update(archive).digest("hex")}  node-v${NODE}-linux-x64.tar.xz\n`;
 
     const certificate = makeCertificate(home, HOSTS);
     server = createHttpsServer({ key: certificate.key, cert: certificate.cert }, (request, response) => {
       requests.push(`${request.headers.host} ${request.method} ${request.url}`);
+      const send = (type, body) => response.writeHead(200, { "Content-Type": type }).end(body);
       const registry = request.headers.host.startsWith("registry.");
+      const release = request.url.replace(/^\/(dist|mirrors\/node)\//, "/");
       if (registry && stalled) {
-        held.push(response);
-      } else if (registry && /codex/.test(request.url) && /latest/.test(request.url)) {
-        response.writeHead(200, { "Content-Type": "application/json" });
-        response.end(JSON.stringify({ name: "@openai/codex", version: latest }));
+        held.push(() => response.destroy());
+      } else if (registry && request.url === "/@openai/codex/latest") {
+        send("application/json", JSON.stringify({ name: "@openai/codex", version: latest }));
+      } else if (registry && request.url === "/@anthropic-ai/claude-code/latest") {
+        send("application/json", JSON.stringify({ name: "@anthropic-ai/claude-code", version: LATEST_CLAUDE }));
+      } else if (release === "/index.json") {
+        send("application/json", NODE_INDEX);
+      } else if (release === `/v${NODE}/SHASUMS256.txt`) {
+        send("text/plain", sums);
+      } else if (release === `/v${NODE}/node-v${NODE}-linux-x64.tar.xz`) {
+        const answer = () => send("application/x-xz", archive);
+        if (archiveHeld) held.push(answer);
+        else answer();
       } else {
         response.writeHead(404, { "Content-Type": "application/json" }).end("{}");
       }
@@ -125,10 +182,45 @@ describe.skipIf(!windowAvailable)("what the window says while it works", () => {
 
   afterAll(async () => {
     if (win) await win.close();
-    for (const response of held) response.destroy();
+    answerHeld();
     if (server) await new Promise((resolve) => server.close(resolve));
     if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   });
+
+  it("installs Node.js for Claude Code by unpacking it for this user, never through a system installer", async () => {
+    await load();
+    await until(() => click(`${card("claude")} .actions`, "安装"), "the install button of Claude Code");
+    const start = await until(() => win.dialogText(), "the install dialog of Claude Code");
+    expect(start).toContain(
+      "检测到缺少兼容的 Node.js 或 npm。将先下载 Node.js 官方发布包，校验后解压到当前用户目录，完成后继续安装 Claude Code。",
+    );
+    expect(start).not.toContain("安装程序");
+    await shots("install-node-first");
+
+    await watchTexts();
+    archiveHeld = true;
+    expect(await click("dialog[open] footer", "安装 Node.js 并继续")).toBe(true);
+    await until(() => held.length > 0, "the runtime archive's request");
+    await until(async () => (await watched()).hints.includes(RUNTIME_PENDING), "the download's hint");
+    await shots("install-node-running");
+    archiveHeld = false;
+    answerHeld();
+
+    // The runtime is confirmed at once and Claude Code's own install follows by itself.
+    const done = await until(async () => {
+      const text = await win.dialogText();
+      return text && text.includes("已完成安装") ? text : undefined;
+    }, "Claude Code installed", 60000);
+    expect(done).toContain(`已完成安装 v${LATEST_CLAUDE}`);
+    const seen = await watched();
+    expect(seen.installer).toEqual([]);
+    expect(seen.hints).toContain(NPM_HINT);
+    expect(existsSync(join(user.profile, ".local/bin/node"))).toBe(true);
+    await shots("install-node-then-claude-done");
+    expect(await click("dialog[open] footer", "完成")).toBe(true);
+    await until(async () => (await run("return document.querySelectorAll('dialog').length")) === 0, "the dialog closing");
+    rmSync(npmLog);
+  }, 90000);
 
   it("ends an install cancelled while the registry holds the version lookup within two seconds", async () => {
     await load();
@@ -142,8 +234,8 @@ describe.skipIf(!windowAvailable)("what the window says while it works", () => {
     expect(select).toEqual(["rgb(255, 255, 255)", "rgb(218, 220, 226)", "9px", "39px", "none"]);
     await shots("install-start");
 
-    // The page's own version check at start-up has had its answers; now the registries stall.
-    await until(() => run("return localStorage.getItem('versions')"), "the start-up version check");
+    // The page's own requests have had their answers; now the registries stall.
+    await quiet();
     stalled = true;
     expect(await click("dialog[open] footer", "开始安装")).toBe(true);
     await until(() => held.length > 0, "the install's latest-version request");
@@ -160,17 +252,7 @@ describe.skipIf(!windowAvailable)("what the window says while it works", () => {
   it("never speaks of a system installer while npm installs a CLI tool", async () => {
     stalled = false;
     writeFileSync(npmHold, "");
-    // Every text the page shows from here on, as it changes.
-    await run(`window.__texts = { installer: [], hints: new Set() };
-      new MutationObserver(() => {
-        const open = document.querySelector("dialog[open]");
-        const text = document.body.textContent;
-        if (text.includes("打开系统安装程序") || (open && open.textContent.includes("安装程序"))) {
-          window.__texts.installer.push(text);
-        }
-        const bar = document.querySelector("dialog[open] [role=progressbar]");
-        if (bar && bar.nextElementSibling) window.__texts.hints.add(bar.nextElementSibling.textContent);
-      }).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });`);
+    await watchTexts();
     expect(await click("dialog[open] footer", "重试")).toBe(true);
     await until(() => existsSync(npmLog), "npm starting");
     await until(async () => ((await win.dialogText()) || "").includes("正在从国内镜像下载并安装 CLI"), "the npm stage");
@@ -179,31 +261,20 @@ describe.skipIf(!windowAvailable)("what the window says while it works", () => {
     rmSync(npmHold);
 
     await until(async () => ((await win.dialogText()) || "").includes("已完成安装"), "the done view", 60000);
-    const seen = await run("return { installer: window.__texts.installer, hints: [...window.__texts.hints] }");
+    const seen = await watched();
     expect(seen.installer).toEqual([]);
     expect(seen.hints).toContain(NPM_HINT);
     expect(await click("dialog[open] footer", "完成")).toBe(true);
     await until(async () => (await run(`return document.querySelector('${card("codex")} .state').textContent`)) === "v1.2.3", "Codex CLI installed");
   }, 90000);
 
-  it("says on Linux that Node.js is downloaded, checked and unpacked for this user", async () => {
-    // Claude Code needs a newer Node.js than the 16 found here.
-    await until(() => click(`${card("claude")} .actions`, "安装"), "the install button of Claude Code");
-    const start = await until(() => win.dialogText(), "the install dialog of Claude Code");
-    expect(start).toContain(
-      "检测到缺少兼容的 Node.js 或 npm。将先下载 Node.js 官方发布包，校验后解压到当前用户目录，完成后继续安装 Claude Code。",
-    );
-    expect(start).not.toContain("安装程序");
-    await shots("install-node-first");
-    await closeDialog();
-
-    // Node.js itself, from the development environment page, when a newer LTS is known.
-    await run(`localStorage.setItem("versions", JSON.stringify({ node: "22.12.0" })); localStorage.setItem("lastCheck", String(Date.now()));`);
+  it("says on Linux that an update of Node.js unpacks it for this user", async () => {
+    await run(`localStorage.setItem("versions", JSON.stringify({ node: "24.1.0" })); localStorage.setItem("lastCheck", String(Date.now()));`);
     await load();
     await run("[...document.querySelectorAll('nav button')].find((b) => b.textContent.includes('开发环境')).click()");
     await until(() => click('section[data-app="node"] .actions', "更新"), "the update button of Node.js");
     const update = await until(() => win.dialogText(), "the install dialog of Node.js");
-    expect(update).toContain("当前 v16.20.2 → v22.12.0。");
+    expect(update).toContain(`当前 v${NODE} → v24.1.0。`);
     expect(update).toContain("下载 Node.js 官方发布包，校验完整性后解压到当前用户目录。Node.js 可供其他项目使用。");
     expect(update).not.toContain("安装程序");
     await shots("install-node");
