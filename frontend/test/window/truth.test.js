@@ -370,7 +370,7 @@ describe.skipIf(!windowAvailable)("what the window says while it works", () => {
     rmSync(join(user.profile, ".codex"), { recursive: true, force: true });
   }, 60000);
 
-  it("shows both sides of an update's arrow in the displayed form", async () => {
+  it("shows both sides of an update's arrow in the displayed form, and white selects in the settings", async () => {
     latest = "1.3.0";
     await load();
     await run("[...document.querySelectorAll('nav button')].find((b) => b.textContent.includes('更新管理')).click()");
@@ -380,5 +380,14 @@ describe.skipIf(!windowAvailable)("what the window says while it works", () => {
     }, "the update row of Codex CLI");
     expect(line).toBe("v1.2.3 → v1.3.0");
     await shots("updates");
+    // The settings page's selects have the inputs' face too.
+    await run("[...document.querySelectorAll('nav button')].find((b) => b.textContent.includes('设置')).click()");
+    const selects = await until(
+      () => run("return [...document.querySelectorAll('.content select')].map((s) => getComputedStyle(s).backgroundColor)"),
+      "the settings page",
+    );
+    expect(selects.length).toBeGreaterThan(0);
+    for (const colour of selects) expect(colour).toBe("rgb(255, 255, 255)");
+    await shots("settings");
   }, 60000);
 });
