@@ -106,7 +106,7 @@ export function AppRoot() {
           </main>
         </div>
         <OpenDialog dialog={dialog} inventory={inventory} close={close} finish={finish} />
-        <Toast text={toast} onClose={hideToast} />
+        <Toast text={toast} onClose={hideToast} dialog={dialog} />
       </div>
     </AppContext.Provider>
   );

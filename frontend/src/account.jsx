@@ -1,7 +1,7 @@
 // Signing in and out: the login form (also used inside the configure dialog)
 // and the account dialog.
 
-import React, { useState } from "react";
+import React, { useEffect, useRef, useState } from "react";
 import { ArrowUpRight } from "lucide-react";
 import { errorText, invokeCommand, openWebsite } from "./bridge.js";
 import { Alert, Modal, Spinner } from "./ui.jsx";
@@ -12,10 +12,53 @@ import { useAlive } from "./hooks.js";
 export const PHONE_PATTERN = "1[0-9]{10}";
 const PHONE = new RegExp(`^(?:${PHONE_PATTERN})$`);
 
+// What to change in the phone number before the form may be sent, or "" when it may. The
+// browser's own bubble for a failed pattern names no rule a person can act on (and speaks
+// English under another locale).
+export function phoneProblem(phone) {
+  const text = typeof phone === "string" ? phone : "";
+  if (text === "") return "请输入手机号码。";
+  if (PHONE.test(text)) return "";
+  if (/^[0-9]{11}$/.test(text)) return "手机号码应以 1 开头，请检查后重新输入。";
+  return "请输入 11 位手机号码，不含空格。";
+}
+
+export function passwordProblem(password) {
+  return typeof password === "string" && password !== "" ? "" : "请输入 Razozuz 登录密码。";
+}
+
 // Whether the form may be sent: both fields filled and the number, as typed,
 // matching the pattern as a whole (the browser's own validation says the same).
 export function canSubmitLogin(phone, password) {
-  return typeof phone === "string" && PHONE.test(phone) && typeof password === "string" && password !== "";
+  return phoneProblem(phone) === "" && passwordProblem(password) === "";
+}
+
+// The fields' validity carries the page's own sentence, and a refused submission shows it in
+// the form instead of the browser's bubble.
+function useLoginChecks(phone, password) {
+  const phoneRef = useRef(null);
+  const passwordRef = useRef(null);
+  const [problem, setProblem] = useState("");
+  useEffect(() => {
+    if (phoneRef.current) phoneRef.current.setCustomValidity(phoneProblem(phone));
+    if (passwordRef.current) passwordRef.current.setCustomValidity(passwordProblem(password));
+  }, [phone, password]);
+
+  // The browser found a field it will not send (one event per such field).
+  function refused(event) {
+    event.preventDefault();
+    const first = phoneProblem(phone) ? phoneRef : passwordRef;
+    setProblem(phoneProblem(phone) || passwordProblem(password));
+    if (first.current && document.activeElement !== first.current) first.current.focus();
+  }
+  // An edit answers the shown problem.
+  function edit(set) {
+    return (event) => {
+      set(event.target.value);
+      setProblem("");
+    };
+  }
+  return { phoneRef, passwordRef, problem, setProblem, refused, edit };
 }
 
 // `onBusy(busy)`, when given, hears when a sign-in starts and ends (the dialog around the form
@@ -25,6 +68,7 @@ export function LoginForm({ identify, onBusy }) {
   const [password, setPassword] = useState("");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
+  const checks = useLoginChecks(phone, password);
 
   function working(value) {
     setBusy(value);
@@ -33,7 +77,11 @@ export function LoginForm({ identify, onBusy }) {
 
   async function submit(event) {
     event.preventDefault();
-    if (busy || !canSubmitLogin(phone, password)) return;
+    if (busy) return;
+    if (!canSubmitLogin(phone, password)) {
+      checks.setProblem(phoneProblem(phone) || passwordProblem(password));
+      return;
+    }
     working(true);
     setError("");
     try {
@@ -52,6 +100,7 @@ export function LoginForm({ identify, onBusy }) {
       <label>
         <span>手机号</span>
         <input
+          ref={checks.phoneRef}
           type="tel"
           name="phone"
           inputMode="numeric"
@@ -61,12 +110,14 @@ export function LoginForm({ identify, onBusy }) {
           placeholder="请输入 11 位手机号"
           value={phone}
           disabled={busy}
-          onChange={(event) => setPhone(event.target.value)}
+          onChange={checks.edit(setPhone)}
+          onInvalid={checks.refused}
         />
       </label>
       <label>
         <span>密码</span>
         <input
+          ref={checks.passwordRef}
           type="password"
           name="password"
           autoComplete="current-password"
@@ -74,22 +125,29 @@ export function LoginForm({ identify, onBusy }) {
           placeholder="请输入 Razozuz 登录密码"
           value={password}
           disabled={busy}
-          onChange={(event) => setPassword(event.target.value)}
+          onChange={checks.edit(setPassword)}
+          onInvalid={checks.refused}
         />
       </label>
-      <Alert text={error} />
+      <Alert text={checks.problem || error} />
       <button type="submit" className="primary wide" disabled={busy}>
         {busy ? <Spinner /> : null}
         <span>登录 Razozuz</span>
       </button>
-      <small className="login-note">
-        仅在本机系统凭据库保留登录会话。
-        <button type="button" className="link" onClick={() => openWebsite("console").catch(() => {})}>
-          <span>注册或找回密码</span>
-          <ArrowUpRight />
-        </button>
-      </small>
+      <LoginNote />
     </form>
+  );
+}
+
+function LoginNote() {
+  return (
+    <small className="login-note">
+      仅在本机系统凭据库保留登录会话。
+      <button type="button" className="link" onClick={() => openWebsite("console").catch(() => {})}>
+        <span>注册或找回密码</span>
+        <ArrowUpRight />
+      </button>
+    </small>
   );
 }
 

@@ -47,6 +47,12 @@ export function ConfigDialog({ app, info, preference, user, identify, close, fin
 
   useFormChanges({ tab, form, keyRef, setModelText, setAgreed, setError });
 
+  // A sign-in in the account tab answers an earlier "登录已失效" failure: its alert goes.
+  function signedInHere(signedIn) {
+    setError("");
+    identify(signedIn);
+  }
+
   function chooseAccountTab() {
     setTab("user");
     fields.leaveForAccount();
@@ -59,10 +65,10 @@ export function ConfigDialog({ app, info, preference, user, identify, close, fin
 
   if (tab === "user" && !signedIn) {
     return (
-      <Modal title={title} app={app} locked={saving} close={close} wide>
+      <Modal title={title} app={app} locked={saving} close={close}>
         {tabs}
         <p>登录后可自动为这款应用创建专用密钥。</p>
-        <LoginForm identify={identify} />
+        <LoginForm identify={signedInHere} />
         <Alert text={error} />
       </Modal>
     );
@@ -71,7 +77,7 @@ export function ConfigDialog({ app, info, preference, user, identify, close, fin
   const blocked = saveBlocked(form, { tab, saving, configError, agreed });
   const footer = <ConfigFooter saving={saving} probing={form.probing} blocked={blocked} close={close} save={save} />;
   return (
-    <Modal title={title} app={app} locked={saving} close={close} wide footer={footer}>
+    <Modal title={title} app={app} locked={saving} close={close} wide={form.custom} footer={footer}>
       {tabs}
       <div className={form.custom ? "fields custom-fields" : "fields"}>
         {tab === "user" ? (

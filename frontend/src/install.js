@@ -61,15 +61,16 @@ export function installView({ done, quitting, running, waitingFor }) {
 }
 
 // What a progress payload says, for an app (`cli` tells whether the dialog's
-// app is a command-line tool).
-export function readProgress(progress, cli) {
+// app is a command-line tool). `jobId` is the id of the job that runs, for the
+// moment before its first payload arrives.
+export function readProgress(progress, cli, jobId = null) {
   const stage = progress ? textOf(progress.stage) : "";
   const phase = progress ? progress.phase : null;
+  const id = progress && typeof progress.id === 'string' ? progress.id : jobId;
   const verifying = stage.includes("校验") || stage.includes("验证");
-  const switching = stage.includes("切换命令");
-  const downloading = stage.includes("下载");
+  const switching = stage.includes('切换命令');
   const fetching = stage.includes("获取") || stage.includes("备用下载源");
-  const installerJob = !cli || Boolean(progress && progress.id === "node");
+  const installerJob = !cli || id === 'node';
   const opening = phase === "opening";
   const inspecting = phase === "inspecting";
   const installerCheck = installerJob && verifying && !opening;
@@ -77,22 +78,66 @@ export function readProgress(progress, cli) {
   if (!installerCheck && progress && typeof progress.percent === "number" && Number.isFinite(progress.percent)) {
     percent = Math.min(100, Math.max(0, progress.percent));
   }
-  return { stage, verifying, switching, downloading, fetching, installerJob, opening, inspecting, installerCheck, percent };
+  return {stage, jobId: id, verifying, switching, fetching, installerJob, opening, inspecting, installerCheck, percent};
 }
 
-// The hint under the progress bar: the first rule that applies.
+// Whether the job read from a payload is the Node.js runtime the program unpacks itself.
+export function unpacksJob(reading, platform = platformText()) {
+  return reading.installerJob && unpacksRuntime(reading.jobId, platform);
+}
+
+// What the hints say of an installer job's package: one the system's installer
+// opens, or (outside Windows) the Node.js runtime the program unpacks itself.
+const PACKAGE_HINTS = {
+  installer: {
+    check: '正在检查安装包完整性和发布者，验证通过后会打开系统安装程序。',
+    pending: '下载完成后会校验安装包，再打开系统安装程序。',
+  },
+  runtime: {
+    opening: '正在解压到当前用户目录，并设置 node 和 npm 命令。',
+    check: '正在校验安装包完整性，通过后会解压到当前用户目录。',
+    pending: '下载完成后会校验安装包，再解压到当前用户目录。',
+  },
+};
+
+// The hint under the progress bar: the first rule that applies. Only an
+// installer job speaks of a package; npm's download is npm's own.
 export function progressHint(reading, confirming, platform = platformText()) {
   if (confirming) return "正在检测命令版本。";
+  const runtime = unpacksJob(reading, platform);
+  const pkg = runtime ? PACKAGE_HINTS.runtime : PACKAGE_HINTS.installer;
   if (reading.opening) {
-    return isWindows(platform) ? "Windows 可能仍在检查文件安全性，请留意系统提示。" : "请留意系统安装提示。";
+    if (isWindows(platform)) return 'Windows 可能仍在检查文件安全性，请留意系统提示。';
+    return runtime ? pkg.opening : '请留意系统安装提示。';
   }
   if (reading.inspecting) return "正在确认应用是否已安装或正在运行。";
   if (reading.switching) return "新版本已通过检查，正在安全切换命令入口。";
-  if (reading.installerCheck) return "正在检查安装包完整性和发布者，验证通过后会打开系统安装程序。";
+  if (reading.installerCheck) return pkg.check;
   if (reading.verifying) return "正在确认安装的命令版本，确认后才会完成切换。";
   if (reading.fetching) return "正在查询版本和可用下载源。";
-  if (reading.downloading || reading.installerJob) return "下载完成后会校验安装包，再打开系统安装程序。";
+  if (reading.installerJob) return pkg.pending;
   return "npm 正在下载依赖并安装，完成后会验证命令版本。";
+}
+
+// The start view's callout when Node.js must come first: on Windows its
+// installer opens, elsewhere the program unpacks the runtime for this user.
+export function nodeFirstText(name, platform = platformText()) {
+  const how = unpacksRuntime('node', platform) ?
+      '将先下载 Node.js 官方发布包，校验后解压到当前用户目录，完成后继续安装 ' :
+      '将先打开系统安装程序，完成后继续安装 ';
+  return `检测到缺少兼容的 Node.js 或 npm。${how}${name}。`;
+}
+
+// The start view's line on what an install of the runtime or a desktop app does.
+export function packagePlanText(id, platform = platformText()) {
+  if (id === 'node' && unpacksRuntime(id, platform)) {
+    return '下载 Node.js 官方发布包，校验完整性后解压到当前用户目录。Node.js 可供其他项目使用。';
+  }
+  if (id === 'codex-app') {
+    return '将下载官方完整安装包，校验完整性和发布者后打开安装程序。 安装包较大，耗时取决于网络和系统校验速度。请按系统提示安装 ChatGPT。';
+  }
+  const after = id === 'node' ? 'Node.js 可供其他项目使用。' : '应用的后续更新由原厂提供。';
+  return `下载官方安装包，校验完整性和发布者后打开安装程序。${after}`;
 }
 
 export function elapsedText(seconds) {
@@ -106,9 +151,10 @@ export function runningStatus(reading, cancelling) {
   return cancelling && !reading.opening ? "正在取消，请稍候…" : reading.stage || "正在准备安装…";
 }
 
-// The cancel button's label while a job runs.
-export function cancelLabel({ opening, confirming, cancelling }) {
-  if (opening) return "正在打开…";
+// The cancel button's label while a job runs (`unpacking`: the opening phase of a runtime the
+// program unpacks itself, where nothing is opened).
+export function cancelLabel({opening, confirming, cancelling, unpacking = false}) {
+  if (opening) return unpacking ? '正在解压…' : '正在打开…';
   if (confirming) return "正在确认…";
   if (cancelling) return "正在取消…";
   return "取消";

@@ -10,11 +10,14 @@ import {
   cancelLabel,
   doneLine,
   elapsedText,
+  nodeFirstText,
+  packagePlanText,
   progressHint,
   readProgress,
   runningStatus,
   startLabel,
   textOf,
+  unpacksJob,
 } from "./install.js";
 import { QuitHint } from "./quitHint.jsx";
 import { Alert, Spinner } from "./ui.jsx";
@@ -38,19 +41,7 @@ function StartPlan({ app, cli }) {
       </p>
     );
   }
-  if (app.id === "codex-app") {
-    return (
-      <p>
-        将下载官方完整安装包，校验完整性和发布者后打开安装程序。 安装包较大，耗时取决于网络和系统校验速度。请按系统提示安装 ChatGPT。
-      </p>
-    );
-  }
-  return (
-    <p>
-      下载官方安装包，校验完整性和发布者后打开安装程序。
-      {app.id === "node" ? "Node.js 可供其他项目使用。" : "应用的后续更新由原厂提供。"}
-    </p>
-  );
+  return <p>{packagePlanText(app.id)}</p>;
 }
 
 export function StartView({ facts, source, setSource, error, nodeBlocked }) {
@@ -68,7 +59,7 @@ export function StartView({ facts, source, setSource, error, nodeBlocked }) {
         <div className="callout">
           <strong>先安装 Node.js LTS</strong>
           <br />
-          {`检测到缺少兼容的 Node.js 或 npm。将先打开系统安装程序，完成后继续安装 ${name}。`}
+          {nodeFirstText(name)}
         </div>
       ) : null}
       <StartPlan app={app} cli={cli} />
@@ -114,8 +105,8 @@ export function StartFooter({ facts, error, nodeBlocked, startJob }) {
 }
 
 export function RunningView({ cli, job }) {
-  const { progress, cancelling, confirming, elapsed, cancel, error } = job;
-  const reading = readProgress(progress, cli);
+  const { progress, jobId, cancelling, confirming, elapsed, cancel, error } = job;
+  const reading = readProgress(progress, cli, jobId);
   const percent = reading.percent;
   return (
     <>
@@ -137,7 +128,7 @@ export function RunningView({ cli, job }) {
           {`累计用时 ${elapsedText(elapsed)}`}
         </small>
         <button type="button" className="end" disabled={cancelling || confirming || reading.opening} onClick={cancel}>
-          {cancelLabel({ opening: reading.opening, confirming, cancelling })}
+          {cancelLabel({ opening: reading.opening, confirming, cancelling, unpacking: unpacksJob(reading) })}
         </button>
       </div>
       <Alert text={error} />

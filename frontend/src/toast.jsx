@@ -1,6 +1,8 @@
-// The toast at the bottom of the window: one text at a time, hidden after TOAST_MS.
+// The toast at the bottom of the window: one text at a time, hidden after TOAST_MS, above an
+// open dialog.
 
 import React, { useCallback, useEffect, useRef, useState } from "react";
+import { createPortal } from "react-dom";
 import { Check, X } from "lucide-react";
 
 export const TOAST_MS = 4000;
@@ -26,9 +28,23 @@ export function useToast() {
   return { toast, notify, hideToast };
 }
 
-export function Toast({ text, onClose }) {
+// The open modal dialog, looked up again whenever the text or the dialog changes. The browser
+// draws a modal dialog in its top layer, above everything else of the page, and makes the rest
+// of the page inert: a toast shown meanwhile goes inside the dialog (still fixed to the window),
+// where it can be read and closed.
+function useToastHost(text, dialog) {
+  const [host, setHost] = useState(null);
+  useEffect(() => {
+    setHost(text && typeof document !== "undefined" ? document.querySelector("dialog[open]") : null);
+  }, [text, dialog]);
+  return host;
+}
+
+// `dialog` is the root's open dialog record (none when no dialog is open).
+export function Toast({ text, onClose, dialog }) {
+  const host = useToastHost(text, dialog);
   if (!text) return null;
-  return (
+  const toast = (
     <div className="toast" role="status">
       <Check />
       <span>{text}</span>
@@ -37,4 +53,5 @@ export function Toast({ text, onClose }) {
       </button>
     </div>
   );
+  return host && host.isConnected ? createPortal(toast, host) : toast;
 }

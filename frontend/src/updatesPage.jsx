@@ -26,7 +26,7 @@ export function programState(update, programVersion, checking) {
 
 // The version line of an app row after its detected version.
 export function appVersionTail(app, inventory, versions) {
-  if (isUpdatable(app, inventory, versions)) return ` → ${versions[app.id]}`;
+  if (isUpdatable(app, inventory, versions)) return ` → ${displayVersion(versions[app.id])}`;
   if (app.kind === "desktop") return " · 应用内更新";
   if (versions && Object.prototype.hasOwnProperty.call(versions, app.id)) return " · 无可用更新";
   return " · 暂无版本信息";

@@ -83,6 +83,7 @@ function usePathFix(app, alive, refreshRef, setError) {
 // itself (outside Windows) is confirmed the same way as a tool.
 export function useInstallJob({ app, cli, latest, mirrorSetting, source, refresh, startVersion }) {
   const [running, setRunning] = useState(false);
+  const [jobId, setJobId] = useState(null);
   const [error, setError] = useState("");
   const [waitingFor, setWaitingFor] = useState("");
   const [done, setDone] = useState(false);
@@ -100,6 +101,7 @@ export function useInstallJob({ app, cli, latest, mirrorSetting, source, refresh
     async (id) => {
       let following = null;
       currentJob.current = id;
+      setJobId(id);
       setRunning(true);
       setError("");
       setProgress(null);
@@ -154,8 +156,24 @@ export function useInstallJob({ app, cli, latest, mirrorSetting, source, refresh
 
   const { fixingPath, fixPath } = usePathFix(app, alive, refreshRef, setError);
   return {
-    running, error, setError, waitingFor, setWaitingFor, done, setDone, progress, cancelling, confirming,
-    elapsed, fixingPath, fixPath, startJob, cancel, alive, refreshRef,
+    running,
+    jobId,
+    error,
+    setError,
+    waitingFor,
+    setWaitingFor,
+    done,
+    setDone,
+    progress,
+    cancelling,
+    confirming,
+    elapsed,
+    fixingPath,
+    fixPath,
+    startJob,
+    cancel,
+    alive,
+    refreshRef,
   };
 }
 

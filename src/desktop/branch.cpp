@@ -142,7 +142,9 @@ Result<std::optional<app::LastInstall>> install_desktop(const app::AppHandle& ap
   download::StagedInstaller staged =
       RZ_TRY(fetch_installer(app, id == "node" ? std::nullopt : asset, id, mirror, client, cancel, &source_url));
   if (cancel->load()) return fail(download::CANCELLED);  // dropping `staged` deletes it
-  app::emit_download_progress(app, id, STAGE_VERIFYING);
+  // Without vendor installers no publisher is checked: the download checked the runtime
+  // archive's hash, and unpacking is the next stage.
+  if (context.ports.vendor_installers) app::emit_download_progress(app, id, STAGE_VERIFYING);
 
   FinishContext finish{context.ports, context.runtime, runtime_folder_name(source_url)};
   auto shared = std::make_shared<download::StagedInstaller>(std::move(staged));

@@ -23,7 +23,7 @@ Result<std::optional<app::LastInstall>> finish_runtime(const app::AppHandle& app
                                                        const std::atomic<bool>& cancel) {
   RZ_CHECK(download::check_zone_mark(staged.path()));
   if (cancel.load()) return fail(download::CANCELLED);
-  app::emit_download_progress(app, id, STAGE_OPENING, 100.0, "opening");
+  app::emit_download_progress(app, id, STAGE_UNPACKING, 100.0, "opening");
   RZ_CHECK(install_node_runtime(staged.path(), context.runtime_folder, *context.runtime, cancel));
   return std::optional<app::LastInstall>{};  // dropping `staged` deletes the archive
 }

@@ -39,5 +39,7 @@ inline constexpr const char* STAGE_OPENING = "安装包验证通过，正在打�
 inline constexpr const char* FOREIGN_COMMAND_PREFIX = "用户命令目录中的 ";
 inline constexpr const char* FOREIGN_COMMAND_SUFFIX =
     " 不是 Razozuz 安装的，为免覆盖，无法在此安装 Node.js。请移走或改名该文件后重试。";
+// Where the runtime is unpacked instead of opened (phase "opening" all the same).
+inline constexpr const char* STAGE_UNPACKING = "安装包校验通过，正在解压到当前用户目录";
 
 }  // namespace rz::desktop

@@ -15,7 +15,7 @@ constexpr auto LOOKUP_TIMEOUT = std::chrono::seconds(12);
 // An npm "latest" document is a few kilobytes; anything far larger is not one.
 constexpr std::uint64_t LATEST_BODY_CAP = 4 * 1024 * 1024;
 
-Result<std::string> npm_latest(const catalog::App& app, bool mirror) {
+Result<std::string> npm_latest(const catalog::App& app, bool mirror, const std::atomic<bool>* cancel) {
   const std::string& package = *app.package;
   http::Request request;
   request.url = registry_latest_url(mirror ? NPM_MIRROR_HOST : NPM_REGISTRY_HOST, package);
@@ -23,6 +23,7 @@ Result<std::string> npm_latest(const catalog::App& app, bool mirror) {
   request.total_timeout = LOOKUP_TIMEOUT;
   request.max_redirects = 10;
   request.max_body = LATEST_BODY_CAP;
+  request.cancel = cancel;
   auto response = http::fetch(request);
   if (!response) return fail(LATEST_FAILED_MESSAGE);
 
@@ -51,11 +52,11 @@ std::string registry_latest_url(std::string_view host, std::string_view package)
   return "https://" + std::string(host) + "/" + std::string(package) + "/latest";
 }
 
-Result<std::string> query_latest_version(const catalog::App& app, bool mirror) {
+Result<std::string> query_latest_version(const catalog::App& app, bool mirror, const std::atomic<bool>* cancel) {
   if (app.id == "node") return latest_node_version(mirror);
   if (app.version) return *app.version;
   if (!app.package) return fail(DESKTOP_UPDATES_MESSAGE);
-  return npm_latest(app, mirror);
+  return npm_latest(app, mirror, cancel);
 }
 
 Result<std::string> latest_version(const app::AppHandle& handle, std::string_view id, bool mirror) {

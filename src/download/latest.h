@@ -2,6 +2,7 @@
 // the Node.js LTS release, or the npm registry's latest release of the App's package.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,11 @@ inline constexpr const char* DESKTOP_UPDATES_MESSAGE = "请在桌面应用内检
 // "https://" + host + "/" + package + "/latest", the package name unchanged.
 std::string registry_latest_url(std::string_view host, std::string_view package);
 
-Result<std::string> query_latest_version(const catalog::App& app, bool mirror);
+// `cancel`, when given, ends the npm registry's request soon after it is set (the answer is then
+// the failure message); the install flow passes its cancel flag so that a stalled registry does
+// not hold a cancelled job for the request's whole time-out.
+Result<std::string> query_latest_version(const catalog::App& app, bool mirror,
+                                         const std::atomic<bool>* cancel = nullptr);
 
 // The body of the `latest` command: the lookup, then the query.
 Result<std::string> latest_version(const app::AppHandle& handle, std::string_view id, bool mirror);

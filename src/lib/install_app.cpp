@@ -59,8 +59,10 @@ Status install_app(const app::AppHandle& app, const std::string& id, bool mirror
   catalog::App record = RZ_TRY(catalog::lookup_app(app, id));
   if (record.kind == "cli") {
     app::emit_download_progress(app, id, cli::STAGE_CONFIRM_VERSION);
-    std::string target = RZ_TRY(download::query_latest_version(record, mirror));
+    // A cancel ends the lookup's request early; the job then ends as cancelled, not as a failed lookup.
+    auto lookup = download::query_latest_version(record, mirror, cancel.get());
     if (cancel->load()) return fail(cli::CANCELLED_INSTALL_MESSAGE);
+    std::string target = RZ_TRY(std::move(lookup));
     if (version && *version != target) {
       cli::CliStatus status = RZ_TRY(cli::detect_cli(cli::system_of(app), id));
       if (status.version) return fail("可用版本已变化，请重新检查更新。");

@@ -6,51 +6,16 @@
 // recorder in place of the terminal. Screenshots of the dialog's views go to
 // the build's test-artefacts folder.
 
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { execFileSync, spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createServer as createHttpsServer } from "node:https";
-import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import {existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {createServer as createHttpsServer} from 'node:https';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {afterAll, beforeAll, describe, expect, it} from 'vitest';
 
-import { freePort, until } from "./support.js";
-
-const FRONTEND = fileURLToPath(new URL("../../", import.meta.url));
-const PROGRAM = process.env.RAZOZUZ_BINARY || join(FRONTEND, "../build/src/razozuz");
-const DRIVER = process.env.RAZOZUZ_WEBDRIVER || "/usr/bin/WebKitWebDriver";
-const ARTEFACTS = join(dirname(dirname(PROGRAM)), "test-artefacts");
-const available =
-  existsSync(PROGRAM) && existsSync(DRIVER) && existsSync("/usr/bin/openssl") && Boolean(process.env.DISPLAY);
+import {fakeNpm, makeCertificate, openWindow, throwawayUser, until, windowAvailable, writeProgram} from './support.js';
 
 const FIRST = "1.2.3";
 const NEXT = "1.3.0";
-
-// Answers "--version" with 10.9.2; an install records its arguments in LOG
-// and, after a few seconds, lays out the package named by its last plain
-// argument under the folder after "--prefix", with a command printing
-// "codex-cli VERSION". npm runs with an environment of the program's
-// choosing, so the log's path is written into the script.
-const fakeNpm = (log) => `#!/bin/sh
-if [ "$1" = "--version" ]; then echo 10.9.2; exit 0; fi
-printf '%s\\n' "$@" > '${log}'
-prefix=""; spec=""
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --prefix) prefix="$2"; shift ;;
-    --*|install) ;;
-    *) spec="$1" ;;
-  esac
-  shift
-done
-sleep 3
-package="\${spec%@*}"; version="\${spec##*@}"
-mkdir -p "$prefix/lib/node_modules/$package" "$prefix/bin"
-printf '{"bin":{"codex":"cli.js"}}' > "$prefix/lib/node_modules/$package/package.json"
-printf 'console.log("codex-cli %s")\\n' "$version" > "$prefix/lib/node_modules/$package/cli.js"
-chmod 755 "$prefix/lib/node_modules/$package/cli.js"
-ln -sf "../lib/node_modules/$package/cli.js" "$prefix/bin/codex"
-`;
 
 // Stands in for the terminal: records the folder and command it was given.
 const RECORDER = `#!/bin/sh
@@ -58,17 +23,9 @@ const RECORDER = `#!/bin/sh
 mv "$RECORDER_LOG.tmp" "$RECORDER_LOG"
 `;
 
-function writeProgram(file, text) {
-  mkdirSync(dirname(file), { recursive: true });
-  writeFileSync(file, text);
-  chmodSync(file, 0o755);
-}
-
-describe.skipIf(!available)("installing and starting a tool from the program's window", () => {
+describe.skipIf(!windowAvailable)('installing and starting a tool from the program\'s window', () => {
   let home;
-  let driver;
-  let base;
-  let session;
+  let win;
   let registry;
   const registryLog = [];
   // While set, the registries answer every request with a server error.
@@ -77,64 +34,23 @@ describe.skipIf(!available)("installing and starting a tool from the program's w
   let latest = FIRST;
   let npmLog;
   let recorderLog;
-
-  async function call(method, path, body) {
-    const response = await fetch(`${base}${path}`, {
-      method,
-      headers: { "Content-Type": "application/json" },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const answer = await response.json();
-    if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
-    return answer.value;
-  }
-  const run = (script, ...args) => call("POST", `/session/${session}/execute/sync`, { script, args });
-
-  // Clicks the button whose text is `label` inside `scope` (a selector).
-  const click = (scope, label) =>
-    run(
-      `const [scope, label] = arguments;
-       const button = [...document.querySelectorAll(scope + ' button')].find((b) => b.textContent.trim() === label);
-       if (!button || button.disabled) return false;
-       button.click();
-       return true;`,
-      scope,
-      label,
-    );
-  const dialogText = () => run("const d = document.querySelector('dialog[open]'); return d ? d.textContent : null;");
-
-  // The window paints a moment after the page changed: wait for two frames.
-  async function screenshot(name) {
-    await call("POST", `/session/${session}/execute/async`, {
-      script: "const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));",
-      args: [],
-    });
-    const png = await call("GET", `/session/${session}/screenshot`);
-    mkdirSync(ARTEFACTS, { recursive: true });
-    writeFileSync(join(ARTEFACTS, name), Buffer.from(png, "base64"));
-  }
+  const call = (method, path, body) => win.call(method, path, body);
+  const run = (script, ...args) => win.run(script, ...args);
+  const click = (scope, label) => win.click(scope, label);
+  const dialogText = () => win.dialogText();
+  const screenshot = (name) => win.screenshot(name);
 
   beforeAll(async () => {
-    home = mkdtempSync(join(tmpdir(), "razozuz-install-window-"));
-    const runtime = join(home, "run");
-    mkdirSync(runtime, { mode: 0o700 });
-    mkdirSync(join(home, "home", ".cache"), { recursive: true });
+    home = mkdtempSync(join(tmpdir(), 'razozuz-install-window-'));
     const fakeBin = join(home, "fake-bin");
     npmLog = join(home, "npm.log");
-    writeProgram(join(fakeBin, "npm"), fakeNpm(npmLog));
+    writeProgram(join(fakeBin, 'npm'), fakeNpm({log: npmLog}));
     writeProgram(join(home, "recorder"), RECORDER);
     recorderLog = join(home, "terminal.log");
 
     // A throwaway certificate for both registry names, trusted through RAZOZUZ_CA_FILE.
-    const key = join(home, "registry.key");
-    const cert = join(home, "registry.pem");
-    execFileSync("/usr/bin/openssl", [
-      "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2",
-      "-subj", "/CN=registry.test",
-      "-addext", "subjectAltName=DNS:registry.npmjs.org,DNS:registry.npmmirror.com",
-      "-addext", "basicConstraints=critical,CA:TRUE",
-    ], { stdio: "ignore" });
-    registry = createHttpsServer({ key: readFileSync(key), cert: readFileSync(cert) }, (request, response) => {
+    const certificate = makeCertificate(home, ['registry.npmjs.org', 'registry.npmmirror.com']);
+    registry = createHttpsServer({key: certificate.key, cert: certificate.cert}, (request, response) => {
       registryLog.push(`${request.headers.host} ${request.url}`);
       if (registryDown) {
         response.writeHead(503, { "Content-Type": "application/json" }).end("{}");
@@ -148,52 +64,25 @@ describe.skipIf(!available)("installing and starting a tool from the program's w
     await new Promise((resolve) => registry.listen(0, "127.0.0.1", resolve));
     const registryPort = registry.address().port;
 
-    const port = await freePort();
-    base = `http://127.0.0.1:${port}`;
-    const profile = join(home, "home");
-    driver = spawn(DRIVER, [`--port=${port}`], {
-      env: {
-        ...process.env,
-        HOME: profile,
-        XDG_CONFIG_HOME: join(profile, ".config"),
-        XDG_DATA_HOME: join(profile, ".local/share"),
-        XDG_CACHE_HOME: join(profile, ".cache"),
-        XDG_RUNTIME_DIR: runtime,
-        PATH: `${fakeBin}:/usr/bin:/bin`,
-        TERMINAL: join(home, "recorder"),
-        RECORDER_LOG: recorderLog,
-        RAZOZUZ_CONNECT_TO: `registry.npmjs.org:443:127.0.0.1:${registryPort};registry.npmmirror.com:443:127.0.0.1:${registryPort}`,
-        RAZOZUZ_CA_FILE: cert,
-        NO_PROXY: "*",
-        MESA_SHADER_CACHE_DISABLE: "true",
-      },
-      stdio: "ignore",
+    const user = throwawayUser(home, {
+      PATH: `${fakeBin}:/usr/bin:/bin`,
+      TERMINAL: join(home, 'recorder'),
+      RECORDER_LOG: recorderLog,
+      RAZOZUZ_CONNECT_TO:
+          `registry.npmjs.org:443:127.0.0.1:${registryPort};registry.npmmirror.com:443:127.0.0.1:${registryPort}`,
+      RAZOZUZ_CA_FILE: certificate.file,
     });
-    await until(async () => (await call("GET", "/status")).ready, "WebKitWebDriver start");
-    const created = await call("POST", "/session", {
-      capabilities: {
-        alwaysMatch: {
-          browserName: "Razozuz",
-          "webkitgtk:browserOptions": { binary: PROGRAM, args: ["--automation"] },
-        },
-      },
-    });
-    session = created.sessionId;
+    win = await openWindow(user.env);
   }, 60000);
 
   afterAll(async () => {
-    if (session) await call("DELETE", `/session/${session}`).catch(() => {});
-    if (driver && driver.exitCode === null) {
-      const exited = new Promise((resolve) => driver.once("exit", resolve));
-      driver.kill();
-      await Promise.race([exited, new Promise((resolve) => setTimeout(resolve, 5000))]);
-    }
+    if (win) await win.close();
     if (registry) await new Promise((resolve) => registry.close(resolve));
     if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   });
 
-  it("installs, cancels, retries and updates Codex CLI, starts it in the workspace and restores its configuration", async () => {
-    await call("POST", `/session/${session}/url`, { url: "app://localhost/index.html" });
+  it('installs, cancels, retries and updates Codex CLI, starts it in the workspace and restores its configuration', async () => {
+    await call('POST', '/url', {url: 'app://localhost/index.html'});
     const card = 'article[data-app="codex"]';
     await until(() => click(card + " .actions", "安装"), "the install button of Codex CLI");
 
@@ -274,7 +163,7 @@ describe.skipIf(!available)("installing and starting a tool from the program's w
     // A newer version known to the page: the card offers the update.
     latest = NEXT;
     await run(`localStorage.setItem("versions", JSON.stringify({ codex: "${NEXT}" }))`);
-    await call("POST", `/session/${session}/url`, { url: "app://localhost/index.html" });
+    await call('POST', '/url', {url: 'app://localhost/index.html'});
     await until(() => click(card + " .actions", "更新"), "the card's update link");
     const update = await until(dialogText, "the update dialog");
     expect(update).toContain("更新 Codex CLI");
@@ -316,7 +205,7 @@ describe.skipIf(!available)("installing and starting a tool from the program's w
     expect(await run("return document.querySelectorAll('dialog').length")).toBe(0);
 
     // A saved configuration (written through the program's own command) is put back from the menu.
-    const saved = await call("POST", `/session/${session}/execute/async`, {
+    const saved = await call('POST', '/execute/async', {
       script: `const done = arguments[arguments.length - 1];
         window.__RAZOZUZ__.invoke("configure", { id: "codex", site: "custom", key: "sk-window-test-0123456789",
           baseUrl: "https://models.example.test/v1", model: null, confirmed: true }).then(done, (e) => done({ error: e }));`,

@@ -45,8 +45,7 @@ Captured::End wait_child(const StartedChild& child, OutputReader& reader, const 
       end = Captured::End::TimedOut;
     }
     if (end != Captured::End::NotStarted) {
-      kill_group(child.keeper);
-      reap(child.keeper);
+      end_group(child.keeper);
       reader.stop();
       return end;
     }
@@ -62,8 +61,7 @@ Captured collect(pid_t keeper, OutputReader& reader, const CaptureLimits& limits
   bool finished_output = true;
   if (success || limits.keep_output_on_failure) finished_output = reader.wait_for(limits.output_grace);
   if ((!success && !limits.keep_output_on_failure) || !finished_output) {
-    kill_group(keeper);
-    reap(keeper);
+    end_group(keeper);
   } else {
     release_keeper(keeper);
   }
@@ -98,8 +96,7 @@ Captured run_captured(const ChildSpec& spec, const CaptureLimits& limits, const 
   // keeper is reaped, on every road that kills it.
   OutputReader reader(limits.output_cap);
   if (!reader.start(out_pipe[0])) {
-    kill_group(child.keeper);
-    reap(child.keeper);
+    end_group(child.keeper);
     result.end = Captured::End::NoReader;
     return result;
   }

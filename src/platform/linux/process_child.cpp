@@ -17,7 +17,18 @@ void reap(pid_t pid) {
   }
 }
 
-void kill_group(pid_t pgid) { kill(-pgid, SIGKILL); }
+void end_group(pid_t keeper) {
+  kill(keeper, SIGTERM);
+  const timespec pause{0, 5000000};
+  int status = 0;
+  for (int i = 0; i < 600; ++i) {
+    pid_t ended = waitpid(keeper, &status, WNOHANG);
+    if (ended == keeper || (ended < 0 && errno != EINTR)) return;
+    nanosleep(&pause, nullptr);
+  }
+  kill(keeper, SIGKILL);
+  reap(keeper);
+}
 
 void release_keeper(pid_t keeper) {
   kill(keeper, SIGKILL);
@@ -69,11 +80,12 @@ struct ChildStart {
   _exit(127);
 }
 
-// The program: in the keeper's group, killed when the keeper ends however it ends, with the
+// The program: in a group of its own, killed when the keeper ends however it ends, with the
 // signals as a freshly started program has them.
 [[noreturn]] void exec_program(const ChildStart& start, pid_t keeper) {
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail_start(start.failures);
   if (getppid() != keeper) _exit(127);
+  setpgid(0, 0);
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
@@ -126,15 +138,21 @@ void keep_only(int a, int b, int c) {
   close_between(from, ~0U);
 }
 
-// Reports the program's end, and ends the whole group when this program is gone (the
-// parent-death signal, or a parent id that changed) or someone asks the group to end.
+// Reports the program's end, and ends the program's group when this program is gone (the
+// parent-death signal, or a parent id that changed) or the runner asks for it; the keeper leaves
+// only once the program is reaped, so its own end tells the runner the program has ended.
 [[noreturn]] void watch(pid_t program, const ChildStart& start, const sigset_t& watched) {
   bool reported = false;
   const timespec tick{0, 200000000};
   for (;;) {
     int sig = sigtimedwait(&watched, nullptr, &tick);
     if (sig == SIGTERM || getppid() != start.parent) {
-      kill(0, SIGKILL);
+      kill(-program, SIGKILL);
+      int status = 0;
+      if (!reported) {
+        while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+        }
+      }
       _exit(127);
     }
     if (reported) continue;
@@ -152,6 +170,8 @@ void keep_only(int a, int b, int c) {
 }
 
 [[noreturn]] void keep_group(const ChildStart& start) {
+  // A group of its own too, so that nothing sent to this program's group (a terminal's Ctrl-C)
+  // ends the keeper before it has ended the program's group.
   setpgid(0, 0);
   sigset_t watched;
   sigemptyset(&watched);
@@ -170,6 +190,8 @@ void keep_only(int a, int b, int c) {
   pid_t program = fork();
   if (program < 0) fail_start(start.failures);
   if (program == 0) exec_program(start, keeper);
+  // Set on both sides, so the group exists before either goes on.
+  setpgid(program, program);
   close(start.failures);
   close(start.out);
   watch(program, start, watched);
@@ -209,10 +231,7 @@ StartedChild start_child(const ChildSpec& spec, ExecArrays& exec, int out) {
   }
   close(failures[0]);
   if (pid < 0 || n != 0) {
-    if (pid >= 0) {
-      kill_group(pid);
-      reap(pid);
-    }
+    if (pid >= 0) end_group(pid);
     close(status[0]);
     return {};
   }

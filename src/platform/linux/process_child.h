@@ -1,9 +1,10 @@
 // Starting, watching and ending a child of the Linux process runner (internal to it). The
-// runner's direct child is a keeper: it makes a process group of its own, starts the program in
-// it and reports the program's wait status through a pipe. The keeper stays until the runner
-// lets it go or the group is ended, and when this program dies first (killed outright too) it
-// ends the whole group, so nothing the program started outlives it. While the keeper lives its
-// id names the group, so killing the group by that id stays safe.
+// runner's direct child is a keeper: it starts the program in a process group of the program's
+// own and reports the program's wait status through a pipe. The keeper stays until the runner
+// lets it go or asks it to end the group; when this program dies first (killed outright too) it
+// ends the group as well, so nothing the program started outlives it. The keeper is the
+// program's parent, so an ended group is one whose program the keeper has reaped: once the
+// runner has the keeper back, the program is gone.
 #pragma once
 
 #include <signal.h>
@@ -41,7 +42,7 @@ struct ExecArrays {
 void reset_signals(posix_spawnattr_t& attr, short flags);
 
 struct StartedChild {
-  pid_t keeper = -1;  // also the id of the group; -1 when nothing could be started
+  pid_t keeper = -1;  // -1 when nothing could be started
   int report = -1;    // read end of the pipe that carries the program's wait status
 };
 
@@ -57,8 +58,11 @@ ChildState wait_report(int report, std::chrono::milliseconds wait, int& status);
 // Waits for the ended keeper and frees its id (and with it the group's).
 void reap(pid_t pid);
 
-// Kills every process of the group, the keeper included.
-void kill_group(pid_t pgid);
+// Has the keeper kill the program's group and reap the program, then reaps the keeper: when it
+// returns the program has ended, so a caller that goes on to remove what it was writing never
+// races its last writes. A keeper that does not end within a few seconds (a program stuck in
+// the kernel) is killed itself.
+void end_group(pid_t keeper);
 
 // Lets the keeper go without touching the rest of its group, and reaps it.
 void release_keeper(pid_t keeper);

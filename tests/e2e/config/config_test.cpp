@@ -17,6 +17,7 @@
 #include "platform/system_ports.h"
 #include "support/app_fixture.h"
 #include "support/file_state.h"
+#include "support/keyring.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 
@@ -28,32 +29,7 @@ using Opt = std::optional<std::string>;
 
 constexpr const char* ENV_WARNING_MESSAGE = "将清空并重建 env，移除其中的旧凭据、模型映射和其他变量。";
 
-bool flag_set(const char* name) {
-  const char* value = std::getenv(name);
-  return value && std::string(value) == "1";
-}
-
-// True inside the private run; outside it, runs this test in a keyring of its own and checks
-// that it passed there.
-bool in_private_keyring() {
-  if (flag_set("RAZOZUZ_PRIVATE_KEYRING")) return true;
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  auto result = run(source_dir() / "scripts" / "with-keyring",
-                    {fs::read_symlink("/proc/self/exe").string(),
-                     std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()},
-                    {{"RAZOZUZ_PRIVATE_KEYRING", "1"}});
-  EXPECT_EQ(result.status, 0) << result.out;
-  return false;
-}
-
 bool on_windows() { return platform::os_name() == "windows"; }
-
-#define IN_PRIVATE_KEYRING()                                                       \
-  if (!on_windows()) {                                                             \
-    if (!flag_set("RAZOZUZ_TEST_KEYRING") && !flag_set("RAZOZUZ_PRIVATE_KEYRING")) \
-      GTEST_SKIP() << "needs scripts/with-keyring (RAZOZUZ_TEST_KEYRING=1)";       \
-    if (!in_private_keyring()) return;                                             \
-  }
 
 class ConfigCommands : public ::testing::Test {
  protected:

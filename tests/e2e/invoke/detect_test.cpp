@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "platform/path_text.h"
 #include "support/npm_installs.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
@@ -22,7 +23,7 @@ const char* const CODEX = "@openai/codex";
 
 struct World {
   TempDir dir;
-  fs::path home = dir.path() / "home";
+  fs::path home = dir.path() / platform::path_from_utf8("小王 Li");
   fs::path user_prefix = user_npm_prefix(home);
   std::vector<fs::path> path;  // the PATH the program is started with
   fs::path node;               // the Node.js program, once installed

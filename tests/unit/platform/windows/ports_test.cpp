@@ -15,6 +15,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/output_file.h"
+#include "platform/path_text.h"
 #include "platform/process.h"
 #include "platform/system_info.h"
 #include "platform/windows/credential_manager.h"
@@ -41,8 +42,27 @@ TEST(WindowsKnownFolders, AreAbsoluteFolders) {
   WindowsKnownFolders folders(env);
   for (auto folder : {folders.profile(), folders.local_app_data(), folders.documents(), folders.downloads()}) {
     ASSERT_TRUE(folder.has_value());
-    EXPECT_TRUE(folder->is_absolute()) << folder->string();
+    EXPECT_TRUE(path_is_absolute(*folder)) << utf8_from_path(*folder);
   }
+}
+
+// The shell's folders of a user named in Chinese with a space (the run's wine prefix is made for
+// USER "小王 Li"): the profile's own name, in the program's text, and every folder below it.
+TEST(WindowsKnownFolders, AProfileNamedInChineseIsThatFolder) {
+  const ProcessEnvironment process;
+  const std::string user = process.get("USERNAME").value_or("");
+  if (user != "小王 Li") GTEST_SKIP() << "a profile of another name: " << user;
+  test::FakeEnvironment env;
+  WindowsKnownFolders folders(env);
+  const std::string profile = utf8_from_path(folders.profile().value());
+  EXPECT_TRUE(profile.ends_with("\\" + user)) << profile;
+  EXPECT_TRUE(fs::is_directory(folders.profile().value()));
+  for (auto folder : {folders.local_app_data(), folders.documents(), folders.downloads()})
+    EXPECT_TRUE(utf8_from_path(folder.value()).starts_with(profile + "\\")) << utf8_from_path(folder.value());
+  // The same as the setting that names it.
+  test::FakeEnvironment named;
+  named.vars["RAZOZUZ_PROFILE_DIR"] = profile;
+  EXPECT_EQ(WindowsKnownFolders(named).profile(), folders.profile());
 }
 
 // Each folder may be named by a setting holding an absolute path; any other value leaves the
@@ -69,6 +89,10 @@ TEST(WindowsKnownFolders, SettingsNameTheFoldersWhenAbsolute) {
         {"", own},
         {"relative\\home", own},
         {"\\no-drive", own},
+        {"C:no-root", own},
+        {R"(\\server\share\home)", fs::path(LR"(\\server\share\home)")},
+        {R"(\\?\C:\home)", fs::path(LR"(\\?\C:\home)")},
+        {"C:\\Users\\小王 Li", fs::path(L"C:\\Users\\\x5c0f\x738b Li")},
     };
     for (const auto& c : cases) {
       test::FakeEnvironment env;
