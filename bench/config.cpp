@@ -84,7 +84,9 @@ class NoUi final : public rz::app::Ui {
   rz::LogResult<void> show_analytics_page(std::string_view) override { return {}; }
 };
 
-const char* file_of(const std::string& tool) { return tool == "codex" ? ".codex/config.toml" : ".claude/settings.json"; }
+const char* file_of(const std::string& tool) {
+  return tool == "codex" ? ".codex/config.toml" : ".claude/settings.json";
+}
 
 // DIR holds the fixture; DIR/home is made afresh with the fixture in the tool's place, so every
 // run writes the file and its first backup.
@@ -111,7 +113,8 @@ int configure_child(const std::string& tool, const fs::path& dir) {
   rz::app::AppHandle app(ui, rz::platform::Ports{folders, env, credentials, disk, clock, clipboard, opener}, runtime,
                          states);
   const std::string key = "sk-bench-" + std::to_string(::getpid());
-  auto applied = rz::config::apply_configuration(app, tool, "razozuz", key, std::string("gpt-bench"), true, std::nullopt);
+  auto applied =
+      rz::config::apply_configuration(app, tool, "razozuz", key, std::string("gpt-bench"), true, std::nullopt);
   if (!applied) {
     std::fprintf(stderr, "%s\n", applied.error().c_str());
     return 1;
@@ -142,7 +145,8 @@ std::string settings_json(std::size_t size, bool strict = false) {
 std::string config_toml(std::size_t size) {
   std::string out =
       "# Codex settings\nmodel = \"gpt-5\"  # the default\napproval_policy = \"on-request\"\n\n"
-      "[model_providers.other]\nname = \"Other\"\nbase_url = \"https://other.example.com/v1\"\nenv_key = \"OTHER_KEY\"\n\n";
+      "[model_providers.other]\nname = \"Other\"\nbase_url = \"https://other.example.com/v1\"\nenv_key = "
+      "\"OTHER_KEY\"\n\n";
   for (int i = 0; out.size() < size; ++i) {
     const std::string n = std::to_string(i);
     if (i % 8 == 0) {
@@ -221,7 +225,8 @@ int main(int argc, char** argv) {
     if (flag == "--sizes") {
       sizes_kib.clear();
       std::stringstream list(argv[i + 1]);
-      for (std::string item; std::getline(list, item, ',');) sizes_kib.push_back(std::strtoull(item.c_str(), nullptr, 10));
+      for (std::string item; std::getline(list, item, ',');)
+        sizes_kib.push_back(std::strtoull(item.c_str(), nullptr, 10));
     }
   }
   const bool have_jq = std::system("command -v jq >/dev/null 2>&1") == 0;
@@ -250,8 +255,8 @@ int main(int argc, char** argv) {
       const fs::path json = dir / ("floor-" + std::to_string(kib) + ".json");
       write(json, settings_json(size, true));
       const std::string copy = (dir / "floor.json").string();
-      const std::string script = "cp '" + json.string() + "' '" + copy + "' && jq '.env = {\"ANTHROPIC_BASE_URL\": \"x\"}' '" +
-                                 copy + "' > '" + copy + ".out'";
+      const std::string script = "cp '" + json.string() + "' '" + copy +
+                                 "' && jq '.env = {\"ANTHROPIC_BASE_URL\": \"x\"}' '" + copy + "' > '" + copy + ".out'";
       Run floor = measure({"sh", "-c", script}, runs);
       if (floor.ok) {
         std::printf("%-8s %-8s %10.3f %10.1f\n", (std::to_string(kib) + "K").c_str(), "cp+jq", floor.seconds,

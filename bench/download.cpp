@@ -105,8 +105,9 @@ Tls make_tls(const fs::path& dir) {
   X509V3_set_ctx_nodb(&v3);
   X509V3_set_ctx(&v3, cert, cert, nullptr, nullptr, 0);
   const std::string san = std::string("DNS:") + TARBALL_HOST + ",IP:127.0.0.1";
-  for (auto [nid, value] : {std::pair{NID_subject_alt_name, san.c_str()}, std::pair{NID_basic_constraints, "critical,CA:TRUE"},
-                            std::pair{NID_subject_key_identifier, "hash"}}) {
+  for (auto [nid, value] :
+       {std::pair{NID_subject_alt_name, san.c_str()}, std::pair{NID_basic_constraints, "critical,CA:TRUE"},
+        std::pair{NID_subject_key_identifier, "hash"}}) {
     X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &v3, nid, value);
     X509_add_ext(cert, ext, -1);
     X509_EXTENSION_free(ext);
@@ -204,9 +205,11 @@ class Server {
     }
     const bool close = lower.find("\r\nconnection: close") != std::string::npos;
     std::string reply = partial ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
-    reply += std::string("ETag: ") + TARBALL_ETAG + "\r\nAccept-Ranges: bytes\r\nLast-Modified: Wed, 01 Jan 2025 00:00:00 GMT\r\n";
+    reply += std::string("ETag: ") + TARBALL_ETAG +
+             "\r\nAccept-Ranges: bytes\r\nLast-Modified: Wed, 01 Jan 2025 00:00:00 GMT\r\n";
     if (partial)
-      reply += "Content-Range: bytes " + std::to_string(start) + "-" + std::to_string(last) + "/" + std::to_string(size_) + "\r\n";
+      reply += "Content-Range: bytes " + std::to_string(start) + "-" + std::to_string(last) + "/" +
+               std::to_string(size_) + "\r\n";
     reply += "Content-Length: " + std::to_string(last - start + 1) + "\r\n\r\n";
     if (SSL_write(ssl, reply.data(), static_cast<int>(reply.size())) <= 0) return false;
     if (head.starts_with("HEAD ")) return !close;
@@ -333,8 +336,8 @@ int main(int argc, char** argv) {
   const fs::path engine_out = dir / "engine.bin";
   const fs::path engine_timing = dir / "engine.seconds";
   Run engine = run({fs::canonical("/proc/self/exe").string(), "--engine", engine_out.string(), engine_timing.string()},
-                   {std::string("RAZOZUZ_CONNECT_TO=") + TARBALL_HOST + ":443:127.0.0.1:" + port, "RAZOZUZ_CA_FILE=" + tls.ca_path,
-                    "NO_PROXY=*", "no_proxy=*"});
+                   {std::string("RAZOZUZ_CONNECT_TO=") + TARBALL_HOST + ":443:127.0.0.1:" + port,
+                    "RAZOZUZ_CA_FILE=" + tls.ca_path, "NO_PROXY=*", "no_proxy=*"});
   const double engine_process_seconds = engine.seconds;
   std::ifstream(engine_timing) >> engine.seconds;
   const double engine_mibs = report("engine", engine, engine_out);
@@ -364,7 +367,8 @@ int main(int argc, char** argv) {
 
   if (engine_mibs > 0 && curl_mibs > 0)
     std::printf("engine / curl      %7.2fx (goal at 64 MiB: at least 2.7x; ceiling 4x)\n", engine_mibs / curl_mibs);
-  if (engine_mibs > 0 && aria3 > 0) std::printf("engine / aria2c -x3 %6.2fx (goal at 64 MiB: at least 1.0x)\n", engine_mibs / aria3);
+  if (engine_mibs > 0 && aria3 > 0)
+    std::printf("engine / aria2c -x3 %6.2fx (goal at 64 MiB: at least 1.0x)\n", engine_mibs / aria3);
   if (engine_mibs > 0 && aria4 > 0) std::printf("engine / aria2c -x4 %6.2fx\n", engine_mibs / aria4);
   fs::remove_all(dir);
   SSL_CTX_free(tls.ctx);

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t half = input.size() / 2;
   (void)rz::desktop::manifest_matches_block_map(input.substr(0, half), input.substr(half));
 
-  std::ofstream(scratch_file(), std::ios::binary | std::ios::trunc).write(input.data(), static_cast<std::streamsize>(size));
+  std::ofstream(scratch_file(), std::ios::binary | std::ios::trunc)
+      .write(input.data(), static_cast<std::streamsize>(size));
   constexpr std::uint64_t CAP = 1 << 20;
   auto entry = rz::archive::read_zip_entry(scratch_file(), "AppxManifest.xml", CAP);
   if (entry && entry->size() > CAP) rz::fuzz::finding("an entry larger than the cap", input);

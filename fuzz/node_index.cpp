@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto version = rz::download::pick_node_lts(input);
   if (!version) return 0;
   if (version->major < 22) rz::fuzz::finding("picked a major below 22", input);
-  if (!version->prerelease.empty() || !version->build.empty()) rz::fuzz::finding("picked a pre-release or build", input);
+  if (!version->prerelease.empty() || !version->build.empty())
+    rz::fuzz::finding("picked a pre-release or build", input);
   (void)rz::download::node_package_file_name(*version, "linux");
   return 0;
 }

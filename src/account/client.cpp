@@ -41,9 +41,7 @@ http::Request ServiceClient::request(std::string method, std::string url) const 
 
 Result<ServiceClient> service_client(bool https_only) { return ServiceClient(https_only); }
 
-std::string account_url(std::string_view path) {
-  return std::string(app::ACCOUNT_API_BASE) + std::string(path);
-}
+std::string account_url(std::string_view path) { return std::string(app::ACCOUNT_API_BASE) + std::string(path); }
 
 void set_bearer(http::Request& request, std::string_view token) {
   request.headers.push_back({"Authorization", "Bearer " + std::string(token)});

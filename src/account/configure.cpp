@@ -150,8 +150,8 @@ std::string saved_message(std::string_view id) {
 }
 
 std::string issued_key_name(std::string_view device_id, std::string_view display_name) {
-  return "Razozuz Desktop \u00B7 " + std::string(os_short_name()) + " " + std::string(device_id) +
-         " \u00B7 " + std::string(display_name);
+  return "Razozuz Desktop \u00B7 " + std::string(os_short_name()) + " " + std::string(device_id) + " \u00B7 " +
+         std::string(display_name);
 }
 
 Result<Value> configure(ToolConfiguration& configuration, platform::CredentialStore& store,

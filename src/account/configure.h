@@ -19,8 +19,7 @@ class ToolConfiguration {
  public:
   virtual ~ToolConfiguration() = default;
   // The overwrite warning saving would show (the status's conflict).
-  virtual Result<std::optional<std::string>> conflict(std::string_view id,
-                                                      const std::optional<std::string>& model) = 0;
+  virtual Result<std::optional<std::string>> conflict(std::string_view id, const std::optional<std::string>& model) = 0;
   virtual Status apply(std::string_view id, std::string_view site, std::string_view key,
                        const std::optional<std::string>& model, bool confirmed,
                        const std::optional<std::string>& base_url) = 0;
@@ -33,8 +32,7 @@ class ToolConfiguration {
 class AppConfiguration final : public ToolConfiguration {
  public:
   explicit AppConfiguration(const app::AppHandle& app) : app_(app) {}
-  Result<std::optional<std::string>> conflict(std::string_view id,
-                                              const std::optional<std::string>& model) override;
+  Result<std::optional<std::string>> conflict(std::string_view id, const std::optional<std::string>& model) override;
   Status apply(std::string_view id, std::string_view site, std::string_view key,
                const std::optional<std::string>& model, bool confirmed,
                const std::optional<std::string>& base_url) override;

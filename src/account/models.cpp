@@ -18,8 +18,8 @@ constexpr const char* GPT_LIST_UNAVAILABLE_MESSAGE = "暂时无法获取 Razozuz
 constexpr const char* CHECK_UNAVAILABLE_MESSAGE = "暂时无法检测模型，可手动填写。";
 constexpr std::size_t MAX_KEY_BYTES = 4096;
 
-constexpr std::string_view EXCLUDED_WORDS[] = {"tts",       "image",      "audio",     "video",
-                                               "realtime",  "embedding",  "embeddings", "transcribe"};
+constexpr std::string_view EXCLUDED_WORDS[] = {"tts",      "image",     "audio",      "video",
+                                               "realtime", "embedding", "embeddings", "transcribe"};
 
 bool is_key_text(std::string_view key) {
   if (key.empty() || key.size() > MAX_KEY_BYTES) return false;

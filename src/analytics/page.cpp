@@ -21,10 +21,15 @@ std::string analytics_page_html(std::string_view site_id) {
                        std::string(SCRIPT_URL) + " 'sha256-" + digest_b64 + "'; connect-src " +
                        std::string(COLLECT_URL) + "; upgrade-insecure-requests";
   return "<!DOCTYPE html><meta charset=\"utf-8\">\n"
-         "<meta http-equiv=\"Content-Security-Policy\" content=\"" + policy + "\">\n"
+         "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+         policy +
+         "\">\n"
          "<title>Razozuz Desktop</title>\n"
-         "<script id=\"LA_COLLECT\" src=\"" + std::string(SCRIPT_URL) + "\"></script>\n"
-         "<script>" + script + "</script>";
+         "<script id=\"LA_COLLECT\" src=\"" +
+         std::string(SCRIPT_URL) +
+         "\"></script>\n"
+         "<script>" +
+         script + "</script>";
 }
 
 ProtocolResponse analytics_protocol(std::string_view method, std::string_view uri) {

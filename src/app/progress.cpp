@@ -4,8 +4,7 @@
 
 namespace rz::app {
 
-Value download_progress_payload(std::string_view id, std::string_view stage,
-                                std::optional<double> percent,
+Value download_progress_payload(std::string_view id, std::string_view stage, std::optional<double> percent,
                                 std::optional<std::string_view> phase) {
   Value payload = Value::object();
   payload["id"] = std::string(id);

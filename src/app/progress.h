@@ -12,8 +12,7 @@ namespace rz::app {
 inline constexpr std::string_view DOWNLOAD_PROGRESS_EVENT = "download-progress";
 
 // {"id","percent","phase","stage"} in that (byte) order; a non-finite percent is null.
-Value download_progress_payload(std::string_view id, std::string_view stage,
-                                std::optional<double> percent,
+Value download_progress_payload(std::string_view id, std::string_view stage, std::optional<double> percent,
                                 std::optional<std::string_view> phase);
 
 // Emits the event to the whole application. Never fails, never blocks on the page.

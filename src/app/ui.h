@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/log_text.h"
 #include "core/json.h"
+#include "core/log_text.h"
 
 namespace rz::app {
 
@@ -27,9 +27,7 @@ class Window {
   virtual LogResult<void> set_always_on_top(bool on_top) = 0;
   // Whether the window is kept above the others; a shell that cannot tell answers an error,
   // and callers then leave the setting alone.
-  virtual LogResult<bool> is_always_on_top() {
-    return log_failure("always-on-top state unknown");
-  }
+  virtual LogResult<bool> is_always_on_top() { return log_failure("always-on-top state unknown"); }
 };
 
 class Ui {

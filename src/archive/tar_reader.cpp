@@ -184,7 +184,9 @@ std::expected<std::optional<TarEntry>, std::string> TarReader::next() {
     e.link = pax.linkpath ? *pax.linkpath : long_link ? *long_link : field(b, 157, 100);
     std::uint64_t content = pax.size ? *pax.size : *size;
     switch (flag) {
-      case '0': case '\0': case '7': e.type = TarType::Regular; break;
+      case '0':
+      case '\0':
+      case '7': e.type = TarType::Regular; break;
       case '5': e.type = TarType::Directory; break;
       case '2': e.type = TarType::Symlink; break;
       case '1': e.type = TarType::Hardlink; break;

@@ -102,21 +102,15 @@ class Unpacker {
       return std::unexpected(unsafe(e.name, "appears twice"));
     }
     switch (e.type) {
-      case TarType::Directory:
-        kinds_[key] = TarType::Directory;
-        return make_dirs(*parts, e.name);
-      case TarType::Regular:
-        kinds_[key] = TarType::Regular;
-        return write_file(*parts, e, tar);
+      case TarType::Directory: kinds_[key] = TarType::Directory; return make_dirs(*parts, e.name);
+      case TarType::Regular: kinds_[key] = TarType::Regular; return write_file(*parts, e, tar);
       case TarType::Symlink:
         if (e.link.empty()) return std::unexpected(unsafe(e.name, "link without a target"));
         kinds_[key] = TarType::Symlink;
         links_.push_back({e.name, *parts, e.link});
         return {};
-      case TarType::Hardlink:
-        return hard_link(*parts, e);
-      case TarType::Other:
-        break;
+      case TarType::Hardlink: return hard_link(*parts, e);
+      case TarType::Other: break;
     }
     return std::unexpected(unsafe(e.name, std::string("entry type '") + e.type_flag + "' is not unpacked"));
   }
@@ -176,7 +170,8 @@ class Unpacker {
       if (!r) {
         if (cancel_ && cancel_->load()) return std::unexpected(ArchiveError{ArchiveErrorKind::Cancelled, "cancelled"});
         bool write_failed = !out;
-        return std::unexpected(ArchiveError{write_failed ? ArchiveErrorKind::Io : ArchiveErrorKind::Corrupt, r.error()});
+        return std::unexpected(
+            ArchiveError{write_failed ? ArchiveErrorKind::Io : ArchiveErrorKind::Corrupt, r.error()});
       }
       out.close();
       if (!out) return std::unexpected(ArchiveError{ArchiveErrorKind::Io, "entry \"" + e.name + "\": cannot write"});

@@ -6,10 +6,8 @@ namespace {
 constexpr std::size_t INPUT_CHUNK = 64 * 1024;
 }
 
-XzReader::XzReader(const std::filesystem::path& path)
-    : file_(path, std::ios::binary), in_(INPUT_CHUNK) {
-  ready_ = file_.is_open() &&
-           lzma_stream_decoder(&strm_, UINT64_MAX, LZMA_CONCATENATED) == LZMA_OK;
+XzReader::XzReader(const std::filesystem::path& path) : file_(path, std::ios::binary), in_(INPUT_CHUNK) {
+  ready_ = file_.is_open() && lzma_stream_decoder(&strm_, UINT64_MAX, LZMA_CONCATENATED) == LZMA_OK;
 }
 
 XzReader::~XzReader() { lzma_end(&strm_); }

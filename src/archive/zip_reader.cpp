@@ -112,8 +112,8 @@ bool apply_zip64_extra(std::string_view extra, Entry& entry, bool size64, bool c
     if (at + 4 + length > extra.size()) return false;
     if (id == 0x0001) {
       std::size_t field = at + 4, end = at + 4 + length;
-      for (auto [wanted, target] : {std::pair{size64, &entry.size}, {compressed64, &entry.compressed},
-                                     {offset64, &entry.local_offset}}) {
+      for (auto [wanted, target] :
+           {std::pair{size64, &entry.size}, {compressed64, &entry.compressed}, {offset64, &entry.local_offset}}) {
         if (!wanted) continue;
         if (field + 8 > end) return false;
         *target = le(extra, field, 8);
@@ -139,9 +139,12 @@ std::expected<Entry, ZipError> find_entry(std::string_view directory, std::uint6
     if (next > directory.size()) return zip_failure(ZipErrorKind::Corrupt, "record past the directory");
     if (directory.substr(at + CENTRAL_SIZE, name_length) == name) {
       if (found) return zip_failure(ZipErrorKind::Corrupt, "entry named twice");
-      Entry entry{static_cast<std::uint16_t>(le(directory, at + 8, 2)), static_cast<std::uint16_t>(le(directory, at + 10, 2)),
-                  static_cast<std::uint32_t>(le(directory, at + 16, 4)), le(directory, at + 20, 4),
-                  le(directory, at + 24, 4), le(directory, at + 42, 4)};
+      Entry entry{static_cast<std::uint16_t>(le(directory, at + 8, 2)),
+                  static_cast<std::uint16_t>(le(directory, at + 10, 2)),
+                  static_cast<std::uint32_t>(le(directory, at + 16, 4)),
+                  le(directory, at + 20, 4),
+                  le(directory, at + 24, 4),
+                  le(directory, at + 42, 4)};
       constexpr std::uint64_t ALL_ONES = 0xffffffff;
       bool size64 = entry.size == ALL_ONES, compressed64 = entry.compressed == ALL_ONES,
            offset64 = entry.local_offset == ALL_ONES;

@@ -19,9 +19,7 @@ Registry& registry() {
   return instance;
 }
 
-bool is_ascii_alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 bool is_reserved(std::string_view name) {
   static constexpr std::string_view reserved[] = {"node", "npm", "npx", "claude", "codex"};

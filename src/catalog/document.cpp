@@ -110,8 +110,7 @@ Result<JsonNode> read_json_document(std::string_view text) {
   TreeBuilder builder;
   bool parsed = false;
   try {
-    parsed = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true,
-                                       false);
+    parsed = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true, false);
   } catch (const std::exception& ex) {
     return fail(std::string("invalid JSON: ") + ex.what());
   }

@@ -16,10 +16,10 @@ struct JsonNode {
   enum class Kind { Null, Boolean, Unsigned, Negative, Float, String, Array, Object };
   Kind kind = Kind::Null;
   bool boolean = false;
-  std::uint64_t number = 0;        // Unsigned only
-  std::string text;                // String only
-  std::vector<std::string> keys;   // Object: member names, parallel to `items`
-  std::vector<JsonNode> items;     // Array elements, or Object member values
+  std::uint64_t number = 0;       // Unsigned only
+  std::string text;               // String only
+  std::vector<std::string> keys;  // Object: member names, parallel to `items`
+  std::vector<JsonNode> items;    // Array elements, or Object member values
 
   bool is_null() const { return kind == Kind::Null; }
 };

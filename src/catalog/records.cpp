@@ -29,8 +29,7 @@ Result<std::uint64_t> unsigned_integer(const JsonNode& node, std::string_view fi
   return node.number;
 }
 
-Result<std::optional<std::uint64_t>> optional_unsigned_integer(const JsonNode& node,
-                                                               std::string_view field) {
+Result<std::optional<std::uint64_t>> optional_unsigned_integer(const JsonNode& node, std::string_view field) {
   if (node.is_null()) return std::optional<std::uint64_t>();
   return RZ_TRY(unsigned_integer(node, field));
 }
@@ -48,12 +47,11 @@ Result<Asset> read_asset(const JsonNode& node) {
   static constexpr std::string_view fields[] = {"url", "sha256"};
   static constexpr bool required[] = {true, false};
   Asset asset;
-  RZ_CHECK(reader::read_record(node, "Asset", fields, required,
-                               [&](std::size_t f, const JsonNode& v) -> Status {
-                                 if (f == 0) asset.url = RZ_TRY(reader::text(v, fields[f]));
-                                 else asset.sha256 = RZ_TRY(reader::optional_text(v, fields[f]));
-                                 return ok();
-                               }));
+  RZ_CHECK(reader::read_record(node, "Asset", fields, required, [&](std::size_t f, const JsonNode& v) -> Status {
+    if (f == 0) asset.url = RZ_TRY(reader::text(v, fields[f]));
+    else asset.sha256 = RZ_TRY(reader::optional_text(v, fields[f]));
+    return ok();
+  }));
   return asset;
 }
 
@@ -69,11 +67,10 @@ Result<std::map<std::string, Asset>> read_assets(const JsonNode& node) {
 
 Result<App> read_app(const JsonNode& node) {
   static constexpr std::string_view fields[] = {
-      "id",          "name",     "alias",   "icon", "vendor",  "kind",   "instructionFile",
-      "description", "homepage", "package", "bin",  "minNode", "version", "hidden",
-      "assets"};
-  static constexpr bool required[] = {true,  true,  false, true,  true,  true,  false, true,
-                                      true,  false, false, false, false, false, false};
+      "id",       "name",    "alias", "icon",    "vendor",  "kind",   "instructionFile", "description",
+      "homepage", "package", "bin",   "minNode", "version", "hidden", "assets"};
+  static constexpr bool required[] = {true, true,  false, true,  true,  true,  false, true,
+                                      true, false, false, false, false, false, false};
   App app;
   auto visit = [&](std::size_t f, const JsonNode& v) -> Status {
     const std::string_view field = fields[f];
@@ -119,9 +116,7 @@ Result<Catalog> read_catalog_node(const JsonNode& node) {
   return catalog;
 }
 
-Value optional_value(const std::optional<std::string>& text) {
-  return text ? Value(*text) : Value(nullptr);
-}
+Value optional_value(const std::optional<std::string>& text) { return text ? Value(*text) : Value(nullptr); }
 
 }  // namespace
 

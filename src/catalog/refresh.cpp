@@ -32,12 +32,11 @@ Result<Envelope> read_envelope_node(const JsonNode& node) {
   static constexpr std::string_view fields[] = {"payload", "signature"};
   static constexpr bool required[] = {true, true};
   Envelope envelope;
-  RZ_CHECK(reader::read_record(node, "Envelope", fields, required,
-                               [&](std::size_t f, const JsonNode& v) -> Status {
-                                 std::string value = RZ_TRY(reader::text(v, fields[f]));
-                                 (f == 0 ? envelope.payload : envelope.signature) = std::move(value);
-                                 return ok();
-                               }));
+  RZ_CHECK(reader::read_record(node, "Envelope", fields, required, [&](std::size_t f, const JsonNode& v) -> Status {
+    std::string value = RZ_TRY(reader::text(v, fields[f]));
+    (f == 0 ? envelope.payload : envelope.signature) = std::move(value);
+    return ok();
+  }));
   return envelope;
 }
 
@@ -70,8 +69,7 @@ const App* find_app(const Catalog& catalog, std::string_view id) {
 bool valid_candidate_app(const App& app, const Catalog& reference) {
   if (!valid_catalog_id(app.id)) return false;
   if (app.homepage.size() < 8 || !app.homepage.starts_with("https://")) return false;
-  if (app.instruction_file &&
-      (app.kind != "cli" || !is_instruction_file_name(*app.instruction_file))) {
+  if (app.instruction_file && (app.kind != "cli" || !is_instruction_file_name(*app.instruction_file))) {
     return false;
   }
   if (app.version && app.kind == "cli" && !parse_semver(*app.version)) return false;
@@ -82,8 +80,7 @@ bool valid_candidate_app(const App& app, const Catalog& reference) {
     }
     return app.kind != "cli" || instruction_file(app) == instruction_file(*builtin);
   }
-  return app.kind == "cli" &&
-         valid_cli_spec(CliSpec{app.id, app.bin.value_or(""), app.package.value_or("")});
+  return app.kind == "cli" && valid_cli_spec(CliSpec{app.id, app.bin.value_or(""), app.package.value_or("")});
 }
 
 }  // namespace
@@ -153,8 +150,7 @@ Status refresh_catalog(const app::AppHandle& app, const CatalogSource& source) {
   return accept_catalog_body(app, response->body, source.public_key);
 }
 
-Status accept_catalog_body(const app::AppHandle& app, std::string_view body,
-                           std::string_view public_key) {
+Status accept_catalog_body(const app::AppHandle& app, std::string_view body, std::string_view public_key) {
   auto accepted = verify_envelope(body, public_key);
   if (!accepted) return fail(CATALOG_REJECTED_MESSAGE);
   auto directory = app.directory();

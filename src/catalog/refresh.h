@@ -68,7 +68,6 @@ Status refresh_catalog(const app::AppHandle& app, const CatalogSource& source);
 // The part after the download: verifies the body and, when its catalog is newer than the
 // current one, stores the body as the cache file and swaps the catalog and the CLI registry in,
 // all under the directory's write lock.
-Status accept_catalog_body(const app::AppHandle& app, std::string_view body,
-                           std::string_view public_key);
+Status accept_catalog_body(const app::AppHandle& app, std::string_view body, std::string_view public_key);
 
 }  // namespace rz::catalog

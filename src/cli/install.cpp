@@ -22,9 +22,7 @@ void stage(const app::AppHandle& app, std::string_view id, std::string_view text
 
 }  // namespace
 
-System system_of(const app::AppHandle& app) {
-  return System{app.ports().env, app.ports().folders, native_layout()};
-}
+System system_of(const app::AppHandle& app) { return System{app.ports().env, app.ports().folders, native_layout()}; }
 
 Status verify_staged_version(const System& system, const Staging& staging, const SearchPaths& paths,
                              std::string_view id, std::string_view target_version) {

@@ -107,8 +107,7 @@ path LinuxLayout::user_prefix(const platform::Environment&, const path& home) co
   return home / ".local";
 }
 
-void LinuxLayout::append_known_dirs(const platform::Environment& env, const path& home,
-                                    std::vector<path>& dirs) const {
+void LinuxLayout::append_known_dirs(const platform::Environment& env, const path& home, std::vector<path>& dirs) const {
   dirs.push_back(bin_dir(user_prefix(env, home)));
   dirs.push_back(home / ".npm-global" / "bin");
   if (auto n_prefix = env.get("N_PREFIX"); n_prefix && is_absolute(*n_prefix)) {

@@ -49,8 +49,7 @@ class NpmLayout {
 
   // The per-user npm prefix, and the folders where Node.js and global commands usually live.
   virtual path user_prefix(const platform::Environment& env, const path& home) const = 0;
-  virtual void append_known_dirs(const platform::Environment& env, const path& home,
-                                 std::vector<path>& dirs) const = 0;
+  virtual void append_known_dirs(const platform::Environment& env, const path& home, std::vector<path>& dirs) const = 0;
 };
 
 // The layout of the platform the program runs on.
@@ -78,8 +77,7 @@ class LinuxLayout final : public NpmLayout {
   bool is_staged_command(const path& file) const override;
   bool is_native_program(const path& file) const override;
   path user_prefix(const platform::Environment& env, const path& home) const override;
-  void append_known_dirs(const platform::Environment& env, const path& home,
-                         std::vector<path>& dirs) const override;
+  void append_known_dirs(const platform::Environment& env, const path& home, std::vector<path>& dirs) const override;
 };
 
 // The Windows rules as text, for the Windows build (and tested here on strings).
@@ -99,8 +97,7 @@ class WindowsLayout final : public NpmLayout {
   bool is_staged_command(const path& file) const override;
   bool is_native_program(const path& file) const override;
   path user_prefix(const platform::Environment& env, const path& home) const override;
-  void append_known_dirs(const platform::Environment& env, const path& home,
-                         std::vector<path>& dirs) const override;
+  void append_known_dirs(const platform::Environment& env, const path& home, std::vector<path>& dirs) const override;
 };
 
 }  // namespace rz::cli

@@ -37,10 +37,17 @@ Result<std::vector<std::string>> npm_install_args(std::string_view id, std::stri
   if (!target) return fail("请指定有效的版本号");
   if (!target->prerelease.empty() || !target->build.empty()) return fail("请选择正式版本");
   const std::string registry = registry_address(mirror);
-  std::vector<std::string> args = {"install",        "--global",       "--include=optional",
-                                   "--no-audit",     "--no-fund",      "--no-progress",
-                                   "--fetch-retries=1", "--fetch-timeout=120000", "--logs-max=0",
-                                   "--registry=" + registry, package + "@" + to_string(*target)};
+  std::vector<std::string> args = {"install",
+                                   "--global",
+                                   "--include=optional",
+                                   "--no-audit",
+                                   "--no-fund",
+                                   "--no-progress",
+                                   "--fetch-retries=1",
+                                   "--fetch-timeout=120000",
+                                   "--logs-max=0",
+                                   "--registry=" + registry,
+                                   package + "@" + to_string(*target)};
   if (auto slash = package.find('/'); slash != std::string::npos) {
     args.push_back("--" + package.substr(0, slash) + ":registry=" + registry);
   }

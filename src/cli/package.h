@@ -30,7 +30,7 @@ std::optional<std::string> package_for_bin(std::string_view bin);
 
 // The npm arguments that install exactly `version` of the application's package globally;
 // the caller appends "--prefix" and the staging folder.
-Result<std::vector<std::string>> npm_install_args(std::string_view id, std::string_view version,
-                                                  bool mirror, const std::optional<Semver>& npm_version);
+Result<std::vector<std::string>> npm_install_args(std::string_view id, std::string_view version, bool mirror,
+                                                  const std::optional<Semver>& npm_version);
 
 }  // namespace rz::cli

@@ -34,13 +34,9 @@ Result<SearchPaths> search_paths(const System& system) {
   return paths;
 }
 
-path npm_prefix_dir(const System& system, const path& home) {
-  return system.layout.user_prefix(system.env, home);
-}
+path npm_prefix_dir(const System& system, const path& home) { return system.layout.user_prefix(system.env, home); }
 
-path npm_bin_dir(const System& system, const path& home) {
-  return system.layout.bin_dir(npm_prefix_dir(system, home));
-}
+path npm_bin_dir(const System& system, const path& home) { return system.layout.bin_dir(npm_prefix_dir(system, home)); }
 
 std::vector<path> find_commands(const System& system, const SearchPaths& paths, std::string_view name) {
   std::vector<path> hits;

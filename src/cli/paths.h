@@ -18,7 +18,7 @@ namespace rz::cli {
 inline constexpr const char* NO_PROFILE_MESSAGE = "无法定位用户目录";
 
 struct SearchPaths {
-  std::vector<path> dirs;      // PATH entries first, then the known folders
+  std::vector<path> dirs;  // PATH entries first, then the known folders
   path home;
   std::size_t path_count = 0;  // how many leading entries of `dirs` came from PATH
 };

@@ -13,8 +13,8 @@ namespace {
 
 constexpr auto VERSION_TIMEOUT = std::chrono::seconds(8);
 
-const char* const MANAGER_MARKERS[] = {"/.nvm/",  "/.version-fox/", "/.volta/", "/.asdf/",           "/.fnm/",
-                                       "/mise/",  "/nvm/",          "/scoop/",  "/.local/share/fnm/"};
+const char* const MANAGER_MARKERS[] = {"/.nvm/", "/.version-fox/", "/.volta/", "/.asdf/",           "/.fnm/",
+                                       "/mise/", "/nvm/",          "/scoop/",  "/.local/share/fnm/"};
 
 std::string slashes(std::string text) {
   for (char& c : text) {
@@ -102,8 +102,7 @@ std::string install_source(const System& system, const path& command, std::strin
   return "native";
 }
 
-std::optional<path> find_npm_command(const System& system, const path& dir, std::string_view bin,
-                                     std::string_view id) {
+std::optional<path> find_npm_command(const System& system, const path& dir, std::string_view bin, std::string_view id) {
   for (const auto& suffix : system.layout.command_suffixes()) {
     path candidate = dir / platform::path_from_utf8(std::string(bin) + suffix);
     std::error_code ec;

@@ -41,8 +41,7 @@ std::optional<Semver> parse_tool_version(std::string_view text);
 std::string install_source(const System& system, const path& command, std::string_view id);
 
 // The command npm installed for the application in `dir`, if any.
-std::optional<path> find_npm_command(const System& system, const path& dir, std::string_view bin,
-                                     std::string_view id);
+std::optional<path> find_npm_command(const System& system, const path& dir, std::string_view bin, std::string_view id);
 
 bool needs_user_path(const System& system, const path& command, const path& home);
 bool in_fixed_npm_dir(const System& system, const path& command, const path& home);

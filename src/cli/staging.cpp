@@ -52,9 +52,7 @@ struct Item {
 
 }  // namespace
 
-std::error_code SwapFiles::rename(const fs::path& from, const fs::path& to) {
-  return platform::rename_entry(from, to);
-}
+std::error_code SwapFiles::rename(const fs::path& from, const fs::path& to) { return platform::rename_entry(from, to); }
 
 SwapFiles& real_swap_files() {
   static SwapFiles files;

@@ -24,7 +24,8 @@ const char* const POWERSHELL_TERMINAL_SCRIPT =
 const char* const POWERSHELL_PATH_SCRIPT =
     "$ErrorActionPreference = 'Stop'\n"
     "            $k = [Microsoft.Win32.Registry]::CurrentUser.CreateSubKey('Environment')\n"
-    "            $p = [string]$k.GetValue('Path', '', [Microsoft.Win32.RegistryValueOptions]::DoNotExpandEnvironmentNames)\n"
+    "            $p = [string]$k.GetValue('Path', '', "
+    "[Microsoft.Win32.RegistryValueOptions]::DoNotExpandEnvironmentNames)\n"
     "            if (($p -split ';') -notcontains $env:RAZOZUZ_BIN) {\n"
     "                $kind = if ($k.GetValueNames() -contains 'Path') { $k.GetValueKind('Path') } else { 'String' }\n"
     "                $k.SetValue('Path', (@($p.TrimEnd(';'), $env:RAZOZUZ_BIN) -join ';').TrimStart(';'), $kind)\n"
@@ -81,8 +82,8 @@ std::string sh_quote(const std::string& text) {
 std::optional<TerminalProgram> find_terminal(const System& system) {
   std::vector<std::string> names;
   if (auto chosen = system.env.get("TERMINAL"); chosen && !chosen->empty()) names.push_back(*chosen);
-  for (const char* name : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "kgx",
-                           "mate-terminal", "lxterminal", "tilix", "kitty", "alacritty", "xterm"}) {
+  for (const char* name : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "kgx", "mate-terminal",
+                           "lxterminal", "tilix", "kitty", "alacritty", "xterm"}) {
     names.emplace_back(name);
   }
   for (const auto& name : names) {

@@ -47,9 +47,9 @@ Result<ConfigStatus> config_status(const app::AppHandle& app, std::string_view i
 // Points the tool of `id` at `site` ("razozuz", "ent" or "custom" with `base_url`) with `key`
 // and `model`, keeping an encrypted backup of what it replaces. Without `confirmed` an
 // overwrite warning is the failure text.
-Status apply_configuration(const app::AppHandle& app, std::string_view id, std::string_view site,
-                           std::string_view key, const std::optional<std::string>& model,
-                           bool confirmed, const std::optional<std::string>& base_url);
+Status apply_configuration(const app::AppHandle& app, std::string_view id, std::string_view site, std::string_view key,
+                           const std::optional<std::string>& model, bool confirmed,
+                           const std::optional<std::string>& base_url);
 
 // Puts the tool's files back as they were before the program's latest write and removes the
 // backup; refuses when a file was changed after that write.
@@ -57,8 +57,7 @@ Status restore_configuration(const app::AppHandle& app, std::string_view id);
 
 // The key the tool currently uses, when its files point at `site` and the key's lowercase
 // hexadecimal SHA-256 equals `fingerprint`; none otherwise.
-Result<std::optional<std::string>> reusable_key(const app::AppHandle& app, std::string_view id,
-                                                std::string_view site,
+Result<std::optional<std::string>> reusable_key(const app::AppHandle& app, std::string_view id, std::string_view site,
                                                 std::string_view fingerprint);
 
 // Removes the temporary files that processes of ours, ended during a write (killed, say), left

@@ -26,8 +26,7 @@ std::string base64_encode(std::string_view bytes) {
   out.reserve((bytes.size() + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    std::uint32_t n = (static_cast<unsigned char>(bytes[i]) << 16) |
-                      (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+    std::uint32_t n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
                       static_cast<unsigned char>(bytes[i + 2]);
     out += BASE64_ALPHABET[(n >> 18) & 63];
     out += BASE64_ALPHABET[(n >> 12) & 63];
@@ -41,8 +40,7 @@ std::string base64_encode(std::string_view bytes) {
     out += BASE64_ALPHABET[(n >> 12) & 63];
     out += "==";
   } else if (rest == 2) {
-    std::uint32_t n = (static_cast<unsigned char>(bytes[i]) << 16) |
-                      (static_cast<unsigned char>(bytes[i + 1]) << 8);
+    std::uint32_t n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
     out += BASE64_ALPHABET[(n >> 18) & 63];
     out += BASE64_ALPHABET[(n >> 12) & 63];
     out += BASE64_ALPHABET[(n >> 6) & 63];

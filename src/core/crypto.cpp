@@ -144,9 +144,9 @@ class Curve25519Field {
 };
 
 // The group order L = 2^252 + 27742317777372353535851937790883648493, little-endian.
-constexpr unsigned char GROUP_ORDER[32] = {
-    0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10};
+constexpr unsigned char GROUP_ORDER[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
+                                           0xa2, 0xde, 0xf9, 0xde, 0x14, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10};
 
 // s (little-endian) < L.
 bool is_canonical_scalar(const unsigned char* s) {
@@ -230,8 +230,7 @@ std::string random_bytes(std::size_t n) {
   return out;
 }
 
-bool ed25519_verify(std::string_view public_key, std::string_view message,
-                    std::string_view signature) {
+bool ed25519_verify(std::string_view public_key, std::string_view message, std::string_view signature) {
   if (public_key.size() != 32 || signature.size() != 64) return false;
   const auto* key = reinterpret_cast<const unsigned char*>(public_key.data());
   const auto* sig = reinterpret_cast<const unsigned char*>(signature.data());
@@ -249,8 +248,8 @@ bool ed25519_verify(std::string_view public_key, std::string_view message,
   if (!pkey) return false;
   std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
-  return EVP_DigestVerify(ctx.get(), sig, signature.size(),
-                          reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+  return EVP_DigestVerify(ctx.get(), sig, signature.size(), reinterpret_cast<const unsigned char*>(message.data()),
+                          message.size()) == 1;
 }
 
 }  // namespace rz

@@ -40,7 +40,6 @@ std::string random_bytes(std::size_t n);
 // Ed25519 (RFC 8032) verification of `signature` (64 bytes) over `message` with the raw
 // 32-byte `public_key`. False for wrong sizes, malformed keys, and any signature that fails
 // the strict checks.
-bool ed25519_verify(std::string_view public_key, std::string_view message,
-                    std::string_view signature);
+bool ed25519_verify(std::string_view public_key, std::string_view message, std::string_view signature);
 
 }  // namespace rz

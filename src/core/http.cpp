@@ -113,8 +113,9 @@ bool same_origin(const std::string& a, const std::string& b) {
 // Checks a URL about to be requested.
 std::expected<void, Error> check_url(const std::string& url, const Request& r, ErrorKind scheme_error) {
   auto parsed = parse_url(url);
-  if (!parsed) return failure(scheme_error == ErrorKind::Redirect ? ErrorKind::Redirect : ErrorKind::InvalidUrl,
-                              "not an absolute URL: " + url);
+  if (!parsed)
+    return failure(scheme_error == ErrorKind::Redirect ? ErrorKind::Redirect : ErrorKind::InvalidUrl,
+                   "not an absolute URL: " + url);
   if (parsed->scheme != "http" && parsed->scheme != "https")
     return failure(scheme_error, "unsupported scheme " + parsed->scheme);
   if (r.https_only && parsed->scheme != "https") return failure(ErrorKind::NotHttps, "not an https URL: " + url);
@@ -199,12 +200,10 @@ std::expected<Head, Error> stream(const Request& request, const std::function<bo
 
 std::expected<Response, Error> fetch(const Request& request) {
   Response response;
-  auto head = stream(
-      request, nullptr,
-      [&](std::string_view chunk) {
-        response.body.append(chunk);
-        return true;
-      });
+  auto head = stream(request, nullptr, [&](std::string_view chunk) {
+    response.body.append(chunk);
+    return true;
+  });
   if (!head) return std::unexpected(std::move(head).error());
   response.status = head->status;
   response.headers = std::move(head->headers);

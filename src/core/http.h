@@ -66,7 +66,7 @@ const char* to_string(ErrorKind kind);
 
 struct Error {
   ErrorKind kind;
-  std::string detail;           // for logs only; callers choose the message the user sees
+  std::string detail;  // for logs only; callers choose the message the user sees
   // The final answer's status when the failure came after its head had arrived (so the body
   // could not be read in full); empty when no answer was had.
   std::optional<long> status;
@@ -77,8 +77,8 @@ class Connection;
 struct Request {
   std::string method = "GET";
   std::string url;
-  std::vector<Header> headers;        // sent in this order, after libcurl's Host/Content-Length
-  std::optional<std::string> body;    // sent as is; "Content-Type" only if in `headers`
+  std::vector<Header> headers;      // sent in this order, after libcurl's Host/Content-Length
+  std::optional<std::string> body;  // sent as is; "Content-Type" only if in `headers`
 
   std::chrono::milliseconds connect_timeout{10000};  // per hop; 0 = libcurl's default
   std::chrono::milliseconds total_timeout{0};        // the whole exchange, all hops, body included; 0 = none
@@ -152,7 +152,7 @@ struct Response {
   long status = 0;
   std::vector<Header> headers;  // of the final answer, in order received
   std::string body;
-  std::string url;              // the final URL (after the redirects followed)
+  std::string url;  // the final URL (after the redirects followed)
 
   std::optional<std::string> header(std::string_view name) const { return find_header(headers, name); }
 };

@@ -58,7 +58,6 @@ struct MultiDeleter {
   void operator()(CURLM* m) const { curl_multi_cleanup(m); }
 };
 
-
 }  // namespace rz::http::detail
 
 namespace rz::http {

@@ -84,7 +84,8 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   }
   auto colon = content.find(':');
   if (colon == std::string_view::npos) return n;
-  s.headers.push_back(Header{std::string(trim(content.substr(0, colon))), std::string(trim(content.substr(colon + 1)))});
+  s.headers.push_back(
+      Header{std::string(trim(content.substr(0, colon))), std::string(trim(content.substr(colon + 1)))});
   return n;
 }
 
@@ -128,12 +129,10 @@ bool append(Slist& list, const std::string& item) {
 
 ErrorKind kind_of(CURLcode code) {
   switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
-      return ErrorKind::Timeout;
+    case CURLE_OPERATION_TIMEDOUT: return ErrorKind::Timeout;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-      return ErrorKind::Connect;
+    case CURLE_COULDNT_CONNECT: return ErrorKind::Connect;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -146,13 +145,10 @@ ErrorKind kind_of(CURLcode code) {
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_CRL_BADFILE:
     case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_USE_SSL_FAILED:
-      return ErrorKind::Tls;
+    case CURLE_USE_SSL_FAILED: return ErrorKind::Tls;
     case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT:
-      return ErrorKind::InvalidUrl;
-    default:
-      return ErrorKind::Network;
+    case CURLE_URL_MALFORMAT: return ErrorKind::InvalidUrl;
+    default: return ErrorKind::Network;
   }
 }
 
@@ -170,7 +166,8 @@ std::expected<void, Error> configure(CURL* e, const Request& r, const std::strin
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  if (r.connect_timeout.count() > 0) curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connect_timeout.count()));
+  if (r.connect_timeout.count() > 0)
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connect_timeout.count()));
   if (r.total_timeout.count() > 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return failure(ErrorKind::Timeout, "total time-out reached");
@@ -277,19 +274,15 @@ std::expected<void, Error> hop_outcome(const HopState& s, std::optional<CURLcode
   std::optional<long> status;
   if (s.head_done) status = s.head.status;
   switch (s.stop) {
-    case Stop::Follow:
-      return {};
+    case Stop::Follow: return {};
     case Stop::TooLarge:
       return failure(ErrorKind::TooLarge, "the answer is larger than " + std::to_string(r.max_body) + " bytes", status);
     case Stop::Aborted:
       return failure(ErrorKind::Aborted, s.head_done ? "stopped by the caller" : "body before the head", status);
-    case Stop::Cancelled:
-      return failure(ErrorKind::Cancelled, "cancelled", status);
+    case Stop::Cancelled: return failure(ErrorKind::Cancelled, "cancelled", status);
     case Stop::Stalled:
-      return failure(ErrorKind::Timeout,
-                     "no data for " + std::to_string(r.stall_timeout.count()) + " ms", status);
-    case Stop::None:
-      break;
+      return failure(ErrorKind::Timeout, "no data for " + std::to_string(r.stall_timeout.count()) + " ms", status);
+    case Stop::None: break;
   }
   if (result && *result != CURLE_OK) {
     std::string detail = std::string(curl_easy_strerror(*result));
@@ -332,7 +325,8 @@ std::expected<void, Error> run_hop(HopState& s, const std::string& method, const
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);
 
   s.last_byte = Clock::now();
-  if (curl_multi_add_handle(multi_handle, e) != CURLM_OK) return failure(ErrorKind::Network, "cannot start the transfer");
+  if (curl_multi_add_handle(multi_handle, e) != CURLM_OK)
+    return failure(ErrorKind::Network, "cannot start the transfer");
   struct Detach {
     CURLM* m;
     CURL* e;

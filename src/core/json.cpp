@@ -153,23 +153,45 @@ class CappedSax {
 
   CappedSax(Json& root, std::size_t limit, CappedJson& out) : dom_(root, false), limit_(limit), out_(out) {}
 
-  bool null() { return scalar([&] { return dom_.null(); }); }
-  bool boolean(bool v) { return scalar([&] { return dom_.boolean(v); }); }
-  bool number_integer(number_integer_t v) { return scalar([&] { return dom_.number_integer(v); }); }
-  bool number_unsigned(number_unsigned_t v) { return scalar([&] { return dom_.number_unsigned(v); }); }
-  bool number_float(number_float_t v, const string_t& s) { return scalar([&] { return dom_.number_float(v, s); }); }
-  bool string(string_t& v) { return scalar([&] { return dom_.string(v); }); }
-  bool binary(binary_t& v) { return scalar([&] { return dom_.binary(v); }); }
+  bool null() {
+    return scalar([&] { return dom_.null(); });
+  }
+  bool boolean(bool v) {
+    return scalar([&] { return dom_.boolean(v); });
+  }
+  bool number_integer(number_integer_t v) {
+    return scalar([&] { return dom_.number_integer(v); });
+  }
+  bool number_unsigned(number_unsigned_t v) {
+    return scalar([&] { return dom_.number_unsigned(v); });
+  }
+  bool number_float(number_float_t v, const string_t& s) {
+    return scalar([&] { return dom_.number_float(v, s); });
+  }
+  bool string(string_t& v) {
+    return scalar([&] { return dom_.string(v); });
+  }
+  bool binary(binary_t& v) {
+    return scalar([&] { return dom_.binary(v); });
+  }
 
-  bool start_object(std::size_t n) { return open(true, [&] { return dom_.start_object(n); }); }
+  bool start_object(std::size_t n) {
+    return open(true, [&] { return dom_.start_object(n); });
+  }
   bool key(string_t& name) {
     if (skipping()) return true;
     if (!path_.empty()) path_.back() = name;
     return dom_.key(name);
   }
-  bool end_object() { return close([&] { return dom_.end_object(); }); }
-  bool start_array(std::size_t n) { return open(false, [&] { return dom_.start_array(n); }); }
-  bool end_array() { return close([&] { return dom_.end_array(); }); }
+  bool end_object() {
+    return close([&] { return dom_.end_object(); });
+  }
+  bool start_array(std::size_t n) {
+    return open(false, [&] { return dom_.start_array(n); });
+  }
+  bool end_array() {
+    return close([&] { return dom_.end_array(); });
+  }
 
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 

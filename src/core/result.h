@@ -22,16 +22,16 @@ inline Status ok() { return {}; }
 }  // namespace rz
 
 // Propagates a failure from an expression yielding a Result; yields its value otherwise.
-#define RZ_TRY(expr)                                           \
-  __extension__ ({                                                        \
-    auto&& rz_try_result_ = (expr);                            \
+#define RZ_TRY(expr)                                                           \
+  __extension__({                                                              \
+    auto&& rz_try_result_ = (expr);                                            \
     if (!rz_try_result_) return ::rz::fail(std::move(rz_try_result_).error()); \
-    std::move(rz_try_result_).value();                         \
+    std::move(rz_try_result_).value();                                         \
   })
 
 // Same for a Result<void>, as a statement.
-#define RZ_CHECK(expr)                                         \
-  do {                                                         \
-    auto&& rz_check_result_ = (expr);                          \
+#define RZ_CHECK(expr)                                                             \
+  do {                                                                             \
+    auto&& rz_check_result_ = (expr);                                              \
     if (!rz_check_result_) return ::rz::fail(std::move(rz_check_result_).error()); \
   } while (0)

@@ -46,9 +46,7 @@ std::optional<Decoded> decode_one(std::string_view s) {
   return Decoded{cp, length};
 }
 
-bool is_ascii_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 }  // namespace
 
@@ -96,12 +94,21 @@ std::string encode_utf8(char32_t cp) {
 
 bool is_unicode_white_space(char32_t cp) {
   switch (cp) {
-    case 0x0009: case 0x000a: case 0x000b: case 0x000c: case 0x000d:
-    case 0x0020: case 0x0085: case 0x00a0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202f: case 0x205f: case 0x3000:
-      return true;
-    default:
-      return cp >= 0x2000 && cp <= 0x200a;
+    case 0x0009:
+    case 0x000a:
+    case 0x000b:
+    case 0x000c:
+    case 0x000d:
+    case 0x0020:
+    case 0x0085:
+    case 0x00a0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202f:
+    case 0x205f:
+    case 0x3000: return true;
+    default: return cp >= 0x2000 && cp <= 0x200a;
   }
 }
 
@@ -114,8 +121,7 @@ std::string_view trim_unicode_white_space(std::string_view utf8) {
   while (!utf8.empty()) {
     // The last code point starts at most three bytes before the end.
     std::size_t start = utf8.size() - 1;
-    while (start > 0 && utf8.size() - start < 4 && (static_cast<unsigned char>(utf8[start]) & 0xc0) == 0x80)
-      --start;
+    while (start > 0 && utf8.size() - start < 4 && (static_cast<unsigned char>(utf8[start]) & 0xc0) == 0x80) --start;
     auto d = decode_one(utf8.substr(start));
     if (!d || start + d->length != utf8.size() || !is_unicode_white_space(d->code_point)) break;
     utf8.remove_suffix(d->length);

@@ -4,8 +4,8 @@
 // standing for U+FFFD) and keeps every component in its serialized, percent-encoded form.
 #include "core/url.h"
 
-#include "core/url_host.h"
 #include "core/url_encoding.h"
+#include "core/url_host.h"
 
 #include <string>
 #include <vector>
@@ -111,18 +111,15 @@ bool equals_ignoring_ascii_case(std::u32string_view a, std::string_view b) {
   return true;
 }
 
-bool is_single_dot_segment(std::u32string_view s) {
-  return s == U"." || equals_ignoring_ascii_case(s, "%2e");
-}
+bool is_single_dot_segment(std::u32string_view s) { return s == U"." || equals_ignoring_ascii_case(s, "%2e"); }
 
 bool is_double_dot_segment(std::u32string_view s) {
-  return s == U".." || equals_ignoring_ascii_case(s, ".%2e") ||
-         equals_ignoring_ascii_case(s, "%2e.") || equals_ignoring_ascii_case(s, "%2e%2e");
+  return s == U".." || equals_ignoring_ascii_case(s, ".%2e") || equals_ignoring_ascii_case(s, "%2e.") ||
+         equals_ignoring_ascii_case(s, "%2e%2e");
 }
 
 void shorten_path(Record& url) {
-  if (url.scheme == "file" && url.path.size() == 1 &&
-      is_normalized_windows_drive_letter(url.path.front())) {
+  if (url.scheme == "file" && url.path.size() == 1 && is_normalized_windows_drive_letter(url.path.front())) {
     return;
   }
   if (!url.path.empty()) url.path.pop_back();
@@ -183,9 +180,7 @@ std::optional<Record> basic_parse(std::u32string_view input, const Record* base)
     auto remaining = [&]() -> std::u32string_view {
       return pointer + 1 < size ? input.substr(pointer + 1) : std::u32string_view();
     };
-    auto rest = [&]() -> std::u32string_view {
-      return pointer < size ? input.substr(pointer) : std::u32string_view();
-    };
+    auto rest = [&]() -> std::u32string_view { return pointer < size ? input.substr(pointer) : std::u32string_view(); };
 
     switch (state) {
       case State::SchemeStart:
@@ -333,8 +328,7 @@ std::optional<Record> basic_parse(std::u32string_view input, const Record* base)
             append_percent_encoded(target, code_point, EncodeSet::Userinfo);
           }
           buffer.clear();
-        } else if (c == END_OF_INPUT || c == '/' || c == '?' || c == '#' ||
-                   (url.special() && c == '\\')) {
+        } else if (c == END_OF_INPUT || c == '/' || c == '?' || c == '#' || (url.special() && c == '\\')) {
           if (at_sign_seen && buffer.empty()) return std::nullopt;
           pointer -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
           buffer.clear();
@@ -352,8 +346,7 @@ std::optional<Record> basic_parse(std::u32string_view input, const Record* base)
           url.host = std::move(*host);
           buffer.clear();
           state = State::Port;
-        } else if (c == END_OF_INPUT || c == '/' || c == '?' || c == '#' ||
-                   (url.special() && c == '\\')) {
+        } else if (c == END_OF_INPUT || c == '/' || c == '?' || c == '#' || (url.special() && c == '\\')) {
           --pointer;
           if (url.special() && buffer.empty()) return std::nullopt;
           auto host = parse_host(encode_utf8(buffer), !url.special());
@@ -371,8 +364,7 @@ std::optional<Record> basic_parse(std::u32string_view input, const Record* base)
       case State::Port:
         if (is_ascii_digit(c)) {
           buffer.push_back(c);
-        } else if (c == END_OF_INPUT || c == '/' || c == '?' || c == '#' ||
-                   (url.special() && c == '\\')) {
+        } else if (c == END_OF_INPUT || c == '/' || c == '?' || c == '#' || (url.special() && c == '\\')) {
           if (!buffer.empty()) {
             std::uint32_t port = 0;
             for (char32_t digit : buffer) {
@@ -519,8 +511,7 @@ std::optional<Record> basic_parse(std::u32string_view input, const Record* base)
           // A space just before "?" or "#" is encoded, so that the serialization does not end
           // the opaque path in a space that a later parse could strip.
           const auto next = remaining();
-          const bool before_query_or_fragment =
-              !next.empty() && (next.front() == '?' || next.front() == '#');
+          const bool before_query_or_fragment = !next.empty() && (next.front() == '?' || next.front() == '#');
           url.path.front() += before_query_or_fragment ? "%20" : " ";
         } else if (c != END_OF_INPUT) {
           append_percent_encoded(url.path.front(), c, EncodeSet::C0Control);
@@ -555,8 +546,8 @@ std::optional<Record> basic_parse(std::u32string_view input, const Record* base)
 }  // namespace
 
 bool is_special_scheme(std::string_view scheme) {
-  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-         scheme == "ftp" || scheme == "file";
+  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
+         scheme == "file";
 }
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
@@ -618,8 +609,7 @@ std::string Url::origin() const {
     if (inner && (inner->scheme == "http" || inner->scheme == "https")) return inner->origin();
     return "null";
   }
-  if (scheme == "ftp" || scheme == "http" || scheme == "https" || scheme == "ws" ||
-      scheme == "wss") {
+  if (scheme == "ftp" || scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss") {
     std::string out = scheme + "://" + host.value_or(std::string());
     if (port) out += ":" + std::to_string(*port);
     return out;

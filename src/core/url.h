@@ -17,16 +17,16 @@
 namespace rz::url {
 
 struct Url {
-  std::string scheme;                  // lower-case, without the ":"
-  std::string username;                // percent-encoded (userinfo set)
-  std::string password;                // percent-encoded (userinfo set)
-  std::optional<std::string> host;     // domain (ASCII, lower-case), dotted IPv4, "[v6]", an opaque
-                                       // host, or "" (file: and some non-special URLs)
-  std::optional<std::uint16_t> port;   // absent when none was given or it is the scheme's default
-  std::string path;                    // serialized path: "/a/b", or the opaque path as it is
-  std::optional<std::string> query;    // without the "?"
-  std::optional<std::string> fragment; // without the "#"
-  bool opaque_path = false;            // "mailto:x", "data:,x": the path is one text, not segments
+  std::string scheme;                   // lower-case, without the ":"
+  std::string username;                 // percent-encoded (userinfo set)
+  std::string password;                 // percent-encoded (userinfo set)
+  std::optional<std::string> host;      // domain (ASCII, lower-case), dotted IPv4, "[v6]", an opaque
+                                        // host, or "" (file: and some non-special URLs)
+  std::optional<std::uint16_t> port;    // absent when none was given or it is the scheme's default
+  std::string path;                     // serialized path: "/a/b", or the opaque path as it is
+  std::optional<std::string> query;     // without the "?"
+  std::optional<std::string> fragment;  // without the "#"
+  bool opaque_path = false;             // "mailto:x", "data:,x": the path is one text, not segments
 
   // The URL serializer ("https://example.com/a?b#c").
   std::string href() const;

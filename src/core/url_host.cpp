@@ -15,11 +15,24 @@ namespace {
 
 bool is_forbidden_host_code_point(char32_t c) {
   switch (c) {
-    case 0x00: case 0x09: case 0x0A: case 0x0D: case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-      return true;
-    default:
-      return false;
+    case 0x00:
+    case 0x09:
+    case 0x0A:
+    case 0x0D:
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|': return true;
+    default: return false;
   }
 }
 
@@ -243,8 +256,8 @@ bool needs_idna(std::string_view domain) {
     if (static_cast<unsigned char>(ch) >= 0x80) return true;
   }
   for (auto label : split_on_dots(domain)) {
-    if (label.size() >= 4 && (label[0] == 'x' || label[0] == 'X') &&
-        (label[1] == 'n' || label[1] == 'N') && label[2] == '-' && label[3] == '-') {
+    if (label.size() >= 4 && (label[0] == 'x' || label[0] == 'X') && (label[1] == 'n' || label[1] == 'N') &&
+        label[2] == '-' && label[3] == '-') {
       return true;
     }
   }
@@ -262,8 +275,7 @@ std::string ascii_lowercase(std::string_view text) {
 // UTS #46 ToASCII of one label (non-transitional); false when libidn2 refuses it.
 bool idna_lookup(const std::string& input, std::string& result) {
   uint8_t* output = nullptr;
-  int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(input.c_str()), &output,
-                          IDN2_NONTRANSITIONAL);
+  int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(input.c_str()), &output, IDN2_NONTRANSITIONAL);
   if (rc == IDN2_OK && output != nullptr) result.assign(reinterpret_cast<const char*>(output));
   if (output != nullptr) idn2_free(output);
   return rc == IDN2_OK;

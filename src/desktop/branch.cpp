@@ -148,9 +148,8 @@ Result<std::optional<app::LastInstall>> install_desktop(const app::AppHandle& ap
 
   FinishContext finish{context.ports, context.runtime, runtime_folder_name(source_url)};
   auto shared = std::make_shared<download::StagedInstaller>(std::move(staged));
-  auto answer = app.runtime().run_blocking([&app, finish, id, shared, cancel] {
-    return finish_install(app, finish, id, std::move(*shared), *cancel);
-  });
+  auto answer = app.runtime().run_blocking(
+      [&app, finish, id, shared, cancel] { return finish_install(app, finish, id, std::move(*shared), *cancel); });
   if (!answer) return fail(CHECK_INTERRUPTED);
   return std::move(*answer);
 }

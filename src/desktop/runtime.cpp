@@ -132,8 +132,8 @@ std::string runtime_folder_name(std::string_view url) {
   if (name.size() <= ext.size() || !name.ends_with(ext)) return "node";
   name.remove_suffix(ext.size());
   for (char c : name) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-                 c == '_';
+    bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
     if (!plain) return "node";
   }
   if (name.front() == '.') return "node";
@@ -225,7 +225,8 @@ void remove_left_over_unpacks(const fs::path& runtimes_dir, fs::file_time_type n
 }
 
 void sweep_runtimes_at_startup(const std::optional<fs::path>& local_app_data) {
-  if (local_app_data && platform::path_is_absolute(*local_app_data)) remove_left_over_unpacks(runtimes_dir_under(*local_app_data));
+  if (local_app_data && platform::path_is_absolute(*local_app_data))
+    remove_left_over_unpacks(runtimes_dir_under(*local_app_data));
 }
 
 }  // namespace rz::desktop

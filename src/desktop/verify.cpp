@@ -37,8 +37,7 @@ TrustVerdict verdict_for_trust_error(std::int32_t value) {
       return TrustVerdict::rejected(NO_SIGNATURE);
     case 0x80096010u:  // TRUST_E_BAD_DIGEST
       return TrustVerdict::rejected(BAD_DIGEST);
-    default:
-      return TrustVerdict::rejected(SIGNATURE_INVALID);
+    default: return TrustVerdict::rejected(SIGNATURE_INVALID);
   }
 }
 
@@ -75,14 +74,11 @@ TrustVerdict native_trust_check(platform::TrustService& trust, std::string_view 
   using Signer = platform::SignatureCheck::Signer;
   switch (check.signer) {
     case Signer::Unreadable:
-    case Signer::NoName:
-      return TrustVerdict::undecided();
+    case Signer::NoName: return TrustVerdict::undecided();
     case Signer::Failed:
       return check.signer_error != 0 ? verdict_for_trust_error(check.signer_error) : TrustVerdict::undecided();
-    case Signer::NameTooLong:
-      return TrustVerdict::rejected(WRONG_PUBLISHER);
-    case Signer::Named:
-      return match_workbuddy_publisher(check.signer_name);
+    case Signer::NameTooLong: return TrustVerdict::rejected(WRONG_PUBLISHER);
+    case Signer::Named: return match_workbuddy_publisher(check.signer_name);
   }
   return TrustVerdict::undecided();
 }

@@ -22,7 +22,7 @@ std::optional<std::uint32_t> character_reference(std::string_view body) {
   if (digits.empty() || digits.size() > 8) return std::nullopt;
   std::uint32_t code = 0;
   for (char c : digits) {
-    int digit = c >= '0' && c <= '9' ? c - '0'
+    int digit = c >= '0' && c <= '9'          ? c - '0'
                 : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
                 : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
                                               : -1;

@@ -111,7 +111,8 @@ class PieceWriter {
 // A streamed whole answer written from offset 0.
 class WholeBody {
  public:
-  WholeBody(OutputFile file, const ProgressSink& sink, std::uint64_t limit) : file_(std::move(file)), sink_(sink), limit_(limit) {}
+  WholeBody(OutputFile file, const ProgressSink& sink, std::uint64_t limit)
+      : file_(std::move(file)), sink_(sink), limit_(limit) {}
 
   // Called with the answer's head; false ends the exchange with `failure` set.
   bool begin(const http::Head& head) {
@@ -165,8 +166,13 @@ class Segments {
  public:
   Segments(const DownloadRequest& request, const SegmentedProbe& probe, OutputFile file, StopSignal& stop,
            std::shared_ptr<http::TlsSessions> sessions)
-      : request_(request), probe_(probe), file_(std::move(file)), stop_(stop), reporter_(request.sink),
-        sessions_(std::move(sessions)), next_start_(probe.first_end + 1) {
+      : request_(request),
+        probe_(probe),
+        file_(std::move(file)),
+        stop_(stop),
+        reporter_(request.sink),
+        sessions_(std::move(sessions)),
+        next_start_(probe.first_end + 1) {
     for (std::uint64_t s = probe.first_end + 1; s < probe.total; s += PIECE_SIZE) ++pieces_;
   }
   ~Segments() { join(); }
@@ -178,10 +184,11 @@ class Segments {
   void start_workers() {
     const std::size_t count = std::min<std::size_t>(PIECE_CONNECTIONS, pieces_);
     try {
-      for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] {
-        http::Connection connection(sessions_);
-        work(connection);
-      });
+      for (std::size_t i = 0; i < count; ++i)
+        workers_.emplace_back([this] {
+          http::Connection connection(sessions_);
+          work(connection);
+        });
     } catch (const std::exception& e) {  // no thread to be had: this runs inside the client's callback
       settle(SegmentResult::failed(std::string(ENGINE_SEGMENT_DIED) + e.what()));
     }
@@ -348,17 +355,14 @@ class FirstAnswer {
   std::optional<Result<std::uint64_t>> finish(const std::expected<http::Head, http::Error>& ended,
                                               http::Connection& first_connection) {
     switch (mode_) {
-      case Mode::Failed:
-        return fail(failure_);
-      case Mode::Whole:
-        return whole_->finish(ended, *request_.cancel);
+      case Mode::Failed: return fail(failure_);
+      case Mode::Whole: return whole_->finish(ended, *request_.cancel);
       case Mode::Undecided:
       case Mode::Dropped:
         if (request_.cancel->load() && (!ended && ended.error().kind == http::ErrorKind::Cancelled))
           return fail(CANCELLED);
         return std::nullopt;
-      case Mode::Segmented:
-        return finish_segmented(ended, first_connection);
+      case Mode::Segmented: return finish_segmented(ended, first_connection);
     }
     return std::nullopt;
   }
@@ -440,7 +444,7 @@ class FirstAnswer {
   bool restarted_ = false;
   std::optional<SegmentedProbe> probe_;
   std::optional<WholeBody> whole_;
-  std::unique_ptr<Segments> segments_;     // uses `stop_` and `probe_`
+  std::unique_ptr<Segments> segments_;      // uses `stop_` and `probe_`
   std::optional<PieceWriter> first_piece_;  // uses the file and reporter of `segments_`
 };
 

@@ -34,10 +34,10 @@ inline constexpr std::chrono::milliseconds CANCEL_POLL{80};
 
 struct DownloadRequest {
   DownloadClient client;
-  std::string url;                  // allow-listed and serialised
-  std::filesystem::path path;       // the target, reopened only for the single-connection retry
-  std::optional<OutputFile> file;   // the created target; taken at most once
-  std::uint64_t limit = 0;          // largest size accepted
+  std::string url;                 // allow-listed and serialised
+  std::filesystem::path path;      // the target, reopened only for the single-connection retry
+  std::optional<OutputFile> file;  // the created target; taken at most once
+  std::uint64_t limit = 0;         // largest size accepted
   std::shared_ptr<std::atomic<bool>> cancel;
   ProgressSink sink;
 };

@@ -22,9 +22,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int NAME_ATTEMPTS = 32;
 
-bool same_path(const fs::path& a, const fs::path& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end());
-}
+bool same_path(const fs::path& a, const fs::path& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
 
 void remove_quietly(const fs::path& path) {
   std::error_code ec;
@@ -88,7 +86,9 @@ bool is_sha256_hex(std::string_view text) {
 
 EngineFailure engine_failure_kind(std::string_view engine_message) {
   if (engine_message == CANCELLED) return EngineFailure::Cancelled;
-  auto carries = [engine_message](std::string_view mark) { return engine_message.find(mark) != std::string_view::npos; };
+  auto carries = [engine_message](std::string_view mark) {
+    return engine_message.find(mark) != std::string_view::npos;
+  };
   if (carries(MARK_TOO_LARGE)) return EngineFailure::TooLarge;
   if (carries(MARK_WRITE) || carries(MARK_RESERVE) || carries(MARK_RETRY)) return EngineFailure::Write;
   return EngineFailure::Network;
@@ -158,7 +158,8 @@ Result<StagedFile> create_marked_installer(const fs::path& target, std::string_v
   return StagedFile{std::move(*file), std::move(staged)};
 }
 
-Result<StagedFile> stage_installer_file(const platform::KnownFolders& folders, std::string_view stem, std::string_view ext) {
+Result<StagedFile> stage_installer_file(const platform::KnownFolders& folders, std::string_view stem,
+                                        std::string_view ext) {
   if (ext == ".exe" || ext == ".msix") {
     if (auto dir = installers_dir(folders)) {
       if (auto staged = create_marked_installer(*dir, stem, ext)) return staged;
@@ -211,8 +212,9 @@ Result<std::string> file_sha256_hex(const fs::path& path, const std::atomic<bool
   return hash.hex_digest();
 }
 
-Result<StagedInstaller> download_installer(const app::AppHandle& app, std::string_view id, const InstallerSource& source,
-                                           const DownloadClient& client, std::shared_ptr<std::atomic<bool>> cancel) {
+Result<StagedInstaller> download_installer(const app::AppHandle& app, std::string_view id,
+                                           const InstallerSource& source, const DownloadClient& client,
+                                           std::shared_ptr<std::atomic<bool>> cancel) {
   if (!cancel) cancel = std::make_shared<std::atomic<bool>>(false);
   if (cancel->load()) return fail(CANCELLED);
   if (source.sha256 && !is_sha256_hex(*source.sha256)) return fail(SHA256_FAILED);
@@ -249,7 +251,8 @@ Result<StagedInstaller> download_installer(const app::AppHandle& app, std::strin
 
   app::emit_download_progress(app, id, STAGE_HASHING, std::nullopt, std::nullopt);
   const fs::path path = installer.path();
-  auto digest = app.runtime().run_blocking([path, cancel]() -> Result<std::string> { return file_sha256_hex(path, *cancel); });
+  auto digest =
+      app.runtime().run_blocking([path, cancel]() -> Result<std::string> { return file_sha256_hex(path, *cancel); });
   if (!digest) return fail(SHA256_FAILED);
   if (!*digest) return fail(digest->error());
   if (cancel->load()) return fail(CANCELLED);

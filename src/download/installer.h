@@ -21,7 +21,7 @@
 namespace rz::download {
 
 inline constexpr std::uint64_t INSTALLER_SIZE_LIMIT = 2147483648ull;  // 2 GiB
-inline constexpr std::size_t HASH_BLOCK = 131072;                      // 128 KiB
+inline constexpr std::size_t HASH_BLOCK = 131072;                     // 128 KiB
 inline constexpr std::string_view STAGING_PREFIX = ".razozuz-";
 
 struct InstallerSource {
@@ -61,19 +61,22 @@ struct StagedFile {
 
 // Downloads the source into a staged installer, with progress for `id`; `client` comes from
 // `download_client` (id) and `cancel` is the install job's flag.
-Result<StagedInstaller> download_installer(const app::AppHandle& app, std::string_view id, const InstallerSource& source,
-                                           const DownloadClient& client, std::shared_ptr<std::atomic<bool>> cancel);
+Result<StagedInstaller> download_installer(const app::AppHandle& app, std::string_view id,
+                                           const InstallerSource& source, const DownloadClient& client,
+                                           std::shared_ptr<std::atomic<bool>> cancel);
 
 // Creates the staged file in the first folder that works: the installers folder (".exe" and
 // ".msix" only), the user's downloads folder, then <local app data>/cc.razozuz.desktop/Downloads.
-Result<StagedFile> stage_installer_file(const platform::KnownFolders& folders, std::string_view stem, std::string_view ext);
+Result<StagedFile> stage_installer_file(const platform::KnownFolders& folders, std::string_view stem,
+                                        std::string_view ext);
 
 // <local app data>/cc.razozuz.desktop/Installers, when every existing level of it is a real
 // folder (not a link). Not created here.
 std::optional<std::filesystem::path> installers_dir(const platform::KnownFolders& folders);
 
 // A new marked installer file in a new staging folder of `target`.
-Result<StagedFile> create_marked_installer(const std::filesystem::path& target, std::string_view stem, std::string_view ext);
+Result<StagedFile> create_marked_installer(const std::filesystem::path& target, std::string_view stem,
+                                           std::string_view ext);
 
 // The 26-byte mark is on the file, intact. Outside Windows a file system that keeps no marks
 // passes: there the mark is put on where it can be, for the programs that read it.

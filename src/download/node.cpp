@@ -34,8 +34,8 @@ std::string node_official_base() { return "https://" + std::string(NODE_DIST_HOS
 std::string node_mirror_base() { return "https://" + std::string(NODE_MIRROR_HOST) + "/mirrors/node"; }
 
 std::string node_package_file_name(const Semver& version, std::string_view os) {
-  const std::string v = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
-                        std::to_string(version.patch);
+  const std::string v =
+      std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch);
   if (os == "linux") return "node-v" + v + "-linux-x64.tar.xz";
   return "node-v" + v + "-x64.msi";
 }

@@ -60,8 +60,9 @@ void report_progress(ProgressReporter& reporter, std::uint64_t added, bool known
   reporter.report(added, known, total);
 }
 
-void format_download_progress(const app::AppHandle& app, std::string_view id, std::chrono::steady_clock::time_point start,
-                              std::uint64_t done, bool known, std::uint64_t total) {
+void format_download_progress(const app::AppHandle& app, std::string_view id,
+                              std::chrono::steady_clock::time_point start, std::uint64_t done, bool known,
+                              std::uint64_t total) {
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ProgressLine line = progress_line(done, known, total, elapsed);
   app::emit_download_progress(app, id, line.stage, line.percent, std::nullopt);

@@ -52,8 +52,9 @@ ProgressLine progress_line(std::uint64_t done, bool known, std::uint64_t total, 
 void report_progress(ProgressReporter& reporter, std::uint64_t added, bool known, std::uint64_t total);
 
 // Emits the "download-progress" line for `id` with `phase` null, measuring speed from `start`.
-void format_download_progress(const app::AppHandle& app, std::string_view id, std::chrono::steady_clock::time_point start,
-                              std::uint64_t done, bool known, std::uint64_t total);
+void format_download_progress(const app::AppHandle& app, std::string_view id,
+                              std::chrono::steady_clock::time_point start, std::uint64_t done, bool known,
+                              std::uint64_t total);
 
 // `format_download_progress` bound to the application, the id and the start instant.
 ProgressSink download_progress_sink(const app::AppHandle& app, std::string id,

@@ -79,9 +79,7 @@ void HeadlessUi::post(std::function<void()> fn) {
   wake_.notify_all();
 }
 
-app::Window* HeadlessUi::window(std::string_view label) {
-  return label == "main" ? &main_ : nullptr;
-}
+app::Window* HeadlessUi::window(std::string_view label) { return label == "main" ? &main_ : nullptr; }
 
 LogResult<void> HeadlessUi::show_analytics_page(std::string_view state) {
   Value line = Value::object();

@@ -48,16 +48,17 @@ bool escaped_as_code_point(char32_t c) {
   if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) return true;
   if (c < 0x7f) return false;
   if ((c & 0xfffe) == 0xfffe) return true;
-  return in_ranges(c, {
-      {0xa0, 0xa0}, {0xad, 0xad}, {0x300, 0x36f}, {0x600, 0x605}, {0x61c, 0x61c}, {0x6dd, 0x6dd},
-      {0x70f, 0x70f}, {0x890, 0x891}, {0x8e2, 0x8e2}, {0x1680, 0x1680}, {0x180e, 0x180e},
-      {0x1ab0, 0x1aff}, {0x1dc0, 0x1dff}, {0x2000, 0x200f}, {0x2028, 0x202f}, {0x205f, 0x2064},
-      {0x2066, 0x206f}, {0x20d0, 0x20f0}, {0x3000, 0x3000}, {0x302a, 0x302f}, {0x3099, 0x309a},
-      {0xe000, 0xf8ff}, {0xfdd0, 0xfdef}, {0xfe00, 0xfe0f}, {0xfe20, 0xfe2f}, {0xfeff, 0xfeff},
-      {0xfff0, 0xfffb}, {0x110bd, 0x110bd}, {0x110cd, 0x110cd}, {0x13430, 0x1343f},
-      {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a}, {0xe0001, 0xe0001}, {0xe0020, 0xe007f},
-      {0xe0100, 0xe01ef}, {0xf0000, 0x10ffff},
-  });
+  return in_ranges(
+      c, {
+             {0xa0, 0xa0},        {0xad, 0xad},       {0x300, 0x36f},     {0x600, 0x605},     {0x61c, 0x61c},
+             {0x6dd, 0x6dd},      {0x70f, 0x70f},     {0x890, 0x891},     {0x8e2, 0x8e2},     {0x1680, 0x1680},
+             {0x180e, 0x180e},    {0x1ab0, 0x1aff},   {0x1dc0, 0x1dff},   {0x2000, 0x200f},   {0x2028, 0x202f},
+             {0x205f, 0x2064},    {0x2066, 0x206f},   {0x20d0, 0x20f0},   {0x3000, 0x3000},   {0x302a, 0x302f},
+             {0x3099, 0x309a},    {0xe000, 0xf8ff},   {0xfdd0, 0xfdef},   {0xfe00, 0xfe0f},   {0xfe20, 0xfe2f},
+             {0xfeff, 0xfeff},    {0xfff0, 0xfffb},   {0x110bd, 0x110bd}, {0x110cd, 0x110cd}, {0x13430, 0x1343f},
+             {0x1bca0, 0x1bca3},  {0x1d173, 0x1d17a}, {0xe0001, 0xe0001}, {0xe0020, 0xe007f}, {0xe0100, 0xe01ef},
+             {0xf0000, 0x10ffff},
+         });
 }
 
 // Decodes one UTF-8 sequence at `i`; a malformed byte reads as U+FFFD.
@@ -170,13 +171,11 @@ const Json* Args::find(std::string_view key) const {
 }
 
 std::string Args::invalid(std::string_view key, std::string_view description) const {
-  return "invalid args `" + std::string(key) + "` for command `" + command_ + "`: " +
-         std::string(description);
+  return "invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + std::string(description);
 }
 
 std::string arguments_too_deep_message(std::string_view command, std::string_view key) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-         "`: recursion limit exceeded";
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: recursion limit exceeded";
 }
 
 std::string Args::missing(std::string_view key) const {
@@ -197,8 +196,7 @@ Result<bool> Args::boolean(std::string_view key) const {
   return value->get<bool>();
 }
 
-Result<std::optional<std::string>> Args::optional_text(std::string_view key,
-                                                       std::string_view expected) const {
+Result<std::optional<std::string>> Args::optional_text(std::string_view key, std::string_view expected) const {
   const Json* value = find(key);
   if (!value || value->is_null()) return std::optional<std::string>();
   if (!value->is_string()) return fail(invalid(key, invalid_type(*value, expected)));
@@ -213,8 +211,7 @@ Result<std::optional<std::string>> Args::optional_path(std::string_view key) con
   return optional_text(key, "path string");
 }
 
-Result<std::string> Args::one_of(std::string_view key,
-                                 const std::vector<std::string_view>& names) const {
+Result<std::string> Args::one_of(std::string_view key, const std::vector<std::string_view>& names) const {
   const Json* value = find(key);
   if (!value) return fail(missing(key));
   std::string name;

@@ -23,8 +23,8 @@ struct Command {
 };
 
 #define ARGS Args args(req.args, req.name)
-#define TAKE(var, expr)          \
-  auto var##_r = (expr);         \
+#define TAKE(var, expr)                                  \
+  auto var##_r = (expr);                                 \
   if (!var##_r) return fail(std::move(var##_r).error()); \
   auto var = std::move(*var##_r)
 
@@ -171,8 +171,18 @@ const std::array<CommandInfo, 26> COMMAND_INFOS = [] {
 // comparing any byte.
 const Command* find_command(std::string_view name) {
   switch (name.size()) {
-    case 5: case 6: case 7: case 8: case 9: case 11: case 12: case 13: case 14: case 15:
-    case 18: case 21: break;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 18:
+    case 21: break;
     default: return nullptr;
   }
   for (const auto& command : COMMAND_ENTRIES) {

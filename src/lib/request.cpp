@@ -4,9 +4,7 @@
 
 namespace rz::lib {
 
-Responder::Responder(Send send) : shared_(std::make_shared<Shared>()) {
-  shared_->send = std::move(send);
-}
+Responder::Responder(Send send) : shared_(std::make_shared<Shared>()) { shared_->send = std::move(send); }
 
 ReplyText reply_text(const Reply& reply) {
   if (reply) {
@@ -36,8 +34,6 @@ Responder::Shared::~Shared() {
   }
 }
 
-std::string command_not_found_message(std::string_view name) {
-  return "Command " + std::string(name) + " not found";
-}
+std::string command_not_found_message(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
 }  // namespace rz::lib

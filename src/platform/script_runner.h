@@ -21,8 +21,8 @@ struct ScriptCommand {
 struct ScriptRun {
   enum class Ending { Exited, StartFailed, TimedOut };
   Ending ending = Ending::StartFailed;
-  int exit_code = -1;   // when Exited; a child killed by a signal counts as -1
-  std::string output;   // standard output as bytes (at most 256 KiB kept)
+  int exit_code = -1;  // when Exited; a child killed by a signal counts as -1
+  std::string output;  // standard output as bytes (at most 256 KiB kept)
 };
 
 class ScriptRunner {

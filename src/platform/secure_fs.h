@@ -80,16 +80,14 @@ class SecureFs {
   // written and flushed, and the temporary file is renamed onto the path. The rename is the
   // commit point: a failure before it leaves the target as it was and removes the temporary
   // file; nothing after it counts as a failure.
-  virtual FsResult<void> replace_file(const std::filesystem::path& path, std::string_view bytes,
-                                      FileMode mode) = 0;
+  virtual FsResult<void> replace_file(const std::filesystem::path& path, std::string_view bytes, FileMode mode) = 0;
 
   // Removes a regular file (or a link itself, never its target). Folders are never removed; a
   // path that does not exist counts as removed.
   virtual FsResult<void> remove_file(const std::filesystem::path& path) = 0;
 
   // Moves a file or folder to a path that must not exist yet (Exists when it does).
-  virtual FsResult<void> move_no_replace(const std::filesystem::path& from,
-                                         const std::filesystem::path& to) = 0;
+  virtual FsResult<void> move_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
 
   // Renames the regular file `from` onto `to` in one step, replacing the regular file there (or
   // creating `to` when nothing stands there). A link at `to` is never followed: a link, folder
@@ -131,8 +129,8 @@ class SecureFs {
   // answer Io.
   virtual FsResult<void> move_replace_if_unchanged(const std::filesystem::path& from, const std::filesystem::path& to,
                                                    const FileVersion& /*seen*/) {
-    return std::unexpected(
-        FsError{FsErrorKind::Io, "not supported: checked move " + utf8_from_path(from) + " onto " + utf8_from_path(to)});
+    return std::unexpected(FsError{
+        FsErrorKind::Io, "not supported: checked move " + utf8_from_path(from) + " onto " + utf8_from_path(to)});
   }
 
   // Removes a folder that is empty; a folder that is missing counts as removed. Anything else

@@ -6,9 +6,7 @@ namespace rz::presets {
 namespace {
 
 // C0 controls and the space, DEL and the C1 controls, and the other White_Space characters.
-bool refused_in_link(char32_t c) {
-  return c <= 0x20 || (c >= 0x7F && c <= 0x9F) || is_unicode_white_space(c);
-}
+bool refused_in_link(char32_t c) { return c <= 0x20 || (c >= 0x7F && c <= 0x9F) || is_unicode_white_space(c); }
 
 }  // namespace
 

@@ -13,9 +13,9 @@ std::optional<std::string> decompress(const EmbeddedAsset& asset) {
   // One byte more than expected tells a stream that is too long from one that fits exactly.
   std::string out(asset.size + 1, '\0');
   std::size_t decoded = out.size();
-  BrotliDecoderResult result = BrotliDecoderDecompress(
-      asset.brotli.size(), reinterpret_cast<const uint8_t*>(asset.brotli.data()), &decoded,
-      reinterpret_cast<uint8_t*>(out.data()));
+  BrotliDecoderResult result =
+      BrotliDecoderDecompress(asset.brotli.size(), reinterpret_cast<const uint8_t*>(asset.brotli.data()), &decoded,
+                              reinterpret_cast<uint8_t*>(out.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != asset.size) return std::nullopt;
   out.resize(decoded);
   return out;

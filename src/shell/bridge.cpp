@@ -74,7 +74,9 @@ constexpr std::string_view BRIDGE_SCRIPT = R"js((function (key) {
   });
 }))js";
 
-std::string quoted(std::string_view text) { return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string quoted(std::string_view text) {
+  return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 const Json* member(const Json& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
@@ -114,8 +116,8 @@ Result<DialogOptions> dialog_options(const Json& args) {
     out = value->get<std::string>();
     return true;
   };
-  if (!flag("directory", result.directory) || !flag("multiple", result.multiple) ||
-      !text("title", result.title) || !text("defaultPath", result.default_path)) {
+  if (!flag("directory", result.directory) || !flag("multiple", result.multiple) || !text("title", result.title) ||
+      !text("defaultPath", result.default_path)) {
     return fail("invalid args `options` for command `open`");
   }
   return result;
@@ -130,8 +132,8 @@ std::string bridge_script(std::string_view invoke_key) {
 }
 
 std::string event_dispatch_script(std::string_view event, std::string_view payload_json) {
-  return "window.__RAZOZUZ_IPC__&&window.__RAZOZUZ_IPC__.dispatch(" + quoted(event) + "," +
-         std::string(payload_json) + ");";
+  return "window.__RAZOZUZ_IPC__&&window.__RAZOZUZ_IPC__.dispatch(" + quoted(event) + "," + std::string(payload_json) +
+         ");";
 }
 
 std::string reply_message(const lib::ReplyText& reply) {
@@ -191,8 +193,7 @@ void Bridge::handle(std::string_view message, std::string_view page_uri, std::st
   }
 }
 
-void Bridge::plugin(const std::string& cmd, const Json& args, std::string_view window,
-                    const lib::Responder& reply) {
+void Bridge::plugin(const std::string& cmd, const Json& args, std::string_view window, const lib::Responder& reply) {
   if (plugin_access(cmd, window, true) != PluginAccess::Allowed) {
     reply(fail("Command " + cmd + " not allowed"));
     return;

@@ -33,8 +33,8 @@ struct WindowConfig {
   std::uint8_t background[4];  // red, green, blue, alpha
 };
 
-inline constexpr WindowConfig MAIN_WINDOW{"main", "index.html", PRODUCT_NAME, 1070, 748, 880, 620, true,
-                                          {255, 255, 255, 255}};
+inline constexpr WindowConfig MAIN_WINDOW{"main", "index.html", PRODUCT_NAME,        1070, 748, 880,
+                                          620,    true,         {255, 255, 255, 255}};
 
 // The page's policy. The shell adds the digest of its own script to script-src when it serves
 // HTML (see html_content_security_policy).

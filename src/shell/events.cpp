@@ -5,16 +5,15 @@ namespace rz::shell {
 bool is_valid_event_name(std::string_view name) {
   if (name.empty()) return false;
   for (char c : name) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-              c == '/' || c == ':' || c == '_';
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
+              c == ':' || c == '_';
     if (!ok) return false;
   }
   return true;
 }
 
 void Events::emit(std::string_view window, std::string_view event, const Value& payload) {
-  Queued item{std::string(window), std::string(event),
-              payload.dump(-1, ' ', false, Value::error_handler_t::replace)};
+  Queued item{std::string(window), std::string(event), payload.dump(-1, ' ', false, Value::error_handler_t::replace)};
   bool schedule = false;
   {
     std::lock_guard lock(mutex_);

@@ -10,7 +10,7 @@ namespace rz::shell {
 // The command line as the program reads it: with "--automation" first (tests only: then
 // WebKitWebDriver may drive the window), the arguments after the flag are the program's own.
 struct StartArgs {
-  std::string program;            // argv[0]
+  std::string program;  // argv[0]
   bool automation = false;
   std::vector<std::string> args;  // the arguments after the program (and the flag)
 };

@@ -54,8 +54,8 @@ Result<url::Url> normalize_update_base(std::string_view text) {
   std::string_view trimmed = trim_unicode_white_space(text);
   while (trimmed.ends_with('/')) trimmed.remove_suffix(1);
   auto parsed = url::parse(trimmed);
-  if (!parsed || parsed->scheme != "https" || !parsed->username.empty() || !parsed->password.empty() ||
-      parsed->query || parsed->fragment) {
+  if (!parsed || parsed->scheme != "https" || !parsed->username.empty() || !parsed->password.empty() || parsed->query ||
+      parsed->fragment) {
     return fail(BAD_BASE_MESSAGE);
   }
   if (!parsed->path.ends_with('/')) {

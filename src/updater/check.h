@@ -25,7 +25,7 @@ Result<url::Url> normalize_update_base(std::string_view text);
 
 // What one check runs with: the build's settings and the running program.
 struct UpdaterSettings {
-  std::string_view public_key;       // the Base64 text of the public-key file; blank: no channel
+  std::string_view public_key;  // the Base64 text of the public-key file; blank: no channel
   std::string_view release_base;
   std::string_view current_version;  // semantic version of the running program
   std::string_view platform;         // the manifest's platform key, "linux-x86_64"
@@ -33,8 +33,8 @@ struct UpdaterSettings {
 
 // The updater a check configured: the manifest address and the trusted key.
 struct Updater {
-  url::Url base;          // normalised
-  std::string manifest;   // the manifest's address
+  url::Url base;         // normalised
+  std::string manifest;  // the manifest's address
   PublicKey key;
   std::string current_version;
   std::string platform;

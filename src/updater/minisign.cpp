@@ -141,8 +141,7 @@ std::optional<std::string> signed_version(std::string_view trusted_comment) {
   return found;
 }
 
-Result<void> verify(const PublicKey& key, const Signature& signature, std::string_view file_or_digest,
-                    bool is_digest) {
+Result<void> verify(const PublicKey& key, const Signature& signature, std::string_view file_or_digest, bool is_digest) {
   if (signature.key_id != key.key_id) return fail("signature: made with another key");
   if (signature.prehashed != is_digest) return fail("signature: the file was checked in the wrong form");
   if (!ed25519_verify(key.key, file_or_digest, signature.signature)) {

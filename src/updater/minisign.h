@@ -64,8 +64,7 @@ std::optional<std::string> signed_version(std::string_view trusted_comment);
 // Checks the key id, the signature over the file and the global signature. `file` is the whole
 // file for a legacy signature; for a prehashed one `digest` (its BLAKE2b-512) is used instead.
 // The error text is for logs.
-Result<void> verify(const PublicKey& key, const Signature& signature, std::string_view file_or_digest,
-                    bool is_digest);
+Result<void> verify(const PublicKey& key, const Signature& signature, std::string_view file_or_digest, bool is_digest);
 
 // Checks a whole file in memory (either form).
 Result<void> verify_file(const PublicKey& key, const Signature& signature, std::string_view file);

@@ -13,8 +13,7 @@ inline constexpr const char* FILE_ACCESS_MESSAGE = "无法访问工作区配置�
 // A directory, link or special file stands where a workspace file belongs.
 inline constexpr const char* FILE_NOT_REGULAR_MESSAGE = "工作区配置路径是链接或特殊文件，无法安全替换。";
 // A workspace file cannot be read or is not UTF-8.
-inline constexpr const char* FILE_UNREADABLE_MESSAGE =
-    "无法读取工作区设置或整理规则，请检查文件权限和 UTF-8 编码。";
+inline constexpr const char* FILE_UNREADABLE_MESSAGE = "无法读取工作区设置或整理规则，请检查文件权限和 UTF-8 编码。";
 // A step of the write plan could not make its folder, write, flush or commit.
 inline constexpr const char* SAVE_FAILED_MESSAGE = "无法保存工作区设置，请检查文件权限和可用空间。";
 // A file no longer holds what was read from it.

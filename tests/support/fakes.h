@@ -94,9 +94,18 @@ class FakeWindow final : public app::Window {
   std::string label() const override { return name; }
   bool is_minimized() override { return minimized; }
   bool is_visible() override { return visible; }
-  LogResult<void> show() override { visible = true; return {}; }
-  LogResult<void> unminimize() override { minimized = false; return {}; }
-  LogResult<void> set_focus() override { focused = true; return {}; }
+  LogResult<void> show() override {
+    visible = true;
+    return {};
+  }
+  LogResult<void> unminimize() override {
+    minimized = false;
+    return {};
+  }
+  LogResult<void> set_focus() override {
+    focused = true;
+    return {};
+  }
   bool fail_set_on_top = false;
   int set_on_top_calls = 0;
   LogResult<void> set_always_on_top(bool value) override {
@@ -118,9 +127,7 @@ class RecordingUi final : public app::Ui {
   void emit(std::string_view event, const Value& payload) override;
   void emit_to(std::string_view window, std::string_view event, const Value& payload) override;
   void post(std::function<void()> fn) override { fn(); }
-  app::Window* window(std::string_view label) override {
-    return label == "main" ? &main_window : nullptr;
-  }
+  app::Window* window(std::string_view label) override { return label == "main" ? &main_window : nullptr; }
   LogResult<void> show_analytics_page(std::string_view state) override;
   std::vector<RecordedEvent> events();
 
@@ -155,9 +162,7 @@ struct FakePorts {
   FakeClipboard clipboard;
   RecordingOpener opener;
   FakePorts();
-  platform::Ports ports() {
-    return platform::Ports{folders, env, credentials, *fs, clock, clipboard, opener};
-  }
+  platform::Ports ports() { return platform::Ports{folders, env, credentials, *fs, clock, clipboard, opener}; }
 };
 
 }  // namespace rz::test

@@ -78,8 +78,8 @@ Cert make_cert(EVP_PKEY* key, const std::string& common_name, X509* issuer, EVP_
   X509_gmtime_adj(X509_getm_notAfter(x), 7L * 24 * 3600);
   X509_set_pubkey(x, key);
   X509_NAME* subject = X509_get_subject_name(x);
-  X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8,
-                             reinterpret_cast<const unsigned char*>(common_name.c_str()), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(common_name.c_str()),
+                             -1, -1, 0);
   X509_set_issuer_name(x, issuer ? X509_get_subject_name(issuer) : subject);
 
   X509V3_CTX ctx;
@@ -135,7 +135,8 @@ const char* reason_of(int status) {
 }
 
 std::string serialize(const Reply& r) {
-  std::string out = "HTTP/1.1 " + std::to_string(r.status) + " " + (r.reason.empty() ? reason_of(r.status) : r.reason) + "\r\n";
+  std::string out =
+      "HTTP/1.1 " + std::to_string(r.status) + " " + (r.reason.empty() ? reason_of(r.status) : r.reason) + "\r\n";
   bool has_length = false;
   for (const auto& h : r.headers) {
     std::string name;
@@ -159,7 +160,8 @@ struct Connection {
   // Reads more bytes into the buffer; false once the peer closed or failed.
   bool fill() {
     char chunk[16384];
-    int n = ssl ? SSL_read(ssl, chunk, sizeof chunk) : static_cast<int>(platform::receive_bytes(fd, chunk, sizeof chunk));
+    int n =
+        ssl ? SSL_read(ssl, chunk, sizeof chunk) : static_cast<int>(platform::receive_bytes(fd, chunk, sizeof chunk));
     if (n <= 0) return false;
     buffer.append(chunk, static_cast<std::size_t>(n));
     return true;
@@ -301,7 +303,8 @@ struct HttpsServer::Impl {
     auto until = std::chrono::steady_clock::now() + d;
     while (std::chrono::steady_clock::now() < until) {
       if (stopping) return false;
-      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(10ms, until - std::chrono::steady_clock::now()));
+      std::this_thread::sleep_for(
+          std::min<std::chrono::steady_clock::duration>(10ms, until - std::chrono::steady_clock::now()));
     }
     return !stopping;
   }

@@ -31,10 +31,10 @@ namespace rz::test {
 
 struct HttpRequest {
   std::string method;
-  std::string target;   // as on the request line: "/path?query"
-  std::string version;  // "HTTP/1.1"
+  std::string target;                 // as on the request line: "/path?query"
+  std::string version;                // "HTTP/1.1"
   std::vector<http::Header> headers;  // in the order received, names as sent
-  std::string body;     // decoded when sent chunked
+  std::string body;                   // decoded when sent chunked
   std::optional<std::string> header(std::string_view name) const { return http::find_header(headers, name); }
   std::vector<std::string> header_names() const;
 };
@@ -61,8 +61,8 @@ struct Reply {
 
   std::chrono::milliseconds delay{0};  // wait before sending anything
   std::optional<std::size_t> limit;    // send only this many bytes of what would be sent
-  bool hang = false;   // after sending, keep the connection open and silent until the peer closes
-  bool close = false;  // close the connection after sending (else it is kept for the next request)
+  bool hang = false;                   // after sending, keep the connection open and silent until the peer closes
+  bool close = false;                  // close the connection after sending (else it is kept for the next request)
 
   static Reply text(int status, std::string body, std::vector<http::Header> headers = {});
   static Reply redirect(int status, std::string location);

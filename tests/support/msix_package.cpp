@@ -50,8 +50,9 @@ std::string make_zip(const std::vector<ZipEntry>& entries, bool zip64) {
     body += entry.name + stored;
 
     std::string extra;
-    if (zip64) put(extra, 0x0001, 2), put(extra, 24, 2), put(extra, entry.content.size(), 8),
-        put(extra, stored.size(), 8), put(extra, offset, 8);
+    if (zip64)
+      put(extra, 0x0001, 2), put(extra, 24, 2), put(extra, entry.content.size(), 8), put(extra, stored.size(), 8),
+          put(extra, offset, 8);
     const std::uint64_t ones = 0xffffffff;
     put(directory, 0x02014b50, 4), put(directory, 45, 2), put(directory, 45, 2), put(directory, 0, 2);
     put(directory, method, 2), put(directory, 0, 4), put(directory, crc, 4);
@@ -79,21 +80,23 @@ std::string block_map_for(const std::string& manifest) {
     Sha256 hash;
     hash.update(std::string_view(manifest).substr(at, 65536));
     auto digest = hash.digest();
-    blocks += "<Block Hash=\"" + base64_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size())) +
-              "\"/>";
+    blocks += "<Block Hash=\"" +
+              base64_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size())) + "\"/>";
   }
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<BlockMap xmlns=\"http://schemas.microsoft.com/appx/2010/blockmap\" "
          "HashMethod=\"http://www.w3.org/2001/04/xmlenc#sha256\">"
-         "<File Name=\"AppxManifest.xml\" Size=\"" + std::to_string(manifest.size()) + "\" LfhSize=\"46\">" + blocks +
-         "</File></BlockMap>\n";
+         "<File Name=\"AppxManifest.xml\" Size=\"" +
+         std::to_string(manifest.size()) + "\" LfhSize=\"46\">" + blocks + "</File></BlockMap>\n";
 }
 
 std::string manifest_with(const std::string& identity_attributes) {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
          "<Package xmlns=\"http://schemas.microsoft.com/appx/manifest/foundation/windows10\">\n"
          "  <!-- a package of the tests -->\n"
-         "  <Identity " + identity_attributes + " Version=\"1.2.3.0\" />\n"
+         "  <Identity " +
+         identity_attributes +
+         " Version=\"1.2.3.0\" />\n"
          "  <Properties><DisplayName>Test</DisplayName></Properties>\n"
          "</Package>\n";
 }

@@ -11,8 +11,8 @@
 namespace rz::test {
 
 struct RunResult {
-  int status = -1;      // exit status, or -1 when it did not exit normally
-  std::string out;      // standard output
+  int status = -1;  // exit status, or -1 when it did not exit normally
+  std::string out;  // standard output
   std::vector<std::string> lines() const;
 };
 

@@ -29,7 +29,10 @@ std::string header(const std::string& name, const std::string& link, char type, 
   put_octal(b.data() + 136, 12, 0);
   b[156] = type;
   std::memcpy(b.data() + 157, link.data(), std::min<std::size_t>(link.size(), 100));
-  std::memcpy(b.data() + 257, "ustar\0" "00", 8);
+  std::memcpy(b.data() + 257,
+              "ustar\0"
+              "00",
+              8);
   return b;
 }
 
@@ -64,8 +67,14 @@ std::string tar_bytes(const std::vector<TarItem>& items) {
     switch (item.kind) {
       case TarItem::File: content = item.content; break;
       case TarItem::Dir: type = '5'; break;
-      case TarItem::Symlink: type = '2'; link = item.content; break;
-      case TarItem::Hardlink: type = '1'; link = item.content; break;
+      case TarItem::Symlink:
+        type = '2';
+        link = item.content;
+        break;
+      case TarItem::Hardlink:
+        type = '1';
+        link = item.content;
+        break;
       case TarItem::Fifo: type = '6'; break;
     }
     std::string name = item.name;

@@ -13,9 +13,9 @@ struct TarItem {
   enum Kind { File, Dir, Symlink, Hardlink, Fifo };
   Kind kind = File;
   std::string name;
-  std::string content;       // File: the bytes; Symlink / Hardlink: the target
+  std::string content;  // File: the bytes; Symlink / Hardlink: the target
   std::uint32_t mode = 0644;
-  bool pax_name = false;     // give the name (and link target) in a pax extended header
+  bool pax_name = false;       // give the name (and link target) in a pax extended header
   bool gnu_long_name = false;  // give the name in a GNU 'L' record
 };
 

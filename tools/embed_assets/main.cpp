@@ -85,9 +85,9 @@ std::string source_text(const fs::path& dist, const std::vector<File>& files) {
     out += "const EmbeddedAsset ASSET_TABLE[] = {\n";
     for (std::size_t i = 0; i < files.size(); ++i) {
       std::string data = "ASSET_DATA" + std::to_string(i);
-      out += "    {" + literal(files[i].path) + ", " + literal(std::string(rz::shell::content_type_for(files[i].path))) +
-             ", std::string_view(" + data + ", sizeof " + data + " - 1), " + std::to_string(files[i].bytes.size()) +
-             "},\n";
+      out += "    {" + literal(files[i].path) + ", " +
+             literal(std::string(rz::shell::content_type_for(files[i].path))) + ", std::string_view(" + data +
+             ", sizeof " + data + " - 1), " + std::to_string(files[i].bytes.size()) + "},\n";
     }
     out += "};\n\n}  // namespace\n\nstd::span<const EmbeddedAsset> embedded_assets() { return ASSET_TABLE; }\n";
   }
@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!fs::is_regular_file(dist / "index.html")) {
-      std::cerr << "embed_assets: " << dist / "index.html" << " is missing; the frontend build did not finish\n";
+      std::cerr << "embed_assets: " << dist / "index.html"
+                << " is missing; the frontend build did not finish\n";
       return 1;
     }
     std::vector<File> files;

@@ -68,9 +68,7 @@ std::string run_call(const rz::app::AppHandle& app, const Call& call) {
   auto promise = std::make_shared<std::promise<rz::lib::ReplyText>>();
   auto future = promise->get_future();
   rz::lib::Request request{call.name, std::move(args), "main",
-                           rz::lib::Responder([promise](const rz::lib::ReplyText& text) {
-                             promise->set_value(text);
-                           })};
+                           rz::lib::Responder([promise](const rz::lib::ReplyText& text) { promise->set_value(text); })};
   if (!rz::lib::invoke_dispatch(app, request)) {
     request.reply(rz::fail(rz::lib::command_not_found_message(call.name)));
   }

@@ -30,8 +30,10 @@ Status launch_terminal(const System& system, const TerminalLaunch& launch) {
   vars["RAZOZUZ_EXE"] = platform::utf8_from_path(launch.exe);
   vars["RAZOZUZ_SCRIPT"] = launch.script;
   // A console of its own, never waited for.
-  if (!platform::spawn_detached({powershell(system), {"-NoProfile", "-NoExit", "-Command", POWERSHELL_TERMINAL_SCRIPT},
-                                 std::move(vars), std::nullopt})) {
+  if (!platform::spawn_detached({powershell(system),
+                                 {"-NoProfile", "-NoExit", "-Command", POWERSHELL_TERMINAL_SCRIPT},
+                                 std::move(vars),
+                                 std::nullopt})) {
     return fail("无法打开 Windows PowerShell");
   }
   return ok();

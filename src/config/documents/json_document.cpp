@@ -79,9 +79,9 @@ class Parser {
       return node;
     }
     if (c == '-' || (c >= '0' && c <= '9')) return number();
-    for (auto [word, kind] : {std::pair{std::string_view("true"), JsonKind::True},
-                              std::pair{std::string_view("false"), JsonKind::False},
-                              std::pair{std::string_view("null"), JsonKind::Null}}) {
+    for (auto [word, kind] :
+         {std::pair{std::string_view("true"), JsonKind::True}, std::pair{std::string_view("false"), JsonKind::False},
+          std::pair{std::string_view("null"), JsonKind::Null}}) {
       if (s_.substr(pos_).starts_with(word)) {
         JsonNode node;
         node.kind = kind;
@@ -188,8 +188,7 @@ class Parser {
           }
           break;
         }
-        default:
-          return error("bad escape");
+        default: return error("bad escape");
       }
     }
     if (!decodes) return std::optional<std::string>();
@@ -199,10 +198,16 @@ class Parser {
   static bool loose_name_byte(char c) {
     if (is_json_space(c)) return false;
     switch (c) {
-      case '{': case '}': case '[': case ']': case ',': case ':': case '"': case '\'': case '/':
-        return false;
-      default:
-        return true;
+      case '{':
+      case '}':
+      case '[':
+      case ']':
+      case ',':
+      case ':':
+      case '"':
+      case '\'':
+      case '/': return false;
+      default: return true;
     }
   }
 
@@ -357,8 +362,7 @@ bool JsonDocument::apply_in_value(const std::vector<Splice>& splices, const std:
   if (node == &root_ || (!whole && !(node->begin < first && last < node->end))) return false;
 
   std::ptrdiff_t delta = 0;
-  for (const Splice& splice : splices)
-    delta += splice.growth();
+  for (const Splice& splice : splices) delta += splice.growth();
   const std::size_t old_end = node->end;
   const std::size_t new_end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(old_end) + delta);
   Result<JsonNode> fresh = Parser(text, mode_).value_at(node->begin, new_end, depth);
@@ -470,12 +474,9 @@ std::string JsonDocument::render(const Value& value, const std::string& indent, 
     return out + (value.is_array() ? "]" : "}");
   }
   switch (value.type()) {
-    case Value::value_t::string:
-      return json_quote(value.get_ref<const std::string&>());
-    case Value::value_t::boolean:
-      return value.get<bool>() ? "true" : "false";
-    case Value::value_t::null:
-      return "null";
+    case Value::value_t::string: return json_quote(value.get_ref<const std::string&>());
+    case Value::value_t::boolean: return value.get<bool>() ? "true" : "false";
+    case Value::value_t::null: return "null";
     case Value::value_t::array: {
       if (value.empty()) return "[]";
       std::string inner = indent + indent_unit();
@@ -498,8 +499,7 @@ std::string JsonDocument::render(const Value& value, const std::string& indent, 
       }
       return out + eol() + indent + "}";
     }
-    default:
-      return render_number(value);
+    default: return render_number(value);
   }
 }
 
@@ -557,8 +557,8 @@ Status JsonDocument::append_property(const JsonPath& path, std::string_view name
   if (object->members.empty()) {
     std::string inner = own + indent_unit();
     std::size_t from = white_space_before(close);
-    splices.push_back({from, close - from,
-                       eol() + inner + json_quote(name) + ": " + render(value, inner, false) + eol() + own});
+    splices.push_back(
+        {from, close - from, eol() + inner + json_quote(name) + ": " + render(value, inner, false) + eol() + own});
     return apply(splices);
   }
 

@@ -32,8 +32,8 @@ struct JsonMember;
 
 struct JsonNode {
   JsonKind kind = JsonKind::Null;
-  std::size_t begin = 0;  // first byte of the value
-  std::size_t end = 0;    // one past its last byte
+  std::size_t begin = 0;            // first byte of the value
+  std::size_t end = 0;              // one past its last byte
   std::vector<JsonMember> members;  // Object: in text order
   std::vector<JsonNode> elements;   // Array: in order
   std::vector<std::size_t> commas;  // offset of the comma after each member or element, or NO_COMMA
@@ -47,7 +47,7 @@ struct JsonNode {
 };
 
 struct JsonMember {
-  std::size_t name_begin = 0;       // the name as written, quotes included
+  std::size_t name_begin = 0;  // the name as written, quotes included
   std::size_t name_end = 0;
   bool quoted = true;               // false for an unquoted (relaxed) name
   std::optional<std::string> name;  // decoded; none when an escape doesn't decode

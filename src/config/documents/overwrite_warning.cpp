@@ -19,7 +19,8 @@ std::optional<std::string> overwrite_warning(const ToolDocuments& documents) {
     if (std::optional<std::string> url = string_property(*env, "ANTHROPIC_BASE_URL"); url && old) {
       while (!url->empty() && url->back() == '/') url->pop_back();
       if (*url == *old) {
-        return "检测到按量版旧地址。若继续使用按量版，请选择按量版并填写 Key。保存时将清空并重建 env，移除原有模型映射和其他变量。";
+        return "检测到按量版旧地址。若继续使用按量版，请选择按量版并填写 Key。保存时将清空并重建 "
+               "env，移除原有模型映射和其他变量。";
       }
     }
     if (!env->members.empty()) return "将清空并重建 env，移除其中的旧凭据、模型映射和其他变量。";

@@ -51,8 +51,8 @@ bool Parser::datetime(TomlNode& node) {
     if (mo < 1 || mo > 12 || d < 1 || d > days_in_month(y, mo)) return false;
     node.kind = TomlKind::LocalDate;
     std::size_t date_end = pos_;
-    if (pos_ < s_.size() && (s_[pos_] == 'T' || s_[pos_] == 't' ||
-                             (s_[pos_] == ' ' && pos_ + 1 < s_.size() && is_digit(s_[pos_ + 1])))) {
+    if (pos_ < s_.size() &&
+        (s_[pos_] == 'T' || s_[pos_] == 't' || (s_[pos_] == ' ' && pos_ + 1 < s_.size() && is_digit(s_[pos_ + 1])))) {
       ++pos_;
       if (!time()) {
         if (s_[date_end] != ' ') return false;

@@ -284,8 +284,7 @@ bool TomlDocument::apply_in_section(const std::vector<Splice>& splices) {
   }
 
   std::ptrdiff_t delta = 0;
-  for (const Splice& splice : splices)
-    delta += splice.growth();
+  for (const Splice& splice : splices) delta += splice.growth();
   auto move = [delta](std::size_t& offset) {
     offset = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) + delta);
   };
@@ -424,12 +423,12 @@ Status TomlDocument::insert(const TomlPath& path, std::string_view key, const st
     return apply({{pos, 0, inserted_section(text_, pos, before_header, std::move(body), nl)}});
   };
 
-  bool inline_place = table->kind == TomlKind::InlineTable ||
-                      (table->form == TableForm::Dotted && table->dotted_inline() != nullptr);
+  bool inline_place =
+      table->kind == TomlKind::InlineTable || (table->form == TableForm::Dotted && table->dotted_inline() != nullptr);
   if (inline_place) {
     TomlNode* owner = table->kind == TomlKind::InlineTable ? table : table->dotted_inline();
-    std::vector<std::string> keys = table->kind == TomlKind::InlineTable ? std::vector<std::string>{}
-                                                                          : table->extra->dotted_prefix;
+    std::vector<std::string> keys =
+        table->kind == TomlKind::InlineTable ? std::vector<std::string>{} : table->extra->dotted_prefix;
     keys.insert(keys.end(), rest.begin(), rest.end());
     return apply({inline_member(*owner, dotted(keys) + " = " + value)});
   }
@@ -562,8 +561,8 @@ Status TomlDocument::ensure_table(const TomlPath& parent, std::string_view key) 
   }
   const TomlNode* item = node->get(key);
   if (item != nullptr) return item->is_table_like() ? ok() : fail("entry is not a table");
-  bool inline_place = node->kind == TomlKind::InlineTable ||
-                      (node->form == TableForm::Dotted && node->dotted_inline() != nullptr);
+  bool inline_place =
+      node->kind == TomlKind::InlineTable || (node->form == TableForm::Dotted && node->dotted_inline() != nullptr);
   if (!inline_place) return ok();
   return insert(parent, key, "{}");
 }

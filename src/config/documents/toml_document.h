@@ -163,7 +163,7 @@ class TomlList {
 struct TomlNode {
   TomlKind kind = TomlKind::String;
   TableForm form = TableForm::Root;
-  bool static_array = false;  // an array value, not [[...]]
+  bool static_array = false;       // an array value, not [[...]]
   std::uint32_t member_index = 0;  // with `inline_owner`: which of its members
   TomlNode* parent = nullptr;
   // The section whose text holds this node's spans (none for tables made by headers).

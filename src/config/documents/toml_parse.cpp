@@ -120,8 +120,8 @@ Status parse_toml_text(std::string_view text, TomlNode& root, std::vector<std::u
   return Parser(text, sections, arena).run(root);
 }
 
-Status parse_toml_section(std::string_view text, std::vector<std::unique_ptr<TomlSection>>& sections,
-                          std::size_t index, TomlArena& arena) {
+Status parse_toml_section(std::string_view text, std::vector<std::unique_ptr<TomlSection>>& sections, std::size_t index,
+                          TomlArena& arena) {
   return Parser(text, sections, arena).run_section(index);
 }
 

@@ -20,7 +20,7 @@ Status parse_toml_text(std::string_view text, TomlNode& root, std::vector<std::u
 // header lines met there become new sections after it. Fails on what a whole parse would
 // refuse, and also on what the section can't tell on its own: an array of tables, or a value
 // that runs past the body's end. After a failure only a whole parse gives a usable tree.
-Status parse_toml_section(std::string_view text, std::vector<std::unique_ptr<TomlSection>>& sections,
-                          std::size_t index, TomlArena& arena);
+Status parse_toml_section(std::string_view text, std::vector<std::unique_ptr<TomlSection>>& sections, std::size_t index,
+                          TomlArena& arena);
 
 }  // namespace rz::config

@@ -119,9 +119,9 @@ class Parser {
   TomlNode* current_ = nullptr;
   TomlSection* section_ = nullptr;  // the section being read, at sections_[index_]
   std::size_t index_ = 0;
-  std::size_t base_ = 0;            // its start: spans count from here
-  std::size_t limit_ = 0;           // where reading stops
-  bool region_ = false;             // one section's body, not the whole text
+  std::size_t base_ = 0;   // its start: spans count from here
+  std::size_t limit_ = 0;  // where reading stops
+  bool region_ = false;    // one section's body, not the whole text
   std::size_t pos_ = 0;
 };
 

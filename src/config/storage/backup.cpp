@@ -118,7 +118,9 @@ Result<std::string> record_text(const Contents& previous, const Contents& digest
 
 }  // namespace
 
-Result<std::string> backup_record_text(const BackupRecord& record) { return record_text(record.previous, record.digests); }
+Result<std::string> backup_record_text(const BackupRecord& record) {
+  return record_text(record.previous, record.digests);
+}
 
 Result<BackupRecord> parse_backup_record(std::string_view text) {
   auto parsed = parse_json(text, Duplicates::Refuse);

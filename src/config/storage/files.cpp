@@ -61,8 +61,7 @@ void remove_made_folders(platform::SecureFs& fs, const std::vector<std::filesyst
 }
 
 Status replace_file_checked(platform::SecureFs& fs, const std::filesystem::path& path,
-                            const std::optional<std::string>& expected,
-                            const std::optional<std::string>& new_content) {
+                            const std::optional<std::string>& expected, const std::optional<std::string>& new_content) {
   auto current = RZ_TRY(read_config_file(fs, path));
   if (current != expected) return fail(std::string(CHANGED_MESSAGE));
   if (new_content == current) return ok();

@@ -44,8 +44,7 @@ Result<Contents> read_tool_files(platform::SecureFs& fs, const std::vector<std::
 // New content equal to the current one leaves the file untouched; a file whose owner may not
 // write it is refused. Folders the write made are removed again when it fails.
 Status replace_file_checked(platform::SecureFs& fs, const std::filesystem::path& path,
-                            const std::optional<std::string>& expected,
-                            const std::optional<std::string>& new_content);
+                            const std::optional<std::string>& expected, const std::optional<std::string>& new_content);
 
 // First looks at every step's file: one that no longer holds what the step expects, or one that
 // cannot be replaced now (read-only, or held open by another program on Windows), ends the plan

@@ -5,8 +5,7 @@
 
 namespace rz::config {
 
-Result<ConfigPaths> config_paths(Tool tool, const platform::Environment& env,
-                                 const platform::KnownFolders& folders) {
+Result<ConfigPaths> config_paths(Tool tool, const platform::Environment& env, const platform::KnownFolders& folders) {
   const std::string_view variable = tool_folder_variable(tool);
   std::string folder;
   if (auto value = env.get(variable); value && !value->empty()) {

@@ -26,7 +26,6 @@ struct ConfigPaths {
 // verbatim, trailing separator and all, while the files go into the folder it names with "."
 // and ".." resolved lexically), else the default folder in the profile folder. Recomputed on
 // every call.
-Result<ConfigPaths> config_paths(Tool tool, const platform::Environment& env,
-                                 const platform::KnownFolders& folders);
+Result<ConfigPaths> config_paths(Tool tool, const platform::Environment& env, const platform::KnownFolders& folders);
 
 }  // namespace rz::config

@@ -211,8 +211,8 @@ Result<ConfigStatus> config_status(const app::AppHandle& app, std::string_view i
   return config_lock().run([&] { return status_locked(app, id, model); });
 }
 
-Status apply_configuration(const app::AppHandle& app, std::string_view id, std::string_view site,
-                           std::string_view key, const std::optional<std::string>& model, bool confirmed,
+Status apply_configuration(const app::AppHandle& app, std::string_view id, std::string_view site, std::string_view key,
+                           const std::optional<std::string>& model, bool confirmed,
                            const std::optional<std::string>& base_url) {
   return config_lock().run([&] { return apply_locked(app, id, site, key, model, confirmed, base_url); });
 }
@@ -221,8 +221,8 @@ Status restore_configuration(const app::AppHandle& app, std::string_view id) {
   return config_lock().run([&] { return restore_locked(app, id); });
 }
 
-Result<std::optional<std::string>> reusable_key(const app::AppHandle& app, std::string_view id,
-                                                std::string_view site, std::string_view fingerprint) {
+Result<std::optional<std::string>> reusable_key(const app::AppHandle& app, std::string_view id, std::string_view site,
+                                                std::string_view fingerprint) {
   return config_lock().run([&] { return reusable_key_locked(app, id, site, fingerprint); });
 }
 

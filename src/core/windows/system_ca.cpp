@@ -1,6 +1,7 @@
 #include "core/system_ca.h"
 
 #include <windows.h>
+
 #include <wincrypt.h>
 
 #include "core/base64.h"

@@ -30,8 +30,8 @@ Reply cancel_install(const AppHandle& app);
 Reply fix_path(const AppHandle& app);
 
 // configuration.cpp
-Reply configure(const AppHandle& app, const std::string& id, const std::string& site,
-                const OptText& key, const OptText& base_url, const OptText& model, bool confirmed);
+Reply configure(const AppHandle& app, const std::string& id, const std::string& site, const OptText& key,
+                const OptText& base_url, const OptText& model, bool confirmed);
 Reply restore(const AppHandle& app, const std::string& id);
 
 // account.cpp

@@ -4,8 +4,8 @@
 
 namespace rz::lib::cmd {
 
-Reply configure(const AppHandle& app, const std::string& id, const std::string& site,
-                const OptText& key, const OptText& base_url, const OptText& model, bool confirmed) {
+Reply configure(const AppHandle& app, const std::string& id, const std::string& site, const OptText& key,
+                const OptText& base_url, const OptText& model, bool confirmed) {
   // Held until the reply, network waits included.
   auto permit = RZ_TRY(app::take_job_permit(app.jobs()));
   account::AppConfiguration configuration(app);

@@ -1,5 +1,5 @@
-#include "app/messages.h"
 #include "cli/install.h"
+#include "app/messages.h"
 #include "cli/terminal.h"
 #include "lib/commands/commands.h"
 #include "lib/install_app.h"
@@ -20,9 +20,8 @@ Reply cancel_install(const AppHandle& app) {
 // the thread that delivers the page's requests.
 Reply fix_path(const AppHandle& app) {
   app::LongJob job = RZ_TRY(app::take_long_job(app.jobs(), app.ports().fs, app.ports().folders));
-  auto result = app.runtime().run_blocking([&app]() -> Status {
-    return cli::fix_user_path(cli::system_of(app), app.ports().fs);
-  });
+  auto result = app.runtime().run_blocking(
+      [&app]() -> Status { return cli::fix_user_path(cli::system_of(app), app.ports().fs); });
   if (!result) return fail(app::INTERRUPTED_MESSAGE);
   RZ_CHECK(*result);
   return Value(nullptr);

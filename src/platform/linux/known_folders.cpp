@@ -27,8 +27,7 @@ std::optional<std::filesystem::path> passwd_home() {
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd entry{};
   passwd* found = nullptr;
-  while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE)
-    buffer.resize(buffer.size() * 2);
+  while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) buffer.resize(buffer.size() * 2);
   if (!found || !found->pw_dir || found->pw_dir[0] != '/') return std::nullopt;
   return std::filesystem::path(without_trailing_slashes(found->pw_dir));
 }
@@ -76,9 +75,8 @@ std::optional<std::filesystem::path> parse_user_dirs(std::string_view text, std:
       if (line[i] == '\\' && i + 1 < line.size()) ++i;
       value += line[i];
     }
-    std::filesystem::path path =
-        relative ? std::filesystem::path(without_trailing_slashes(home.string() + value))
-                 : std::filesystem::path(without_trailing_slashes(value));
+    std::filesystem::path path = relative ? std::filesystem::path(without_trailing_slashes(home.string() + value))
+                                          : std::filesystem::path(without_trailing_slashes(value));
     // The last line that sets the variable wins; the home folder itself means unset.
     if (same_folder(path, home)) result.reset();
     else result = path;

@@ -27,18 +27,17 @@ LogResult<void> run_xdg_open(const std::string& target) {
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return log_failure(std::string("xdg-open: ") + std::strerror(rc));
   // Reap it in the background so it never lingers as a zombie.
-  std::thread([pid] { int status = 0; waitpid(pid, &status, 0); }).detach();
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
   return {};
 }
 
 }  // namespace
 
-LogResult<void> XdgOpener::open_url(std::string_view url) {
-  return run_xdg_open(std::string(url));
-}
+LogResult<void> XdgOpener::open_url(std::string_view url) { return run_xdg_open(std::string(url)); }
 
-LogResult<void> XdgOpener::open_path(const std::filesystem::path& path) {
-  return run_xdg_open(path.string());
-}
+LogResult<void> XdgOpener::open_path(const std::filesystem::path& path) { return run_xdg_open(path.string()); }
 
 }  // namespace rz::platform

@@ -175,7 +175,8 @@ class Session {
     GRef<SecretCollection> collection(secret_collection_for_alias_sync(
         service_.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, deadline_.get(), &error));
     if (error) return failure("cannot find the default collection", error);
-    if (collection && secret_collection_get_locked(collection.get())) return failure("the default collection is locked");
+    if (collection && secret_collection_get_locked(collection.get()))
+      return failure("the default collection is locked");
     return collection;
   }
 

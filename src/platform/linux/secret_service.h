@@ -14,8 +14,7 @@ namespace rz::platform {
 
 class SecretServiceStore final : public CredentialStore {
  public:
-  explicit SecretServiceStore(std::string service,
-                              std::chrono::milliseconds timeout = std::chrono::seconds(15))
+  explicit SecretServiceStore(std::string service, std::chrono::milliseconds timeout = std::chrono::seconds(15))
       : service_(std::move(service)), timeout_(timeout) {}
   CredentialResult<std::optional<std::string>> read(std::string_view entry) override;
   CredentialResult<void> write_text(std::string_view entry, std::string_view text) override;

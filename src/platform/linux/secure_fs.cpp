@@ -188,8 +188,7 @@ FsResult<void> PosixSecureFs::create_directories(const fs::path& path, FileMode 
     if (part == "/" || part == "." || part == "..") continue;
     if (::mkdir(prefix.c_str(), folder_mode(mode)) == 0) {
       // Exactly 0700, whatever the umask took away.
-      if (mode == FileMode::OwnerOnly && ::chmod(prefix.c_str(), 0700) != 0)
-        return sys_error("chmod", prefix, errno);
+      if (mode == FileMode::OwnerOnly && ::chmod(prefix.c_str(), 0700) != 0) return sys_error("chmod", prefix, errno);
       continue;
     }
     int err = errno;
@@ -238,8 +237,7 @@ FsResult<void> PosixSecureFs::replace_file(const fs::path& path, std::string_vie
     ::unlink(temp.c_str());
     return failure;
   };
-  if (mode == FileMode::OwnerOnly && ::fchmod(fd.get(), 0600) != 0)
-    return abandon(sys_error("chmod", temp, errno));
+  if (mode == FileMode::OwnerOnly && ::fchmod(fd.get(), 0600) != 0) return abandon(sys_error("chmod", temp, errno));
   if (int err = write_all(fd.get(), bytes)) return abandon(sys_error("write", temp, err));
   if (::fsync(fd.get()) != 0) return abandon(sys_error("fsync", temp, errno));
   if (int err = fd.close()) return abandon(sys_error("close", temp, err));

@@ -100,7 +100,7 @@ Status prepare_private_dir(const std::filesystem::path& dir, UserId uid) {
   } else if (errno != EEXIST) {
     return fail(error_text("mkdir " + dir.string()));
   }
-  struct stat st{};
+  struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0) return fail(error_text("lstat " + dir.string()));
   if (!S_ISDIR(st.st_mode)) return fail(dir.string() + " is not a folder");
   if (st.st_uid != uid) return fail(dir.string() + " belongs to another user");

@@ -1,6 +1,7 @@
 #include "platform/windows/credential_manager.h"
 
 #include <windows.h>
+
 #include <wincred.h>
 
 #include "platform/windows/wide.h"

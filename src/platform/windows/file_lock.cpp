@@ -1,5 +1,6 @@
 // The advisory lock and folder removal of WindowsSecureFs.
 #include <windows.h>
+
 #include <sddl.h>
 
 #include <thread>

@@ -1,6 +1,7 @@
 #include "platform/windows/opener.h"
 
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include "platform/windows/wide.h"
@@ -23,8 +24,6 @@ LogResult<void> shell_open(const std::wstring& target) {
 
 LogResult<void> ShellOpener::open_url(std::string_view url) { return shell_open(win::widen(url)); }
 
-LogResult<void> ShellOpener::open_path(const std::filesystem::path& path) {
-  return shell_open(path.wstring());
-}
+LogResult<void> ShellOpener::open_path(const std::filesystem::path& path) { return shell_open(path.wstring()); }
 
 }  // namespace rz::platform

@@ -1,9 +1,10 @@
 #include "platform/output_file.h"
 
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
-#include <windows.h>
 
 #include <cerrno>
 #include <cstring>
@@ -82,7 +83,8 @@ bool OutputFile::write_at(std::uint64_t offset, std::string_view bytes) const {
 }
 
 std::expected<void, std::string> OutputFile::set_length(std::uint64_t length) const {
-  if (int err = _chsize_s(fd_, static_cast<long long>(length)); err != 0) return std::unexpected(system_error_text(err));
+  if (int err = _chsize_s(fd_, static_cast<long long>(length)); err != 0)
+    return std::unexpected(system_error_text(err));
   return {};
 }
 
@@ -120,8 +122,8 @@ std::string zone_identifier_path(const std::filesystem::path& path) {
 
 bool write_zone_mark(const std::filesystem::path& path, std::string_view mark) {
   if (is_reparse_point(path)) return false;
-  HANDLE stream = CreateFileW(zone_stream(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE stream =
+      CreateFileW(zone_stream(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (stream == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   bool ok = WriteFile(stream, mark.data(), static_cast<DWORD>(mark.size()), &written, nullptr) &&

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <fcntl.h>
@@ -161,10 +162,10 @@ std::optional<Captured::End> start_child(const ChildSpec& spec, StdHandles& io, 
   std::wstring program = spec.program.wstring();
   std::wstring cwd = spec.cwd ? spec.cwd->wstring() : std::wstring();
   PROCESS_INFORMATION info{};
-  BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT |
-                                    EXTENDED_STARTUPINFO_PRESENT,
-                                env.data(), spec.cwd ? cwd.c_str() : nullptr, &startup.StartupInfo, &info);
+  BOOL started =
+      CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                     CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                     env.data(), spec.cwd ? cwd.c_str() : nullptr, &startup.StartupInfo, &info);
   DeleteProcThreadAttributeList(attrs);
   io.out_write.reset();
   if (!started) return Captured::End::NotStarted;

@@ -1,5 +1,6 @@
 // The running processes: one Toolhelp snapshot, and the session each process runs in.
 #include <windows.h>
+
 #include <tlhelp32.h>
 
 #include "platform/windows/desktop_apps.h"

@@ -39,15 +39,11 @@ ScriptRun WindowsScriptRunner::run(const ScriptCommand& command, std::chrono::mi
       result.exit_code = captured.exit_code;
       result.output = std::move(captured.output);
       break;
-    case Captured::End::TimedOut:
-      result.ending = ScriptRun::Ending::TimedOut;
-      break;
+    case Captured::End::TimedOut: result.ending = ScriptRun::Ending::TimedOut; break;
     case Captured::End::NotStarted:
     case Captured::End::NoReader:
     case Captured::End::Cancelled:
-    case Captured::End::Lost:
-      result.ending = ScriptRun::Ending::StartFailed;
-      break;
+    case Captured::End::Lost: result.ending = ScriptRun::Ending::StartFailed; break;
   }
   return result;
 }

@@ -1,6 +1,7 @@
 #include "platform/windows/secure_fs.h"
 
 #include <windows.h>
+
 #include <sddl.h>
 
 #include <memory>
@@ -326,8 +327,9 @@ namespace rz::platform {
 
 FsResult<std::optional<FileVersion>> WindowsSecureFs::file_version(const fs::path& path) {
   Handle file;
-  file.h = CreateFileW(win::file_name(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  file.h = CreateFileW(win::file_name(path).c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file.h == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
     if (is_missing(code)) return std::optional<FileVersion>();
@@ -359,7 +361,8 @@ FsResult<void> WindowsSecureFs::move_replace_if_unchanged(const fs::path& from, 
   if (!now) return std::unexpected(now.error());
   if (!*now) return error(FsErrorKind::Changed, utf8_from_path(to) + " is gone");
   if (**now != seen) return error(FsErrorKind::Changed, utf8_from_path(to) + " changed");
-  if (!MoveFileExW(win::file_name(from).c_str(), win::file_name(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(win::file_name(from).c_str(), win::file_name(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return sys_error("move " + utf8_from_path(from) + " onto", to);
   }
   return {};

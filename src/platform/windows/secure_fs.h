@@ -16,11 +16,9 @@ class WindowsSecureFs final : public SecureFs {
   FsResult<std::optional<FileInfo>> stat(const std::filesystem::path& path) override;
   FsResult<std::optional<std::string>> read_file(const std::filesystem::path& path) override;
   FsResult<void> create_directories(const std::filesystem::path& path, FileMode mode) override;
-  FsResult<void> replace_file(const std::filesystem::path& path, std::string_view bytes,
-                              FileMode mode) override;
+  FsResult<void> replace_file(const std::filesystem::path& path, std::string_view bytes, FileMode mode) override;
   FsResult<void> remove_file(const std::filesystem::path& path) override;
-  FsResult<void> move_no_replace(const std::filesystem::path& from,
-                                 const std::filesystem::path& to) override;
+  FsResult<void> move_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   FsResult<void> move_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   FsResult<void> write_new_file(const std::filesystem::path& path, std::string_view bytes, FileMode mode) override;
   // The volume serial number, file index, change time (the last write where the file system

@@ -2,13 +2,13 @@
 // (it needs the main loop), so the shell hands its own in.
 #pragma once
 
+#include "platform/ports.h"
 #include "platform/windows/clock.h"
+#include "platform/windows/credential_manager.h"
 #include "platform/windows/environment.h"
 #include "platform/windows/known_folders.h"
 #include "platform/windows/opener.h"
-#include "platform/windows/credential_manager.h"
 #include "platform/windows/secure_fs.h"
-#include "platform/ports.h"
 
 namespace rz::platform {
 

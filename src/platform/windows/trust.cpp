@@ -1,6 +1,7 @@
 // Signature checks with WinVerifyTrust (no window, revocation of the whole chain), and the
 // first signer's display name read from the state the check leaves; the state is always closed.
 #include <windows.h>
+
 #include <softpub.h>
 #include <wincrypt.h>
 #include <wintrust.h>

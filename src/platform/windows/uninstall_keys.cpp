@@ -35,8 +35,7 @@ DisplayName display_name(HKEY key, const wchar_t* subkey) {
   std::array<wchar_t, VALUE_BYTES / sizeof(wchar_t)> buffer{};
   DWORD size = VALUE_BYTES;
   // RRF_RT_REG_SZ takes an expandable value too, expanded (the expanded value is plain text).
-  LSTATUS rc = RegGetValueW(key, subkey, L"DisplayName", RRF_RT_REG_SZ, nullptr,
-                            buffer.data(), &size);
+  LSTATUS rc = RegGetValueW(key, subkey, L"DisplayName", RRF_RT_REG_SZ, nullptr, buffer.data(), &size);
   if (rc == ERROR_FILE_NOT_FOUND) return {DisplayName::State::Missing, ""};
   if (rc != ERROR_SUCCESS) return {DisplayName::State::Failed, ""};
   std::wstring_view all(buffer.data(), buffer.size());

@@ -5,9 +5,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <future>
 #include <iostream>
+#include <thread>
 
 #include "analytics/page.h"
 #include "shell/config.h"
@@ -57,8 +57,8 @@ void finish_request(WebKitURISchemeRequest* request, int status, const std::stri
                     const std::string& content_type, const std::vector<std::pair<std::string, std::string>>& headers,
                     std::string body) {
   auto* bytes = new std::string(std::move(body));
-  GInputStream* stream = g_memory_input_stream_new_from_data(
-      bytes->data(), static_cast<gssize>(bytes->size()), [](gpointer) {});
+  GInputStream* stream =
+      g_memory_input_stream_new_from_data(bytes->data(), static_cast<gssize>(bytes->size()), [](gpointer) {});
   // The stream owns the text from here.
   g_object_set_data_full(G_OBJECT(stream), "rz-body", bytes, [](gpointer p) { delete static_cast<std::string*>(p); });
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(bytes->size()));
@@ -100,23 +100,21 @@ void serve_analytics(WebKitURISchemeRequest* request, gpointer) {
 gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, bool (*allowed)(const char*)) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      auto* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       if (uri && allowed(uri)) webkit_policy_decision_use(decision);
       else webkit_policy_decision_ignore(decision);
       return TRUE;
     }
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: webkit_policy_decision_ignore(decision); return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       if (webkit_response_policy_decision_is_mime_type_supported(response)) webkit_policy_decision_use(decision);
       else webkit_policy_decision_ignore(decision);
       return TRUE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -302,7 +300,9 @@ LogResult<void> GtkWindowHandle::toggle_maximize() {
 // ---- the shell ----
 
 GtkShell::GtkShell(ShellOptions options, const AssetServer& assets)
-    : options_(std::move(options)), assets_(assets), events_([](std::function<void()> fn) { post_to_main(std::move(fn)); }, *this) {}
+    : options_(std::move(options)),
+      assets_(assets),
+      events_([](std::function<void()> fn) { post_to_main(std::move(fn)); }, *this) {}
 
 GtkShell::~GtkShell() = default;
 
@@ -361,8 +361,8 @@ Status GtkShell::create_main_window() {
                                        "settings", settings, "is-controlled-by-automation",
                                        options_.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
-  GdkRGBA white{MAIN_WINDOW.background[0] / 255.0, MAIN_WINDOW.background[1] / 255.0,
-                MAIN_WINDOW.background[2] / 255.0, MAIN_WINDOW.background[3] / 255.0};
+  GdkRGBA white{MAIN_WINDOW.background[0] / 255.0, MAIN_WINDOW.background[1] / 255.0, MAIN_WINDOW.background[2] / 255.0,
+                MAIN_WINDOW.background[3] / 255.0};
   webkit_web_view_set_background_color(view_, &white);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_main_policy), nullptr);
   g_signal_connect(view_, "create", G_CALLBACK(refuse_new_view), nullptr);
@@ -468,13 +468,15 @@ void GtkShell::deliver(std::string_view window, std::string_view event, std::str
 }
 
 void GtkShell::open(std::string_view, const DialogOptions& options, std::function<void(Value)> done) {
-  GtkFileChooserAction action = options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+  GtkFileChooserAction action =
+      options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
   std::string title = options.title ? *options.title : (options.directory ? "选择文件夹" : "选择文件");
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(title.c_str(), window_ ? GTK_WINDOW(window_) : nullptr,
-                                                              action, "选择", "取消");
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(title.c_str(), window_ ? GTK_WINDOW(window_) : nullptr, action, "选择", "取消");
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), options.multiple ? TRUE : FALSE);
-  if (options.default_path) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), options.default_path->c_str());
+  if (options.default_path)
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), options.default_path->c_str());
   struct State {
     std::function<void(Value)> done;
     bool multiple;
@@ -553,7 +555,9 @@ LogResult<void> GtkShell::show_analytics_page(std::string_view state) {
 
 void GtkShell::run() { gtk_main(); }
 
-void GtkShell::quit() { post_to_main([] { quit_loop(); }); }
+void GtkShell::quit() {
+  post_to_main([] { quit_loop(); });
+}
 
 // ---- clipboard ----
 

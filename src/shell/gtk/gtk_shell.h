@@ -30,7 +30,7 @@ bool on_main_thread();
 void post_to_main(std::function<void()> fn);
 
 struct ShellOptions {
-  bool automation = false;  // WebKitWebDriver may drive the window (tests only)
+  bool automation = false;                        // WebKitWebDriver may drive the window (tests only)
   std::optional<std::filesystem::path> data_dir;  // <local app data>/<identifier>; absent: nothing kept
 };
 

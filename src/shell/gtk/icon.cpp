@@ -99,8 +99,7 @@ class PathReader {
         y_ = start_y_;
         smooth_ = false;
         return true;
-      default:
-        return false;
+      default: return false;
     }
   }
 

@@ -3,8 +3,8 @@
 #include <gtk/gtk.h>
 #include <pthread.h>
 
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>

@@ -25,7 +25,7 @@ constexpr std::string_view STAGING_PREFIX = ".razozuz-update-";
 Result<void> errno_failure(const std::string& what) { return fail(what + ": " + std::strerror(errno)); }
 
 bool is_regular(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -48,7 +48,7 @@ Result<void> check_tree_contained(const fs::path& root) {
   if (error) return fail("cannot resolve " + root.string());
   for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::none, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(it->path().c_str(), &st) != 0) return errno_failure(it->path().string());
     if (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) continue;
     if (!S_ISLNK(st.st_mode)) return fail("special file " + it->path().string());
@@ -103,10 +103,11 @@ Result<void> TreeInstaller::install(const fs::path& package, const std::string& 
   fs::path fresh = staging / TREE_FOLDER;
   std::error_code error;
   std::size_t entries = 0;
-  for (auto it = fs::directory_iterator(staging, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+  for (auto it = fs::directory_iterator(staging, error); !error && it != fs::directory_iterator();
+       it.increment(error)) {
     ++entries;
   }
-  struct stat st{};
+  struct stat st {};
   fs::path fresh_program = fresh / program_.lexically_relative(tree_);
   bool usable = !error && entries == 1 && ::lstat(fresh.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
                 is_regular(fresh / TREE_MARKER) && is_regular(fresh_program) &&
@@ -120,7 +121,7 @@ Result<void> TreeInstaller::install(const fs::path& package, const std::string& 
     return contained;
   }
   // The new tree gets the old one's permissions on its top folder.
-  struct stat old{};
+  struct stat old {};
   if (::stat(tree_.c_str(), &old) == 0) ::chmod(fresh.c_str(), old.st_mode & 07777);
 
   // 3. Swap in one step where the file system can.
@@ -163,12 +164,16 @@ Result<void> TreeInstaller::restart_after_exit() {
   // A small waiter, detached in a session of its own: once this process has ended (so that its
   // single-instance lock is free), it starts the program at the same path, now the new one. The
   // paths reach the shell as arguments, never as part of its text.
-  static constexpr const char* WAITER =
-      "while kill -0 \"$1\" 2>/dev/null; do sleep 0.2; done; exec \"$2\"";
+  static constexpr const char* WAITER = "while kill -0 \"$1\" 2>/dev/null; do sleep 0.2; done; exec \"$2\"";
   std::string pid = std::to_string(::getpid());
   std::string program = program_.string();
-  std::vector<char*> argv = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(WAITER),
-                             const_cast<char*>("razozuz-restart"), pid.data(), program.data(), nullptr};
+  std::vector<char*> argv = {const_cast<char*>("/bin/sh"),
+                             const_cast<char*>("-c"),
+                             const_cast<char*>(WAITER),
+                             const_cast<char*>("razozuz-restart"),
+                             pid.data(),
+                             program.data(),
+                             nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

@@ -16,8 +16,7 @@
 namespace rz::workspace {
 
 // The instruction files of the tools, in the order they are processed.
-inline constexpr std::array<std::string_view, 3> DEFAULT_INSTRUCTION_FILES = {"AGENTS.md", "CLAUDE.md",
-                                                                               "GEMINI.md"};
+inline constexpr std::array<std::string_view, 3> DEFAULT_INSTRUCTION_FILES = {"AGENTS.md", "CLAUDE.md", "GEMINI.md"};
 
 enum class FileOrigin {
   Created,   // the program made the file and may delete it again once it is empty

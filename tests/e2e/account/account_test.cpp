@@ -63,7 +63,8 @@ class AccountCommands : public ::testing::Test {
 
   Reply answer(const HttpRequest& r) {
     const std::string call = r.method + " " + r.target;
-    if (call == "POST /api/auth/login") return json_reply(200, R"({"token":"tok-1","user":{"id":7,"nickname":"阿明"}})");
+    if (call == "POST /api/auth/login")
+      return json_reply(200, R"({"token":"tok-1","user":{"id":7,"nickname":"阿明"}})");
     if (call == "GET /api/user") {
       if (r.header("authorization") != "Bearer tok-1") return json_reply(401, "{}");
       return json_reply(200, R"({"user":{"id":7,"nickname":"阿明"}})");
@@ -105,28 +106,29 @@ TEST_F(AccountCommands, SignInConfigureTwiceAndSignOut) {
       R"({"cmd":"session"})",
       R"({"cmd":"configure","args":{"id":"claude","site":"razozuz","confirmed":true}})",
   });
-  EXPECT_EQ(answers, (std::vector<std::string>{
-                         R"({"ok":null})",
-                         R"({"error":"请输入正确的手机号和密码。"})",
-                         R"({"ok":{"id":7,"name":"阿明"}})",
-                         R"({"ok":{"id":7,"name":"阿明"}})",
-                         R"({"ok":{"message":"配置已保存，重新打开应用即可生效。"}})",
-                         // The tool's env is now ours, and saving rebuilds it: confirm first.
-                         R"({"error":"将清空并重建 env，移除其中的旧凭据、模型映射和其他变量。"})",
-                         R"({"ok":{"message":"配置已保存，重新打开应用即可生效。"}})",
-                         R"({"error":"请为所选站点填写 API Key。"})",
-                         R"({"ok":["gpt-5"]})",
-                         R"({"ok":{"count":1,"claude":[],"codex":[],"codexCandidates":["gpt-5"],"workbuddy":["gpt-5"]}})",
-                         R"({"error":"按量版拒绝了此 Key，请检查站点和密钥。"})",
-                         R"({"ok":true})",
-                         R"({"ok":null})",
-                         R"({"error":"登录已失效，请重新登录 Razozuz。"})",
-                     }));
+  EXPECT_EQ(answers,
+            (std::vector<std::string>{
+                R"({"ok":null})",
+                R"({"error":"请输入正确的手机号和密码。"})",
+                R"({"ok":{"id":7,"name":"阿明"}})",
+                R"({"ok":{"id":7,"name":"阿明"}})",
+                R"({"ok":{"message":"配置已保存，重新打开应用即可生效。"}})",
+                // The tool's env is now ours, and saving rebuilds it: confirm first.
+                R"({"error":"将清空并重建 env，移除其中的旧凭据、模型映射和其他变量。"})",
+                R"({"ok":{"message":"配置已保存，重新打开应用即可生效。"}})",
+                R"({"error":"请为所选站点填写 API Key。"})",
+                R"({"ok":["gpt-5"]})",
+                R"({"ok":{"count":1,"claude":[],"codex":[],"codexCandidates":["gpt-5"],"workbuddy":["gpt-5"]}})",
+                R"({"error":"按量版拒绝了此 Key，请检查站点和密钥。"})",
+                R"({"ok":true})",
+                R"({"ok":null})",
+                R"({"error":"登录已失效，请重新登录 Razozuz。"})",
+            }));
   // The second configure reused the recorded key: one issue, then one check of it.
-  EXPECT_EQ(targets(), (std::vector<std::string>{
-                           "POST /api/auth/login", "GET /api/user", "GET /api/user", "POST /api/keys",
-                           "GET /api/user", "GET /api/keys/101", "GET /openai/v1/models", "GET /v1/models",
-                           "GET /v1/models", "POST /api/logout"}));
+  EXPECT_EQ(targets(),
+            (std::vector<std::string>{"POST /api/auth/login", "GET /api/user", "GET /api/user", "POST /api/keys",
+                                      "GET /api/user", "GET /api/keys/101", "GET /openai/v1/models", "GET /v1/models",
+                                      "GET /v1/models", "POST /api/logout"}));
   auto log = server_.requests();
   ASSERT_GE(log.size(), 4u);
   const std::string issue_name = Json::parse(log[3].body).at("name").get<std::string>();
@@ -147,13 +149,14 @@ TEST_F(AccountCommands, KeyModeAndTheModelCheckNeedNoSession) {
       R"({"cmd":"check_models","args":{"key":"sk own","baseUrl":"not a url"}})",
       R"({"cmd":"check_models","args":{"key":"sk-own","baseUrl":"https://www.razozuz.com/custom/v1/chat/completions/"}})",
   });
-  EXPECT_EQ(answers, (std::vector<std::string>{
-                         R"({"error":"请填写完整的 API Key。"})",
-                         R"({"ok":{"message":"配置已保存。"}})",
-                         R"({"error":"请为所选站点填写 API Key。"})",
-                         R"({"error":"请输入完整的 API Key。"})",
-                         R"({"ok":{"count":2,"claude":["claude-x"],"codex":["gpt-5"],"codexCandidates":[],"workbuddy":[]}})",
-                     }));
+  EXPECT_EQ(answers,
+            (std::vector<std::string>{
+                R"({"error":"请填写完整的 API Key。"})",
+                R"({"ok":{"message":"配置已保存。"}})",
+                R"({"error":"请为所选站点填写 API Key。"})",
+                R"({"error":"请输入完整的 API Key。"})",
+                R"({"ok":{"count":2,"claude":["claude-x"],"codex":["gpt-5"],"codexCandidates":[],"workbuddy":[]}})",
+            }));
   EXPECT_EQ(targets(), (std::vector<std::string>{"GET /custom/v1/models"}));
   ASSERT_EQ(server_.requests().size(), 1u);
   EXPECT_EQ(server_.requests()[0].header("authorization"), "Bearer sk-own");

@@ -70,17 +70,16 @@ TEST(StartupPresets, AnswersTheLinksOnceThenEmptyValues) {
                            "{\"cmd\":\"startup_presets\"}\n"
                            "{\"cmd\":\"startup_presets\",\"args\":{}}\n");
   auto result = run(invoke_path(),
-                    {"--argv", " razozuz://preset?baseUrl=https%3A%2F%2Fx.example%2Fv1\n",
-                     "--clipboard", clipboard.string(), "--script", script.string()},
+                    {"--argv", " razozuz://preset?baseUrl=https%3A%2F%2Fx.example%2Fv1\n", "--clipboard",
+                     clipboard.string(), "--script", script.string()},
                     isolated_home(home));
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.lines(),
-            (std::vector<std::string>{
-                R"({"ok":{"clipboard":"razozuz://preset?mode=ent",)"
-                R"("clipboardId":"5a377c1d61cc432f88fbcd66b10c4b3698bc153f4ee8773ff4a1337756c50d05",)"
-                R"("links":["razozuz://preset?baseUrl=https%3A%2F%2Fx.example%2Fv1"]}})",
-                R"({"ok":{"clipboard":null,"clipboardId":null,"links":[]}})",
-            }));
+  EXPECT_EQ(result.lines(), (std::vector<std::string>{
+                                R"({"ok":{"clipboard":"razozuz://preset?mode=ent",)"
+                                R"("clipboardId":"5a377c1d61cc432f88fbcd66b10c4b3698bc153f4ee8773ff4a1337756c50d05",)"
+                                R"("links":["razozuz://preset?baseUrl=https%3A%2F%2Fx.example%2Fv1"]}})",
+                                R"({"ok":{"clipboard":null,"clipboardId":null,"links":[]}})",
+                            }));
 }
 
 TEST(StartupPresets, StartArgumentsThatAreNotOneLinkAreDropped) {

@@ -58,8 +58,8 @@ TEST(WebsiteCommand, OpensTheFixedPagesAndVisibleHomepages) {
 
 TEST(CatalogCommand, RefreshMustBeABoolean) {
   AppFixture app;
-  for (const Json& args : {Json::object(), Json{{"refresh", nullptr}}, Json{{"refresh", "true"}},
-                           Json{{"refresh", 1}}}) {
+  for (const Json& args :
+       {Json::object(), Json{{"refresh", nullptr}}, Json{{"refresh", "true"}}, Json{{"refresh", 1}}}) {
     auto reply = app.call("catalog", args);
     EXPECT_FALSE(reply.ok) << args.dump();
     EXPECT_TRUE(reply.json.starts_with(R"("invalid args `refresh` for command `catalog`: )"))

@@ -72,8 +72,8 @@ TEST(NpmInstall, InstallsDetectsAndReinstallsBothTools) {
     EXPECT_EQ(status["needsPath"], true);  // ~/.local/bin is not on this PATH
 
     // The same version again: npm runs and the whole swap happens again.
-    auto again = run(invoke_path(),
-                     {"install", Json{{"id", id}, {"mirror", false}, {"version", latest}}.dump()}, home.env());
+    auto again =
+        run(invoke_path(), {"install", Json{{"id", id}, {"mirror", false}, {"version", latest}}.dump()}, home.env());
     ASSERT_EQ(ok_value(again), Json(nullptr)) << again.out;
     Json after = ok_value(run(invoke_path(), {"detect", Json{{"id", id}}.dump()}, home.env()));
     EXPECT_EQ(after["version"], latest);
@@ -88,8 +88,7 @@ TEST(NpmInstall, FixPathMarksTheProfileOnceAndClearsTheWarning) {
   Home home;
   std::filesystem::create_directories(home.dir.path() / ".local/bin");
   home.dir.write(".profile", "# my profile\nexport EDITOR=vi\n");
-  auto script = home.dir.write("calls.jsonl",
-                               "{\"cmd\":\"fix_path\"}\n{\"cmd\":\"fix_path\"}\n");
+  auto script = home.dir.write("calls.jsonl", "{\"cmd\":\"fix_path\"}\n{\"cmd\":\"fix_path\"}\n");
   auto result = run(invoke_path(), {"--script", script.string()}, home.env());
   EXPECT_EQ(result.lines(), (std::vector<std::string>{R"({"ok":null})", R"({"ok":null})"}));
   std::string profile = home.dir.read(".profile");

@@ -259,23 +259,34 @@ TEST_F(ConfigCommands, EveryToolConfiguresDetectsAndRestores) {
   struct Case {
     std::string id, site, saved;
     std::vector<std::pair<fs::path, std::string>> files;  // the user's files before
-    std::string kept;     // a piece of the first file that the write must keep
-    Opt first_warning;    // the warning of the first unconfirmed configure
-    Opt second_warning;   // the warning once the program's own settings are there
+    std::string kept;                                     // a piece of the first file that the write must keep
+    Opt first_warning;                                    // the warning of the first unconfirmed configure
+    Opt second_warning;                                   // the warning once the program's own settings are there
   };
   const Case cases[] = {
-      {"claude", "razozuz", "配置已保存，重新打开应用即可生效。",
+      {"claude",
+       "razozuz",
+       "配置已保存，重新打开应用即可生效。",
        {{claude_dir() / "settings.json",
          "{\n  // mine\n  \"permissions\": {\"deny\": [\"Read(.env)\"]},\n  \"env\": {\"FOO\": \"1\"}\n}\n"}},
        "  // mine\n  \"permissions\": {\"deny\": [\"Read(.env)\"]},\n  \"env\": ",
-       Opt(ENV_WARNING_MESSAGE), Opt(ENV_WARNING_MESSAGE)},
-      {"codex-app", "ent", "配置已保存。",
-       {{codex_dir() / "config.toml", "# mine\nmodel = \"o3\"\n\n[projects.\"/home/u/src\"]\ntrust_level = \"trusted\"\n"},
+       Opt(ENV_WARNING_MESSAGE),
+       Opt(ENV_WARNING_MESSAGE)},
+      {"codex-app",
+       "ent",
+       "配置已保存。",
+       {{codex_dir() / "config.toml",
+         "# mine\nmodel = \"o3\"\n\n[projects.\"/home/u/src\"]\ntrust_level = \"trusted\"\n"},
         {codex_dir() / "auth.json", "{\"OPENAI_API_KEY\": \"sk-old\"}\n"}},
-       "[projects.\"/home/u/src\"]\ntrust_level = \"trusted\"\n", std::nullopt, std::nullopt},
-      {"workbuddy", "razozuz", "配置已保存。",
+       "[projects.\"/home/u/src\"]\ntrust_level = \"trusted\"\n",
+       std::nullopt,
+       std::nullopt},
+      {"workbuddy",
+       "razozuz",
+       "配置已保存。",
        {{workbuddy_dir() / "models.json", "{\"models\": [{\"id\": \"mine\", \"url\": \"https://x.test\"}]}\n"}},
-       "{\"id\": \"mine\", \"url\": \"https://x.test\"}", std::nullopt,
+       "{\"id\": \"mine\", \"url\": \"https://x.test\"}",
+       std::nullopt,
        Opt("将更新 Razozuz 添加的 WorkBuddy 模型和密钥，保留其他模型。")},
   };
   for (const Case& c : cases) {
@@ -326,7 +337,8 @@ TEST_F(ConfigCommands, EveryToolConfiguresDetectsAndRestores) {
 
     // A file edited after the write is never overwritten by a restore.
     ASSERT_EQ(configure(c.id, c.site, "sk-e2e", true), saved(c.saved));
-    const std::string edited = c.files[0].first.extension() == ".toml" ? "model = \"edited\"\n" : "{\"edited\": true}\n";
+    const std::string edited =
+        c.files[0].first.extension() == ".toml" ? "model = \"edited\"\n" : "{\"edited\": true}\n";
     write(c.files[0].first, edited);
     EXPECT_EQ(call("restore", {{"id", c.id}}), error("配置已被其他程序改动。为保护新设置，已停止覆盖。"));
     EXPECT_EQ(read(c.files[0].first), Opt(edited));

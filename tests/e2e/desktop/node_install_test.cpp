@@ -133,8 +133,9 @@ TEST_F(NodeInstall, InstallsTheLtsAndDetectsIt) {
   auto installed = install();
   ASSERT_FALSE(installed.error) << *installed.error;
   EXPECT_TRUE(installed.value.is_null());
-  EXPECT_EQ(dist.requests(), (std::vector<std::string>{"nodejs.org /dist/index.json", "nodejs.org /dist/v22.12.0/SHASUMS256.txt",
-                                                      "nodejs.org /dist/v22.12.0/node-v22.12.0-linux-x64.tar.xz"}));
+  EXPECT_EQ(dist.requests(),
+            (std::vector<std::string>{"nodejs.org /dist/index.json", "nodejs.org /dist/v22.12.0/SHASUMS256.txt",
+                                      "nodejs.org /dist/v22.12.0/node-v22.12.0-linux-x64.tar.xz"}));
   // No publisher is checked and no installer opened here: the archive is unpacked for this user.
   const std::vector<std::string> expected_stages = {"正在获取 Node.js LTS 版本", "正在下载安装包",
                                                     "正在校验安装包 SHA-256", "安装包校验通过，正在解压到当前用户目录"};

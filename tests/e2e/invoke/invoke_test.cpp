@@ -77,8 +77,11 @@ TEST(Invoke, SingleCallReadsItsArgumentsLikeThePage) {
 TEST(Invoke, ArgumentsNestedTooDeepAreRefused) {
   TempDir home;
   auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
-  const std::string refused = R"({"error":"invalid args `deep` for command `cancel_install`: recursion limit exceeded"})";
-  auto single = [&](const std::string& args) { return run(invoke_path(), {"cancel_install", args}, isolated_home(home)); };
+  const std::string refused =
+      R"({"error":"invalid args `deep` for command `cancel_install`: recursion limit exceeded"})";
+  auto single = [&](const std::string& args) {
+    return run(invoke_path(), {"cancel_install", args}, isolated_home(home));
+  };
   EXPECT_EQ(single("{\"deep\":" + nested(MAX_ARGUMENT_DEPTH - 1) + "}").out, "{\"ok\":null}\n");
   EXPECT_EQ(single("{\"deep\":" + nested(MAX_ARGUMENT_DEPTH) + "}").out, refused + "\n");
   // Far beyond the limit; a Windows command line holds at most 32767 characters in all.
@@ -124,9 +127,9 @@ TEST(Invoke, StartupArgumentAndClipboard) {
 
 TEST(Invoke, TwoStartupArgumentsKeepNoLink) {
   TempDir home;
-  auto result = run(invoke_path(),
-                    {"--argv", "razozuz://preset?a=1", "--argv", "razozuz://preset?b=2", "startup_presets"},
-                    isolated_home(home));
+  auto result =
+      run(invoke_path(), {"--argv", "razozuz://preset?a=1", "--argv", "razozuz://preset?b=2", "startup_presets"},
+          isolated_home(home));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "{\"ok\":{\"clipboard\":null,\"clipboardId\":null,\"links\":[]}}\n");
 }

@@ -14,10 +14,10 @@
 #include <fstream>
 
 #include "core/json.h"
+#include "e2e/window/webdriver.h"
 #include "support/https_server.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
-#include "e2e/window/webdriver.h"
 
 namespace rz::test {
 namespace fs = std::filesystem;
@@ -30,16 +30,16 @@ const std::string RELEASES_URL = "https://releases.razozuz.com/desktop/releases"
 fs::path data_file(const std::string& name) { return fs::path(RAZOZUZ_TESTDATA_DIR) / "updater" / name; }
 
 std::string progress(const std::string& stage, const std::string& percent = "null") {
-  return R"({"event":"download-progress","payload":{"id":"self","percent":)" + percent +
-         R"(,"phase":null,"stage":")" + stage + "\"}}";
+  return R"({"event":"download-progress","payload":{"id":"self","percent":)" + percent + R"(,"phase":null,"stage":")" +
+         stage + "\"}}";
 }
 
 // Copies a program of the build into a tree, without its debug information (as a release
 // build would be), so that packing the tree stays quick.
 void copy_program(const fs::path& from, const fs::path& to) {
   ASSERT_EQ(run("/usr/bin/env", {"strip", "-o", to.string(), from.string()}).status, 0);
-  fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                          fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                          fs::perms::others_exec);
 }
 
 // The processes whose program is the file `program` (matched by device and inode).
@@ -47,7 +47,7 @@ std::vector<pid_t> processes_running(const struct stat& program) {
   std::vector<pid_t> found;
   std::error_code error;
   for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
-    struct stat exe{};
+    struct stat exe {};
     const std::string name = it->path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     if (::stat((it->path() / "exe").c_str(), &exe) == 0 && exe.st_dev == program.st_dev && exe.st_ino == program.st_ino)
@@ -63,7 +63,8 @@ std::vector<pid_t> waiters() {
   for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (read_file(it->path() / "cmdline").find("razozuz-restart") != std::string::npos) found.push_back(std::stoi(name));
+    if (read_file(it->path() / "cmdline").find("razozuz-restart") != std::string::npos)
+      found.push_back(std::stoi(name));
   }
   return found;
 }
@@ -82,8 +83,8 @@ class InstallUpdate : public ::testing::Test {
     env_ = home_env(root_.path() / "home");
     env_["XDG_CONFIG_HOME"] = (root_.path() / "home" / "config").string();
     // Version A: the real install rules, then the harness beside the program.
-    auto installed = run("/usr/bin/env", {"cmake", "--install", build_dir().string(), "--strip", "--prefix", prefix_.string()},
-                         env_);
+    auto installed = run("/usr/bin/env",
+                         {"cmake", "--install", build_dir().string(), "--strip", "--prefix", prefix_.string()}, env_);
     ASSERT_EQ(installed.status, 0) << installed.out;
     copy_program(build_dir() / "tests" / "razozuz-invoke-signed", tree() / "bin" / "razozuz-invoke");
     copy_program(build_dir() / "tests" / "razozuz-signed", tree() / "bin" / "razozuz");
@@ -92,17 +93,19 @@ class InstallUpdate : public ::testing::Test {
     fs::path stage = root_.path() / "stage";
     std::map<std::string, std::string> staged = env_;
     staged["DESTDIR"] = stage.string();
-    ASSERT_EQ(run("/usr/bin/env", {"cmake", "--install", build_dir().string(), "--strip", "--prefix", "/prefix"}, staged).status,
-              0);
+    ASSERT_EQ(
+        run("/usr/bin/env", {"cmake", "--install", build_dir().string(), "--strip", "--prefix", "/prefix"}, staged)
+            .status,
+        0);
     fs::path tree_b = stage / "prefix" / "lib" / "razozuz";
     copy_program(build_dir() / "tests" / "razozuz-invoke-signed-next", tree_b / "bin" / "razozuz-invoke");
     copy_program(build_dir() / "tests" / "razozuz-signed-next", tree_b / "bin" / "razozuz");
     std::ofstream(tree_b / ".razozuz-tree", std::ios::trunc) << "Razozuz " << NEXT_VERSION << "\n";
-    auto released = run(source_dir() / "scripts" / "release",
-                        {"--secret-key", data_file("test.key").string(), "--tree", tree_b.string(), "--version",
-                         NEXT_VERSION, "--out", (root_.path() / "out").string(), "--base", RELEASES_URL + "/", "--notes",
-                         "下一个版本"},
-                        env_);
+    auto released =
+        run(source_dir() / "scripts" / "release",
+            {"--secret-key", data_file("test.key").string(), "--tree", tree_b.string(), "--version", NEXT_VERSION,
+             "--out", (root_.path() / "out").string(), "--base", RELEASES_URL + "/", "--notes", "下一个版本"},
+            env_);
     ASSERT_EQ(released.status, 0) << released.out;
     archive_ = root_.path() / "out" / NEXT_VERSION / ("razozuz-" + NEXT_VERSION + "-linux-x86_64.tar.xz");
     ASSERT_TRUE(fs::exists(archive_));
@@ -125,7 +128,9 @@ class InstallUpdate : public ::testing::Test {
 
   // check_update, then update_self, then `extra` more calls.
   RunResult update(const std::string& extra = "") {
-    std::string calls = R"({"cmd":"check_update","args":{}})" "\n" R"({"cmd":"update_self","args":{"version":")" +
+    std::string calls = R"({"cmd":"check_update","args":{}})"
+                        "\n"
+                        R"({"cmd":"update_self","args":{"version":")" +
                         NEXT_VERSION + "\"}}\n" + extra;
     return run(harness(), {"--script", root_.write("calls.jsonl", calls).string()}, env_);
   }
@@ -153,7 +158,8 @@ TEST_F(InstallUpdate, InstallsTheSignedReleaseInPlaceOfTheRunningTree) {
 
   // A job asked for right after the update finds the permit still held: the program is about
   // to end for its restart.
-  auto result = update(R"({"cmd":"fix_path","args":{}})" "\n");
+  auto result = update(R"({"cmd":"fix_path","args":{}})"
+                       "\n");
   EXPECT_EQ(result.status, 0);
   auto lines = result.lines();
   ASSERT_GE(lines.size(), 6u) << result.out;
@@ -172,7 +178,8 @@ TEST_F(InstallUpdate, InstallsTheSignedReleaseInPlaceOfTheRunningTree) {
   // B is in place and is what runs now; the old tree and the staging folder are gone.
   EXPECT_EQ(read_file(tree() / ".razozuz-tree"), "Razozuz " + NEXT_VERSION + "\n");
   EXPECT_EQ(lib_entries(), std::vector<std::string>{"razozuz"});
-  EXPECT_EQ(run(harness(), {"check_update"}, env_).out, R"({"ok":{"enabled":true}})" "\n");
+  EXPECT_EQ(run(harness(), {"check_update"}, env_).out, R"({"ok":{"enabled":true}})"
+                                                        "\n");
   EXPECT_TRUE(fs::exists(prefix_ / "bin" / "razozuz"));
 }
 
@@ -189,8 +196,9 @@ TEST_F(InstallUpdate, ATamperedArchiveLeavesTheInstalledProgramWorking) {
   EXPECT_EQ(read_file(tree() / ".razozuz-tree"), "Razozuz " + CURRENT_VERSION + "\n");
   EXPECT_EQ(lib_entries(), std::vector<std::string>{"razozuz"});
   // Still A: it still sees B as an update.
-  EXPECT_EQ(run(harness(), {"check_update"}, env_).out,
-            R"({"ok":{"enabled":true,"version":")" + NEXT_VERSION + R"(","notes":"下一个版本"}})" "\n");
+  EXPECT_EQ(run(harness(), {"check_update"}, env_).out, R"({"ok":{"enabled":true,"version":")" + NEXT_VERSION +
+                                                            R"(","notes":"下一个版本"}})"
+                                                            "\n");
 }
 
 // The installed tree belongs to another user (here root; the program runs as nobody): the
@@ -212,8 +220,9 @@ TEST_F(InstallUpdate, APrefixTheUserCannotWriteGivesTheInstallMessage) {
   for (const auto& e : fs::recursive_directory_iterator(home)) ASSERT_EQ(::lchown(e.path().c_str(), nobody, nobody), 0);
   ASSERT_EQ(::chown(home.c_str(), nobody, nobody), 0);
 
-  auto result = run("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
-                                         harness().string(), "--script", (home / "calls.jsonl").string()},
+  auto result = run("/usr/bin/setpriv",
+                    {"--reuid=65534", "--regid=65534", "--clear-groups", "--", harness().string(), "--script",
+                     (home / "calls.jsonl").string()},
                     env);
   auto lines = result.lines();
   ASSERT_FALSE(lines.empty()) << result.out;
@@ -237,7 +246,7 @@ TEST_F(InstallUpdate, TheRunningWindowRestartsIntoTheNewTree) {
 
   pid_t restarted = -1;
   {
-    struct stat old_program{};
+    struct stat old_program {};
     ASSERT_EQ(::stat((tree() / "bin" / "razozuz").c_str(), &old_program), 0);
     WebDriverSession session(environment_with(env), {"--automation"}, tree() / "bin" / "razozuz");
     ASSERT_TRUE(session.started()) << session.failure();
@@ -247,7 +256,7 @@ TEST_F(InstallUpdate, TheRunningWindowRestartsIntoTheNewTree) {
     EXPECT_EQ(read_file(tree() / ".razozuz-tree"), "Razozuz " + NEXT_VERSION + "\n");
 
     // The new program: a process started from the file now at the tree's path.
-    struct stat installed{};
+    struct stat installed {};
     ASSERT_EQ(::stat((tree() / "bin" / "razozuz").c_str(), &installed), 0);
     for (int i = 0; i < 900 && restarted < 0; ++i) {  // up to 90 s on a busy machine
       for (pid_t pid : processes_running(installed)) restarted = pid;
@@ -282,19 +291,16 @@ TEST(PerUserInstall, TheDesktopEntryNamesTheProgramOfAnyUsablePrefix) {
     Exec exec;
   };
   const std::vector<Case> cases = {
-      {"plain", Exec::Plain},
-      {"with space", Exec::Quoted},
-      {"with(paren)", Exec::Quoted},
-      {"with$dollar", Exec::Refused},
-      {"with\"quote", Exec::Refused},
-      {"with%percent", Exec::Refused},
+      {"plain", Exec::Plain},         {"with space", Exec::Quoted},   {"with(paren)", Exec::Quoted},
+      {"with$dollar", Exec::Refused}, {"with\"quote", Exec::Refused}, {"with%percent", Exec::Refused},
   };
   for (const auto& c : cases) {
     TempDir root;
     fs::path prefix = root.path() / c.prefix;
     auto env = home_env(root.path() / "home");
     env["XDG_CONFIG_HOME"] = (root.path() / "home" / "config").string();
-    auto installed = run("/usr/bin/env", {"cmake", "--install", build_dir().string(), "--prefix", prefix.string()}, env);
+    auto installed =
+        run("/usr/bin/env", {"cmake", "--install", build_dir().string(), "--prefix", prefix.string()}, env);
     if (c.exec == Exec::Refused) {
       EXPECT_NE(installed.status, 0) << c.prefix;
       EXPECT_FALSE(fs::exists(prefix / "lib")) << c.prefix;

@@ -29,8 +29,8 @@ TEST(SchemeLink, XdgOpenHandsThePresetLinkToTheRunningProgram) {
   env["XDG_DATA_HOME"] = (prefix / "share").string();
   env["XDG_DATA_DIRS"] = (root.path() / "no-system-data").string();
   env["XDG_RUNTIME_DIR"] = runtime.string();
-  for (const char* desktop : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION",
-                              "BROWSER"}) {
+  for (const char* desktop :
+       {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION", "BROWSER"}) {
     env[desktop] = "";
   }
   auto installed = run("/usr/bin/env", {"cmake", "--install", build_dir().string(), "--prefix", prefix.string()}, env);

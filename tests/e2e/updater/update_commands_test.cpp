@@ -110,15 +110,16 @@ TEST(UpdateCommands, CheckAnswersInBothCommands) {
   struct Case {
     const char* name;
     std::string manifest;
-    std::string check;        // the check_update line
-    std::string update;       // the update_self {"version":"0.2.0"} line after the first event
+    std::string check;   // the check_update line
+    std::string update;  // the update_self {"version":"0.2.0"} line after the first event
   };
   const std::string changed = error_line("更新版本已变化，请重新检查。");
   const std::string bad_package = error_line("Razozuz 更新包地址或签名无效。");
   const std::string no_package = error_line("暂无适用于当前系统架构的更新包。");
   const std::string check_failed = error_line("无法检查 Razozuz 更新，请稍后重试。");
   const std::vector<Case> cases = {
-      {"a newer release", manifest("0.2.0", pkg, sig), R"({"ok":{"enabled":true,"version":"0.2.0","notes":"修复了若干问题"}})", ""},
+      {"a newer release", manifest("0.2.0", pkg, sig),
+       R"({"ok":{"enabled":true,"version":"0.2.0","notes":"修复了若干问题"}})", ""},
       {"a newer release without notes", manifest("0.2.0", pkg, sig, "linux-x86_64", nullptr),
        R"({"ok":{"enabled":true,"version":"0.2.0","notes":null}})", ""},
       {"the running version", manifest("0.1.15", pkg, sig), R"({"ok":{"enabled":true}})", changed},
@@ -154,8 +155,7 @@ TEST(UpdateCommands, CheckAnswersInBothCommands) {
     EXPECT_EQ(lines[0], c.check) << c.name;
     EXPECT_EQ(lines[1], CONFIRMING_PROGRESS) << c.name;
     if (!c.update.empty()) {
-      EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), std::vector<std::string>{c.update})
-          << c.name;
+      EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), std::vector<std::string>{c.update}) << c.name;
       for (const auto& target : host.targets()) EXPECT_EQ(target, "/desktop/releases/latest.json") << c.name;
     }
   }
@@ -197,12 +197,14 @@ TEST(UpdateCommands, AReleasePublishedBetweenCheckAndClickIsNotDownloaded) {
   ReleaseHost host;
   host.set_manifest(manifest("0.2.0", RELEASES_URL + "/0.2.0/razozuz-0.2.0-linux-x86_64.tar.xz", sig));
   auto check = run(signed_invoke(), {"check_update"}, host.env(home));
-  EXPECT_EQ(check.out, R"({"ok":{"enabled":true,"version":"0.2.0","notes":"修复了若干问题"}})" "\n");
+  EXPECT_EQ(check.out, R"({"ok":{"enabled":true,"version":"0.2.0","notes":"修复了若干问题"}})"
+                       "\n");
   host.set_manifest(manifest("0.3.0", RELEASES_URL + "/0.3.0/razozuz-0.3.0-linux-x86_64.tar.xz", sig));
   auto update = run(signed_invoke(), {"update_self", R"({"version":"0.2.0"})"}, host.env(home));
   EXPECT_EQ(update.lines(),
             (std::vector<std::string>{CONFIRMING_PROGRESS, error_line("更新版本已变化，请重新检查。")}));
-  EXPECT_EQ(host.targets(), (std::vector<std::string>{"/desktop/releases/latest.json", "/desktop/releases/latest.json"}));
+  EXPECT_EQ(host.targets(),
+            (std::vector<std::string>{"/desktop/releases/latest.json", "/desktop/releases/latest.json"}));
 }
 
 TEST(UpdateCommands, DownloadProgressAndFailureKinds) {
@@ -226,20 +228,29 @@ TEST(UpdateCommands, DownloadProgressAndFailureKinds) {
     std::vector<std::string> after_confirming;
   };
   const std::vector<Case> cases = {
-      {"with a length", prehashed, Reply::text(200, payload),
+      {"with a length",
+       prehashed,
+       Reply::text(200, payload),
        {progress("下载 Razozuz 更新", "100.0"), INSTALLING_PROGRESS, install_failed}},
       {"without a length", prehashed, no_length, {progress("下载 Razozuz 更新"), INSTALLING_PROGRESS, install_failed}},
-      {"legacy signature", legacy, Reply::text(200, payload),
+      {"legacy signature",
+       legacy,
+       Reply::text(200, payload),
        {progress("下载 Razozuz 更新", "100.0"), INSTALLING_PROGRESS, install_failed}},
-      {"tampered package", prehashed, Reply::text(200, tampered),
+      {"tampered package",
+       prehashed,
+       Reply::text(200, tampered),
        {progress("下载 Razozuz 更新", "100.0"), INSTALLING_PROGRESS, install_failed}},
       {"package not found", prehashed, Reply::text(404, "gone"), {download_failed}},
-      {"package cut short", prehashed, [&] {
+      {"package cut short",
+       prehashed,
+       [&] {
          // The length announces more than is sent before the connection closes.
          Reply r = Reply::text(200, payload, {{"Content-Length", std::to_string(payload.size() + 100)}});
          r.close = true;
          return r;
-       }(), {}},
+       }(),
+       {}},
   };
   for (const auto& c : cases) {
     TempDir home;

@@ -171,12 +171,16 @@ class AccountWindow : public ::testing::Test {
   // Waits in the page until `condition` (a JS expression) gives a value that is not null or
   // false, and answers it.
   Json wait_for(const std::string& condition, int rounds = 300) {
-    return session_->run_async("var n = 0; (function wait() {"
-                               "  var v = null; try { v = (" + condition + "); } catch (e) {}"
-                               "  if ((v !== null && v !== false && v !== undefined) || n++ > " + std::to_string(rounds) +
-                               ") done(v === undefined ? null : v);"
-                               "  else setTimeout(wait, 50);"
-                               "})();");
+    return session_->run_async(
+        "var n = 0; (function wait() {"
+        "  var v = null; try { v = (" +
+        condition +
+        "); } catch (e) {}"
+        "  if ((v !== null && v !== false && v !== undefined) || n++ > " +
+        std::to_string(rounds) +
+        ") done(v === undefined ? null : v);"
+        "  else setTimeout(wait, 50);"
+        "})();");
   }
   Json text_of(const std::string& css) {
     return wait_for("document.querySelector(" + Json(css).dump() + ") && document.querySelector(" + Json(css).dump() +
@@ -201,10 +205,13 @@ class AccountWindow : public ::testing::Test {
   // Clicks the button of the open dialog (or the page) whose text is `label`.
   void press(const std::string& label, const std::string& scope = "dialog[open]") {
     Json marked = session_->run_async(
-        "var scope = document.querySelector(" + Json(scope).dump() + ");"
+        "var scope = document.querySelector(" + Json(scope).dump() +
+        ");"
         "var all = scope ? [...scope.querySelectorAll('button')] : [];"
         "all.forEach(function (b) { b.removeAttribute('data-e2e'); });"
-        "var label = " + Json(label).dump() + ";"
+        "var label = " +
+        Json(label).dump() +
+        ";"
         "var hit = all.find(function (b) {"
         "  var first = b.querySelector('span');"
         "  return !b.disabled && (b.textContent.trim() === label || b.getAttribute('aria-label') === label ||"
@@ -217,8 +224,9 @@ class AccountWindow : public ::testing::Test {
   }
   void screenshot(const std::string& name) {
     // The page has painted what it shows now.
-    session_->run_async("requestAnimationFrame(function () { requestAnimationFrame(function () {"
-                        "  setTimeout(function () { done(true); }, 150); }); });");
+    session_->run_async(
+        "requestAnimationFrame(function () { requestAnimationFrame(function () {"
+        "  setTimeout(function () { done(true); }, 150); }); });");
     Json shot = session_->get("/screenshot");
     ASSERT_TRUE(shot.is_string());
     auto png = base64_decode(shot.get<std::string>());
@@ -229,8 +237,10 @@ class AccountWindow : public ::testing::Test {
   }
   Json toast() { return text_of(".toast span"); }
   Json wait_toast(const std::string& text) {
-    return wait_for("(function () { var t = document.querySelector('.toast span');"
-                    " return t && t.textContent === " + Json(text).dump() + " ? t.textContent : null; })()");
+    return wait_for(
+        "(function () { var t = document.querySelector('.toast span');"
+        " return t && t.textContent === " +
+        Json(text).dump() + " ? t.textContent : null; })()");
   }
 
   TempDir temp_;
@@ -277,8 +287,9 @@ TEST_F(AccountWindow, SignInConfigureClaudeWithAKeyAndACustomAddressAndSignOut) 
   EXPECT_EQ(text_of("dialog[open] .service-address small"), "自定义");
   ASSERT_NO_FATAL_FAILURE(screenshot("window-configure-key.png"));
   press("一键配置");
-  Json saved = wait_for("(function () { var t = document.querySelector('.toast span');"
-                        " return !document.querySelector('dialog') && t ? t.textContent : null; })()");
+  Json saved = wait_for(
+      "(function () { var t = document.querySelector('.toast span');"
+      " return !document.querySelector('dialog') && t ? t.textContent : null; })()");
   ASSERT_TRUE(saved.is_string()) << saved.dump() << " alert: " << text_of("dialog[open] [role=alert]").dump();
 
   // On disk: the new address and key in "env", every other byte of the old file kept.
@@ -306,19 +317,28 @@ TEST_F(AccountWindow, SignInConfigureClaudeWithAKeyAndACustomAddressAndSignOut) 
   EXPECT_EQ(wait_for("document.querySelector('.toast') === null"), true);
   click("details.advanced summary");
   const std::string toggle = "details.advanced[open] button[role='switch'][aria-label='工作区自动整理']";
-  Json before = wait_for("document.querySelector(" + Json(toggle).dump() + ") &&"
-                         " document.querySelector(" + Json(toggle).dump() + ").getAttribute('aria-checked')");
+  Json before = wait_for("document.querySelector(" + Json(toggle).dump() +
+                         ") &&"
+                         " document.querySelector(" +
+                         Json(toggle).dump() + ").getAttribute('aria-checked')");
   ASSERT_TRUE(before == "true" || before == "false") << before.dump();
   ASSERT_NO_FATAL_FAILURE(screenshot("window-settings-advanced.png"));
   click(toggle);
   const std::string after = before == "true" ? "false" : "true";
-  EXPECT_EQ(wait_for("(function () { var b = document.querySelector(" + Json(toggle).dump() + ");"
-                     " return b && !b.disabled && b.getAttribute('aria-checked') === " + Json(after).dump() + "; })()"),
+  EXPECT_EQ(wait_for("(function () { var b = document.querySelector(" + Json(toggle).dump() +
+                     ");"
+                     " return b && !b.disabled && b.getAttribute('aria-checked') === " +
+                     Json(after).dump() + "; })()"),
             true)
-      << " alert: " << wait_for("document.querySelector('details.advanced [role=alert]') &&"
-                                " document.querySelector('details.advanced [role=alert]').textContent", 1).dump();
-  Json asked = session_->run_async("window.__RAZOZUZ__.invoke('workspace_info', {}).then("
-                                   "  function (a) { done(a && a.enabled); }, function (e) { done(String(e)); });");
+      << " alert: "
+      << wait_for(
+             "document.querySelector('details.advanced [role=alert]') &&"
+             " document.querySelector('details.advanced [role=alert]').textContent",
+             1)
+             .dump();
+  Json asked = session_->run_async(
+      "window.__RAZOZUZ__.invoke('workspace_info', {}).then("
+      "  function (a) { done(a && a.enabled); }, function (e) { done(String(e)); });");
   EXPECT_EQ(asked, after == "true") << asked.dump();
 
   // Sign out.
@@ -343,7 +363,8 @@ TEST_F(AccountWindow, AStartPresetWithAKeyOpensTheKeyTabWithTheKey) {
             true);
   press("一键配置", "article[data-app='claude']");
   EXPECT_EQ(text_of("dialog[open] h2"), "Claude Code 配置");
-  EXPECT_EQ(wait_for("document.querySelector('dialog[open] [role=tab][aria-selected=true]').textContent"), "我有 API Key");
+  EXPECT_EQ(wait_for("document.querySelector('dialog[open] [role=tab][aria-selected=true]').textContent"),
+            "我有 API Key");
   EXPECT_EQ(wait_for("document.querySelector('dialog[open] input[aria-label=\"API Key\"]').value"), "sk-test");
   EXPECT_EQ(text_of("dialog[open] .service-address small"), "按量版 · ent.razozuz.com");
 }

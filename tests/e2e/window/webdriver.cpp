@@ -116,7 +116,7 @@ WebDriverSession::~WebDriverSession() {
 }
 
 Json WebDriverSession::request(const std::string& method, const std::string& path, const std::string& body,
-                                long timeout_seconds) {
+                               long timeout_seconds) {
   CURL* curl = curl_easy_init();
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout_seconds);
   std::string url = "http://127.0.0.1:" + std::to_string(port_) + path;

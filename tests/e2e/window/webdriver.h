@@ -34,8 +34,7 @@ class WebDriverSession {
 
  private:
   // One driver call; an answer that does not come within the time counts as none.
-  Json request(const std::string& method, const std::string& path, const std::string& body,
-               long timeout_seconds = 240);
+  Json request(const std::string& method, const std::string& path, const std::string& body, long timeout_seconds = 240);
 
   pid_t driver_ = -1;
   int port_ = 0;

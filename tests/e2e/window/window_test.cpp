@@ -198,7 +198,8 @@ TEST_F(WindowTest, TheWindowShowsTheEmbeddedPage) {
   EXPECT_EQ(rect["width"], 1070) << rect.dump();
   EXPECT_EQ(rect["height"], 748) << rect.dump();
   // Centred on the screen, and never smaller than 880 x 620.
-  Json screen = session->post("/execute/sync", {{"script", "return [screen.width, screen.height];"}, {"args", Json::array()}});
+  Json screen =
+      session->post("/execute/sync", {{"script", "return [screen.width, screen.height];"}, {"args", Json::array()}});
   ASSERT_TRUE(screen.is_array()) << screen.dump();
   EXPECT_EQ(rect["x"], (screen[0].get<int>() - 1070) / 2) << rect.dump();
   EXPECT_EQ(rect["y"], (screen[1].get<int>() - 748) / 2) << rect.dump();
@@ -249,7 +250,9 @@ TEST_F(WindowTest, ThePolicyBlocksInlineScriptsAndOtherOrigins) {
   Json fetched = page(
       "function attempt(url) { return fetch(url).then(function (r) { return 'loaded ' + r.status; },"
       "  function () { return 'blocked'; }); }"
-      "Promise.all([attempt('" + loopback + "'), attempt('/index.html'), attempt('analytics://localhost/guest')])"
+      "Promise.all([attempt('" +
+      loopback +
+      "'), attempt('/index.html'), attempt('analytics://localhost/guest')])"
       ".then(done);");
   ASSERT_TRUE(fetched.is_array()) << fetched.dump();
   EXPECT_EQ(fetched[0], "blocked");
@@ -261,11 +264,15 @@ TEST_F(WindowTest, ThePolicyBlocksInlineScriptsAndOtherOrigins) {
 TEST_F(WindowTest, ThePageCannotLeaveTheAppOrOpenWindows) {
   ASSERT_NO_FATAL_FAILURE(start());
   // A dropped file would navigate to its file: address; links and scripts to the web.
-  for (const char* target : {"file:///etc/hostname", "https://example.com/", "about:blank",
-                             "app://localhost.example/index.html"}) {
-    Json stayed = page(std::string("window.__marker = 1; var opened = window.open('") + target + "');"
-                       "location.href = '" + target + "';"
-                       "setTimeout(function () { done({ marker: window.__marker === 1, opened: opened !== null }); }, 300);");
+  for (const char* target :
+       {"file:///etc/hostname", "https://example.com/", "about:blank", "app://localhost.example/index.html"}) {
+    Json stayed =
+        page(std::string("window.__marker = 1; var opened = window.open('") + target +
+             "');"
+             "location.href = '" +
+             target +
+             "';"
+             "setTimeout(function () { done({ marker: window.__marker === 1, opened: opened !== null }); }, 300);");
     EXPECT_EQ(stayed, Json({{"marker", true}, {"opened", false}})) << target;
     EXPECT_EQ(session->get("/url"), "app://localhost/index.html") << target;
   }
@@ -281,21 +288,24 @@ TEST_F(WindowTest, CommandsAnswerAndRefuseAsTheShellDoes) {
       "Promise.all([call('no_such_command'), call('plugin:clipboard-manager|read_text'),"
       "  call('plugin:updater|check'), call('sync_analytics', {state: 'Guest'}),"
       "  call('sync_analytics', {state: 'guest'}), call('sync_analytics', {state: 'logged-in'}),"
-      "  window.webkit.messageHandlers.razozuz.postMessage(JSON.stringify({key: 'forged', cmd: 'plugin:app|version', args: {}}))"
+      "  window.webkit.messageHandlers.razozuz.postMessage(JSON.stringify({key: 'forged', cmd: 'plugin:app|version', "
+      "args: {}}))"
       "]).then(done);");
   ASSERT_TRUE(answers.is_array()) << answers.dump();
   EXPECT_EQ(answers[0], Json({{"error", "Command no_such_command not found"}}));
   EXPECT_EQ(answers[1], Json({{"error", "Command plugin:clipboard-manager|read_text not allowed"}}));
   EXPECT_EQ(answers[2], Json({{"error", "Command plugin:updater|check not allowed"}}));
-  EXPECT_EQ(answers[3], Json({{"error", "invalid args `state` for command `sync_analytics`: unknown variant `Guest`, "
-                                        "expected `guest` or `logged-in`"}}));
+  EXPECT_EQ(answers[3], Json({{"error",
+                               "invalid args `state` for command `sync_analytics`: unknown variant `Guest`, "
+                               "expected `guest` or `logged-in`"}}));
   EXPECT_EQ(answers[4], Json({{"ok", nullptr}}));
   EXPECT_EQ(answers[5], Json({{"ok", nullptr}}));
   EXPECT_EQ(Json::parse(answers[6].get<std::string>()), Json({{"ok", false}, {"error", "invalid invoke key"}}));
   // The page is still the app's after the analytics page was shown beside it.
   EXPECT_EQ(session->get("/url"), "app://localhost/index.html");
   EXPECT_EQ(page("call('plugin:app|version').then(done);"), Json({{"ok", "0.1.15"}}));
-  for (int i = 0; i < 200 && !fs::exists(analytics_data); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  for (int i = 0; i < 200 && !fs::exists(analytics_data); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   EXPECT_TRUE(fs::is_directory(analytics_data));
 }
 
@@ -339,7 +349,8 @@ TEST_F(WindowTest, ASecondStartHandsItsPresetLinkToTheRunningWindow) {
   RunResult last = run(program, {"  razozuz://preset?key=sk-1  "}, env);
   EXPECT_EQ(last.status, 0);
 
-  Json links = page("(function wait() { if (window.__links.length >= 2) done(window.__links); else setTimeout(wait, 20); })();");
+  Json links =
+      page("(function wait() { if (window.__links.length >= 2) done(window.__links); else setTimeout(wait, 20); })();");
   EXPECT_EQ(links, Json::parse(R"([["razozuz://preset?mode=ent"], ["razozuz://preset?key=sk-1"]])"));
   // The window is still there and still answers.
   EXPECT_EQ(page("call('plugin:app|version').then(done);"), Json({{"ok", "0.1.15"}}));
@@ -372,8 +383,9 @@ TEST_F(WindowTest, ASecondStartWithoutAPresetLinkStillBringsTheWindowBack) {
 
 TEST_F(WindowTest, UnderAutomationTheStartArgumentIsStillTheProgramsOwn) {
   ASSERT_NO_FATAL_FAILURE(start({"--automation", "razozuz://preset?mode=custom"}));
-  Json presets = page("call('startup_presets').then(function (r) {"
-                      "  done({ answer: r, ownScript: document.querySelector('script[src]') !== null }); });");
+  Json presets = page(
+      "call('startup_presets').then(function (r) {"
+      "  done({ answer: r, ownScript: document.querySelector('script[src]') !== null }); });");
   Json links = presets["answer"]["ok"]["links"];
   // The app's own frontend asks once at its start and may have taken the link before this call.
   if (links.empty() && presets["ownScript"] == true) GTEST_SKIP() << "the page's start-up took the link first";

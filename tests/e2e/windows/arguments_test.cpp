@@ -12,7 +12,9 @@ TEST(WindowsInvoke, UnicodeArgumentsAndPlainLineEnds) {
     std::string command;
     std::string line;
   } cases[] = {
-      {"\xe6\xa3\x80\xe6\xb5\x8b", R"({"error":"Command )" "\xe6\xa3\x80\xe6\xb5\x8b" R"( not found"})"},
+      {"\xe6\xa3\x80\xe6\xb5\x8b", R"({"error":"Command )"
+                                   "\xe6\xa3\x80\xe6\xb5\x8b"
+                                   R"( not found"})"},
       {"with space", R"({"error":"Command with space not found"})"},
       {"quote\"d", R"({"error":"Command quote\"d not found"})"},
   };

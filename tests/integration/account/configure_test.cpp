@@ -92,8 +92,8 @@ TEST_F(Configure, KeyModeChecksTheKeyThenApplies) {
   EXPECT_EQ(run({"claude", "ent", "sk-own", std::nullopt, std::nullopt, false}).error(), "请检查 API Key 和模型名称。");
 
   config_.applied.clear();
-  for (const std::string& key : {std::string(""), std::string("sk own"), std::string("sk\town"),
-                                 std::string(4097, 'k'), std::string("sk-\xC3\xA9")}) {
+  for (const std::string& key : {std::string(""), std::string("sk own"), std::string("sk\town"), std::string(4097, 'k'),
+                                 std::string("sk-\xC3\xA9")}) {
     EXPECT_EQ(run({"claude", "ent", key, std::nullopt, std::nullopt, true}).error(), "请填写完整的 API Key。");
   }
   EXPECT_TRUE(config_.applied.empty());
@@ -125,8 +125,9 @@ TEST_F(Configure, AccountModeIssuesAKeyAndRecordsIt) {
   EXPECT_EQ(log[1].header("authorization"), "Bearer tok-1");
   EXPECT_EQ(log[1].header("accept"), "application/json");
   EXPECT_EQ(log[1].header("content-type"), "application/json");
-  EXPECT_EQ(config_.applied, (std::vector<FakeConfiguration::Applied>{
-                                 {"claude", "razozuz", "sk-new-1", std::nullopt, false, std::nullopt}}));
+  EXPECT_EQ(
+      config_.applied,
+      (std::vector<FakeConfiguration::Applied>{{"claude", "razozuz", "sk-new-1", std::nullopt, false, std::nullopt}}));
   EXPECT_EQ(store_.entries.at("issued-7-Claude Code"),
             R"({"id":101,"fingerprint":")" + sha256_hex("sk-new-1") + R"("})");
 }
@@ -135,8 +136,8 @@ TEST_F(Configure, ASecondRunReusesTheRecordedKeyWhileTheServiceHasIt) {
   ASSERT_TRUE(run(account("codex")));
   on("GET /api/keys/101", Reply::text(200, "{}"));
   EXPECT_EQ(message(run(account("codex-app"))), "配置已保存。");
-  EXPECT_EQ(calls(), (std::vector<std::string>{"GET /api/user", "POST /api/keys", "GET /api/user",
-                                               "GET /api/keys/101"}));
+  EXPECT_EQ(calls(),
+            (std::vector<std::string>{"GET /api/user", "POST /api/keys", "GET /api/user", "GET /api/keys/101"}));
   auto check = requests()[3];
   EXPECT_EQ(check.header("authorization"), "Bearer tok-1");
   EXPECT_EQ(check.body, "");
@@ -164,10 +165,11 @@ TEST_F(Configure, AnUnclearStateOfTheRecordedKeyIssuesNothing) {
     Reply reply;
     std::string message;
   };
-  for (const auto& c : std::vector<Case>{{Reply::text(500, ""), "无法确认原有密钥状态，请稍后重试。"},
-                                         {Reply::text(401, ""), "无法确认原有密钥状态，请稍后重试。"},
-                                         {Reply::redirect(302, "https://www.razozuz.com/"), "无法确认原有密钥状态，请稍后重试。"},
-                                         {test::no_answer(), CONNECT_FAILED_MESSAGE}}) {
+  for (const auto& c :
+       std::vector<Case>{{Reply::text(500, ""), "无法确认原有密钥状态，请稍后重试。"},
+                         {Reply::text(401, ""), "无法确认原有密钥状态，请稍后重试。"},
+                         {Reply::redirect(302, "https://www.razozuz.com/"), "无法确认原有密钥状态，请稍后重试。"},
+                         {test::no_answer(), CONNECT_FAILED_MESSAGE}}) {
     on("GET /api/keys/101", c.reply);
     EXPECT_EQ(run(account("claude")).error(), c.message);
     EXPECT_NE(calls().back(), "POST /api/keys");
@@ -182,8 +184,8 @@ TEST_F(Configure, AFailedWriteOfTheReusedKeyRevokesNothing) {
   on("GET /api/keys/101", Reply::text(200, "{}"));
   config_.apply_error = "配置已被其他程序改动。为保护新设置，已停止覆盖。";
   EXPECT_EQ(run(account("claude")).error(), "配置已被其他程序改动。为保护新设置，已停止覆盖。");
-  EXPECT_EQ(calls(), (std::vector<std::string>{"GET /api/user", "POST /api/keys", "GET /api/user",
-                                               "GET /api/keys/101"}));
+  EXPECT_EQ(calls(),
+            (std::vector<std::string>{"GET /api/user", "POST /api/keys", "GET /api/user", "GET /api/keys/101"}));
   EXPECT_EQ(config_.applied.back().key, "sk-new-1");
   EXPECT_EQ(store_.entries, before);
 }
@@ -301,10 +303,10 @@ TEST_F(Configure, AccountModeNeedsAUsableSession) {
 }
 
 TEST_F(Configure, AMalformedIssueAnswerWritesNothing) {
-  for (const char* answer : {R"({"id":5,"key":"sk-1"})", R"({"data":{"id":5}})", R"({"data":{"key":"sk-1"}})",
-                             R"({"data":{"id":-5,"key":"sk-1"}})", R"({"data":{"id":5,"key":""}})",
-                             R"({"data":{"id":5,"key":"sk 1"}})", R"({"data":{"id":"5","key":"sk-1"}})",
-                             R"({"data":[5,"sk-1"]})"}) {
+  for (const char* answer :
+       {R"({"id":5,"key":"sk-1"})", R"({"data":{"id":5}})", R"({"data":{"key":"sk-1"}})",
+        R"({"data":{"id":-5,"key":"sk-1"}})", R"({"data":{"id":5,"key":""}})", R"({"data":{"id":5,"key":"sk 1"}})",
+        R"({"data":{"id":"5","key":"sk-1"}})", R"({"data":[5,"sk-1"]})"}) {
     on("POST /api/keys", json_reply(200, answer));
     EXPECT_EQ(run(account("claude")).error(), UNEXPECTED_DATA_MESSAGE) << answer;
   }

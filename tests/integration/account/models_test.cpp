@@ -46,7 +46,8 @@ TEST_F(ModelLists, GptModelsFailures) {
       {test::cut_body(200), UNEXPECTED_DATA_MESSAGE},
       {test::cut_body(500), "暂时无法获取 Razozuz 模型列表，可手动填写模型名称。"},
       {json_reply(500, "{}"), "暂时无法获取 Razozuz 模型列表，可手动填写模型名称。"},
-      {Reply::redirect(302, "https://api.razozuz.com/openai/v1/models2"), "暂时无法获取 Razozuz 模型列表，可手动填写模型名称。"},
+      {Reply::redirect(302, "https://api.razozuz.com/openai/v1/models2"),
+       "暂时无法获取 Razozuz 模型列表，可手动填写模型名称。"},
       {json_reply(200, list_of_size(4 * 1024 * 1024 + 1)), MODEL_LIST_TOO_LARGE_MESSAGE},
       {test::no_answer(), CONNECT_FAILED_MESSAGE},
   };
@@ -120,8 +121,11 @@ TEST_F(ModelLists, CheckModelsFailuresNameTheSite) {
 }
 
 TEST_F(ModelLists, ACustomPlainHttpServiceIsChecked) {
-  test::HttpsServer plain([](const HttpRequest&) { return json_reply(200, R"({"data":[{"id":"o3","supported_endpoint_types":["openai"]}]})"); },
-                          {.tls = false});
+  test::HttpsServer plain(
+      [](const HttpRequest&) {
+        return json_reply(200, R"({"data":[{"id":"o3","supported_endpoint_types":["openai"]}]})");
+      },
+      {.tls = false});
   auto check = check_models("sk-1", plain.origin() + "/v1/chat/completions");
   ASSERT_TRUE(check) << check.error();
   EXPECT_EQ(check->at("workbuddy").dump(), R"(["o3"])");

@@ -34,10 +34,13 @@ TEST_F(AccountSession, LoginSendsTheSortedBodyAndKeepsTheToken) {
 }
 
 TEST_F(AccountSession, LoginRefusesMalformedInputWithoutSending) {
-  for (auto [phone, password] : std::vector<std::pair<std::string, std::string>>{
-           {"+8613800000000", "pw"}, {"138 0000 000", "pw"}, {"1380000000", "pw"},
-           {"138000000000", "pw"}, {"23800000000", "pw"}, {"1380000000a", "pw"},
-           {"13800000000", ""}}) {
+  for (auto [phone, password] : std::vector<std::pair<std::string, std::string>>{{"+8613800000000", "pw"},
+                                                                                 {"138 0000 000", "pw"},
+                                                                                 {"1380000000", "pw"},
+                                                                                 {"138000000000", "pw"},
+                                                                                 {"23800000000", "pw"},
+                                                                                 {"1380000000a", "pw"},
+                                                                                 {"13800000000", ""}}) {
     auto user = login(store_, phone, password);
     ASSERT_FALSE(user) << phone;
     EXPECT_EQ(user.error(), "请输入正确的手机号和密码。");

@@ -182,7 +182,8 @@ TEST(ConfigStorage, AKilledWriteLeavesWholeFilesAndARestorableState) {
       bool all_old = true;
       for (std::size_t i = 0; i < paths.files.size(); ++i) {
         const Opt now = read(paths.files[i]);
-        EXPECT_TRUE(now == t.originals[i] || now == applied[i]) << paths.files[i] << " holds " << now.value_or("(none)");
+        EXPECT_TRUE(now == t.originals[i] || now == applied[i])
+            << paths.files[i] << " holds " << now.value_or("(none)");
         all_old = all_old && now == t.originals[i];
       }
       if (!all_old || read(paths.backup)) ++killed_mid_way;

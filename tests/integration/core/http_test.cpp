@@ -171,12 +171,10 @@ TEST_F(HttpClient, StreamDeliversTheBodyInOrderAndStopsWhenTheCallerSaysSo) {
   EXPECT_EQ(got, body);
 
   std::size_t taken = 0;
-  auto stopped = http::stream(
-      get("https://api.razozuz.com/f"), nullptr,
-      [&](std::string_view chunk) {
-        taken += chunk.size();
-        return false;
-      });
+  auto stopped = http::stream(get("https://api.razozuz.com/f"), nullptr, [&](std::string_view chunk) {
+    taken += chunk.size();
+    return false;
+  });
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error().kind, ErrorKind::Aborted);
   EXPECT_LT(taken, body.size());
@@ -288,8 +286,9 @@ TEST(HttpUrls, HttpsOnlyRefusesOtherUrlsBeforeConnecting) {
 
   // A header that would split the request is refused before anything is sent.
   req.url = plain.origin() + "/x";
-  for (http::Header bad : {http::Header{"Authorization", "Bearer k\r\nX-Injected: 1"}, http::Header{"A\nB", "v"},
-                           http::Header{"X", std::string("a\0b", 3)}, http::Header{"", "v"}, http::Header{"A:B", "v"}}) {
+  for (http::Header bad :
+       {http::Header{"Authorization", "Bearer k\r\nX-Injected: 1"}, http::Header{"A\nB", "v"},
+        http::Header{"X", std::string("a\0b", 3)}, http::Header{"", "v"}, http::Header{"A:B", "v"}}) {
     req.headers = {bad};
     auto res = http::fetch(req);
     ASSERT_FALSE(res) << bad.name;
@@ -509,8 +508,8 @@ TEST_F(HttpClient, BodyCapByContentLengthAndByBytesReceived) {
     bool ok;
   };
   const std::vector<Case> cases = {
-      {"length at cap", 100, 0, true},      {"length over cap", 101, 0, false},
-      {"chunked at cap", 100, 1, true},     {"chunked over cap", 101, 1, false},
+      {"length at cap", 100, 0, true},          {"length over cap", 101, 0, false},
+      {"chunked at cap", 100, 1, true},         {"chunked over cap", 101, 1, false},
       {"close-delimited at cap", 100, 2, true}, {"close-delimited over cap", 101, 2, false},
   };
   for (const auto& c : cases) {
@@ -612,7 +611,8 @@ TEST(HttpTls, CertificatesAreVerified) {
   platform::set_environment_variable("no_proxy", "*");
   HttpsServer server([](const HttpRequest&) { return Reply::text(200, "secret"); },
                      {.tls = true, .names = {"api.razozuz.com"}});
-  HttpsServer other([](const HttpRequest&) { return Reply::text(200, ""); }, {.tls = true, .names = {"api.razozuz.com"}});
+  HttpsServer other([](const HttpRequest&) { return Reply::text(200, ""); },
+                    {.tls = true, .names = {"api.razozuz.com"}});
   struct Case {
     const char* name;
     http::Settings settings;
@@ -621,14 +621,17 @@ TEST(HttpTls, CertificatesAreVerified) {
   };
   const std::vector<Case> cases = {
       {"trusted CA and name", server.settings({"api.razozuz.com:443"}), "https://api.razozuz.com/", std::nullopt},
-      {"CA of another server", {server.connect_to({"api.razozuz.com:443"}), other.ca_file()},
-       "https://api.razozuz.com/", ErrorKind::Tls},
-      {"system CAs only", {server.connect_to({"api.razozuz.com:443"}), ""}, "https://api.razozuz.com/",
+      {"CA of another server",
+       {server.connect_to({"api.razozuz.com:443"}), other.ca_file()},
+       "https://api.razozuz.com/",
        ErrorKind::Tls},
+      {"system CAs only", {server.connect_to({"api.razozuz.com:443"}), ""}, "https://api.razozuz.com/", ErrorKind::Tls},
       {"name not in the certificate", server.settings({"registry.npmjs.org:443"}), "https://registry.npmjs.org/",
        ErrorKind::Tls},
-      {"unreadable CA file", {server.connect_to({"api.razozuz.com:443"}), "/nonexistent/ca.pem"},
-       "https://api.razozuz.com/", ErrorKind::Tls},
+      {"unreadable CA file",
+       {server.connect_to({"api.razozuz.com:443"}), "/nonexistent/ca.pem"},
+       "https://api.razozuz.com/",
+       ErrorKind::Tls},
   };
   for (const auto& c : cases) {
     http::set_settings(c.settings);

@@ -29,7 +29,8 @@ std::string body_of_size(std::size_t size) {
 
 TEST(FetchWorkBuddyRelease, AnswersAndFailures) {
   Reply reply = Reply::text(200, RELEASE_BODY);
-  HttpsServer server([&](const HttpRequest&) { return reply; }, {.names = {std::string(download::WORKBUDDY_UPDATE_HOST)}});
+  HttpsServer server([&](const HttpRequest&) { return reply; },
+                     {.names = {std::string(download::WORKBUDDY_UPDATE_HOST)}});
   http::set_settings(server.settings({std::string(download::WORKBUDDY_UPDATE_HOST) + ":443"}));
 
   auto source = fetch_workbuddy_release("windows", "x86_64");
@@ -49,7 +50,8 @@ TEST(FetchWorkBuddyRelease, AnswersAndFailures) {
   const std::vector<Case> cases = {
       {"exactly 65,536 bytes", Reply::text(200, body_of_size(65536)), true},
       {"65,537 bytes", Reply::text(200, body_of_size(65537)), false},
-      {"a redirect is not followed", Reply::redirect(302, "https://" + std::string(download::WORKBUDDY_UPDATE_HOST) + "/x"), false},
+      {"a redirect is not followed",
+       Reply::redirect(302, "https://" + std::string(download::WORKBUDDY_UPDATE_HOST) + "/x"), false},
       {"201", Reply::text(201, RELEASE_BODY), false},
       {"500", Reply::text(500, RELEASE_BODY), false},
   };

@@ -19,8 +19,8 @@
 namespace rz::download {
 
 inline const std::vector<std::string> SERVED_HOSTS = {std::string(NODE_DIST_HOST), std::string(NODE_MIRROR_HOST),
-                                                std::string(NODE_MIRROR_DOWNLOAD_HOST), std::string(WORKBUDDY_DOWNLOAD_HOST),
-                                                "evil.example.com"};
+                                                      std::string(NODE_MIRROR_DOWNLOAD_HOST),
+                                                      std::string(WORKBUDDY_DOWNLOAD_HOST), "evil.example.com"};
 
 inline std::vector<std::string> host_ports() {
   std::vector<std::string> out;
@@ -53,7 +53,9 @@ inline std::optional<RangeRequest> requested_range(const test::HttpRequest& requ
   return RangeRequest{std::stoull(range->substr(6, dash - 6)), std::stoull(range->substr(dash + 1))};
 }
 
-inline Blob blob_of(std::size_t size, unsigned seed = 7) { return std::make_shared<const std::string>(pattern(size, seed)); }
+inline Blob blob_of(std::size_t size, unsigned seed = 7) {
+  return std::make_shared<const std::string>(pattern(size, seed));
+}
 
 // The answer of a server that supports ranges over `blob`, with the validator headers given.
 inline test::Reply ranged_reply(const std::string& blob, const test::HttpRequest& request,

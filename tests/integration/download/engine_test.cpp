@@ -83,7 +83,7 @@ TEST_F(Engine, ThreePiecesWithRangeAndIfRange) {
   }
   std::sort(ranges.begin() + 1, ranges.end());
   EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-8388607 -", "bytes=16777216-16777216 \"v1-strong\"",
-                                               "bytes=8388608-16777215 \"v1-strong\""}));
+                                              "bytes=8388608-16777215 \"v1-strong\""}));
   ASSERT_FALSE(calls_.empty());
   EXPECT_EQ(calls_.back().done, blob.size());
   EXPECT_TRUE(calls_.back().known);
@@ -112,7 +112,8 @@ TEST_F(Engine, EveryPieceFollowsTheRedirectAnew) {
 
 TEST_F(Engine, LastModifiedServesWhenTheTagIsWeak) {
   const std::string blob = pattern(16777216, 3);
-  const std::vector<http::Header> validators = {{"ETag", "W/\"weak\""}, {"Last-Modified", "Wed, 01 Jan 2025 00:00:00 GMT"}};
+  const std::vector<http::Header> validators = {{"ETag", "W/\"weak\""},
+                                                {"Last-Modified", "Wed, 01 Jan 2025 00:00:00 GMT"}};
   serve([&](const test::HttpRequest& r) { return ranged_reply(blob, r, validators); });
   ASSERT_TRUE(download_to_file(request()));
   auto requests = server_.requests();
@@ -178,9 +179,14 @@ TEST_F(Engine, UnusablePieceAnswersRetryOnceOnOneConnection) {
          reply.close = true;
          return reply;
        }},
-      {"file changed: 200", [blob](const test::HttpRequest&) { return test::Reply::text(200, *blob, {{"ETag", "\"v2\""}}); }},
+      {"file changed: 200",
+       [blob](const test::HttpRequest&) {
+         return test::Reply::text(200, *blob, {{"ETag", "\"v2\""}});
+       }},
       {"other validator",
-       [blob](const test::HttpRequest& r) { return ranged_reply(*blob, r, {{"ETag", "\"v2\""}}); }},
+       [blob](const test::HttpRequest& r) {
+         return ranged_reply(*blob, r, {{"ETag", "\"v2\""}});
+       }},
       {"short body",
        [blob](const test::HttpRequest& r) {
          test::Reply reply = ranged_reply(*blob, r, STRONG_ETAG);
@@ -234,8 +240,8 @@ TEST_F(Engine, WholeAnswerFailures) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"announced too large", 1000, [](const test::HttpRequest&) { return test::Reply::text(200, std::string(2000, 'x')); },
-       ENGINE_TOO_LARGE},
+      {"announced too large", 1000,
+       [](const test::HttpRequest&) { return test::Reply::text(200, std::string(2000, 'x')); }, ENGINE_TOO_LARGE},
       {"grows too large", 1000,
        [](const test::HttpRequest&) {
          test::Reply r;
@@ -252,7 +258,8 @@ TEST_F(Engine, WholeAnswerFailures) {
          return r;
        },
        ENGINE_BODY_INTERRUPTED},
-      {"not found twice", 1000, [](const test::HttpRequest&) { return test::Reply::text(404, "no"); }, ENGINE_REQUEST_FAILED},
+      {"not found twice", 1000, [](const test::HttpRequest&) { return test::Reply::text(404, "no"); },
+       ENGINE_REQUEST_FAILED},
       {"a total one over the limit", 16777216,
        [big = blob_of(16777217, 17)](const test::HttpRequest& r) { return ranged_reply(*big, r, STRONG_ETAG); },
        ENGINE_TOO_LARGE},

@@ -13,12 +13,14 @@ namespace {
 TEST(LatestNpm, OnlyAStrictReleaseAnswerIsTaken) {
   std::mutex mutex;
   test::Reply next = test::Reply::text(200, "{}");
-  test::HttpsServer registry([&](const test::HttpRequest&) {
-    std::lock_guard lock(mutex);
-    return next;
-  }, {.names = {"registry.npmjs.org", "registry.npmmirror.com"}});
-  http::set_settings({registry.connect_to({"registry.npmjs.org:443", "registry.npmmirror.com:443"}),
-                      registry.ca_file()});
+  test::HttpsServer registry(
+      [&](const test::HttpRequest&) {
+        std::lock_guard lock(mutex);
+        return next;
+      },
+      {.names = {"registry.npmjs.org", "registry.npmmirror.com"}});
+  http::set_settings(
+      {registry.connect_to({"registry.npmjs.org:443", "registry.npmmirror.com:443"}), registry.ca_file()});
 
   catalog::App app;
   app.id = "codex";

@@ -1,8 +1,8 @@
 // The Node.js source and the redirect policy of the download client against the local server;
 // the `latest` answer for node with its one switch between the official base and the mirror.
+#include "download/node.h"
 #include "download/latest.h"
 #include "download/messages.h"
-#include "download/node.h"
 #include "download_fixture.h"
 
 namespace rz::download {
@@ -67,7 +67,8 @@ TEST_F(NodeSource, EachHopIsRequestedAtItsSerialisedForm) {
   });
   auto text = fetch_node_text(*download_client("node"), "https://NodeJS.org:443/dist/index.json");
   ASSERT_TRUE(text) << text.error();
-  EXPECT_EQ(hosts_asked(), (std::vector<std::string>{"nodejs.org/dist/index.json", "nodejs.org/dist/NEXT.json?a=b%20c"}));
+  EXPECT_EQ(hosts_asked(),
+            (std::vector<std::string>{"nodejs.org/dist/index.json", "nodejs.org/dist/NEXT.json?a=b%20c"}));
 }
 
 TEST_F(NodeSource, TextLimitsAndStatus) {
@@ -96,8 +97,8 @@ TEST_F(NodeSource, InstallerSourceFromIndexAndChecksums) {
   serve([&](const test::HttpRequest& r) {
     if (r.target == "/dist/index.json") return test::Reply::text(200, NODE_RELEASE_INDEX);
     if (r.target == "/dist/v22.12.0/SHASUMS256.txt")
-      return test::Reply::text(200, std::string(64, '0') + "  node-v22.12.0-x64.msi\n" + hash +
-                                        "  node-v22.12.0-linux-x64.tar.xz\n");
+      return test::Reply::text(
+          200, std::string(64, '0') + "  node-v22.12.0-x64.msi\n" + hash + "  node-v22.12.0-linux-x64.tar.xz\n");
     return test::Reply::text(404, "");
   });
   auto source = node_installer_source(*download_client("node"), node_official_base(), "linux");
@@ -123,14 +124,30 @@ TEST_F(NodeSource, LatestSwitchesBaseOnceExceptOnARefusedSource) {
   const std::vector<Case> cases = {
       {"official answers", false, NODE_RELEASE_INDEX, newer, "22.12.0", {"nodejs.org/dist/index.json"}},
       {"mirror first", true, NODE_RELEASE_INDEX, newer, "24.1.0", {"npmmirror.com/mirrors/node/index.json"}},
-      {"official fails, mirror answers", false, "", newer, "24.1.0",
+      {"official fails, mirror answers",
+       false,
+       "",
+       newer,
+       "24.1.0",
        {"nodejs.org/dist/index.json", "npmmirror.com/mirrors/node/index.json"}},
-      {"mirror has no LTS, official answers", true, NODE_RELEASE_INDEX, R"([{"version":"v23.4.0","lts":false}])", "22.12.0",
+      {"mirror has no LTS, official answers",
+       true,
+       NODE_RELEASE_INDEX,
+       R"([{"version":"v23.4.0","lts":false}])",
+       "22.12.0",
        {"npmmirror.com/mirrors/node/index.json", "nodejs.org/dist/index.json"}},
-      {"both fail: the second message", false, "", "{}", NODE_INDEX_UNREADABLE,
+      {"both fail: the second message",
+       false,
+       "",
+       "{}",
+       NODE_INDEX_UNREADABLE,
        {"nodejs.org/dist/index.json", "npmmirror.com/mirrors/node/index.json"}},
       {"refused redirect: no switch", false, "evil", newer, NOT_OFFICIAL_SOURCE, {"nodejs.org/dist/index.json"}},
-      {"unusable redirect: the mirror is asked", false, "badloc", newer, "24.1.0",
+      {"unusable redirect: the mirror is asked",
+       false,
+       "badloc",
+       newer,
+       "24.1.0",
        {"nodejs.org/dist/index.json", "npmmirror.com/mirrors/node/index.json"}},
   };
   for (const auto& c : cases) {

@@ -50,13 +50,10 @@ TEST_F(Sweep, StaleInstallersGoFreshOnesStay) {
     bool deleted;
   };
   const std::vector<Case> cases = {
-      {"ChatGPT-x64-Q1w2E3.msix", 86399s, false},
-      {"ChatGPT-x64-Q1w2E3.msix", 86400s, true},
-      {"ChatGPT-arm64-Q1w2E3.msix", 90000s, true},
-      {"WorkBuddy-Ab12Cd.exe", 200000s, true},
+      {"ChatGPT-x64-Q1w2E3.msix", 86399s, false},  {"ChatGPT-x64-Q1w2E3.msix", 86400s, true},
+      {"ChatGPT-arm64-Q1w2E3.msix", 90000s, true}, {"WorkBuddy-Ab12Cd.exe", 200000s, true},
       {"WorkBuddy-Ab12Cd.exe", -3600s, false},  // modified in the future
-      {"WorkBuddy-setup.exe", 200000s, false},
-      {"ChatGPT-x64-Q1w2E.msix", 200000s, false},
+      {"WorkBuddy-setup.exe", 200000s, false},     {"ChatGPT-x64-Q1w2E.msix", 200000s, false},
       {"Node-Ab12Cd.msi", 200000s, false},
   };
   for (const auto& c : cases) {

@@ -43,8 +43,10 @@ bool ends_within(pid_t pid, std::chrono::milliseconds limit) {
 TEST(ProcessPort, ACapturedChildDiesWithAKilledProgram) {
   rz::test::TempDir dir;
   const fs::path pid_file = dir.path() / "child.pid";
-  ChildSpec spec{"/bin/sh", {"-c", "echo $$ > \"$PID_FILE\"; exec sleep 120"},
-                 {{"PID_FILE", pid_file.string()}, {"PATH", "/usr/bin:/bin"}}, std::nullopt};
+  ChildSpec spec{"/bin/sh",
+                 {"-c", "echo $$ > \"$PID_FILE\"; exec sleep 120"},
+                 {{"PID_FILE", pid_file.string()}, {"PATH", "/usr/bin:/bin"}},
+                 std::nullopt};
   pid_t program = fork();
   ASSERT_GE(program, 0);
   if (program == 0) {

@@ -20,7 +20,7 @@ bool keyring_available() {
   return flag && std::string(flag) == "1";
 }
 
-#define REQUIRE_KEYRING()                                                        \
+#define REQUIRE_KEYRING() \
   if (!keyring_available()) GTEST_SKIP() << "needs scripts/with-keyring (RAZOZUZ_TEST_KEYRING=1)"
 
 // The content types of what the service holds for service/entry, read past the store.
@@ -32,8 +32,8 @@ std::vector<std::string> stored_content_types(const std::string& service, const 
   g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
   g_hash_table_insert(attributes, const_cast<char*>("username"), const_cast<char*>(entry.c_str()));
   GList* items = secret_service_search_sync(
-      secrets, nullptr, attributes,
-      static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr, &error);
+      secrets, nullptr, attributes, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
+      nullptr, &error);
   std::vector<std::string> types;
   for (GList* l = items; l; l = l->next) {
     SecretValue* value = secret_item_get_secret(SECRET_ITEM(l->data));

@@ -1,9 +1,10 @@
 #include "support/file_state.h"
 
+#include <windows.h>
+
 #include <aclapi.h>
 #include <sddl.h>
 
-#include <windows.h>
 #include <chrono>
 
 #include "platform/process.h"

@@ -14,10 +14,10 @@ using Types = std::optional<std::vector<std::string>>;
 Model model(std::string id, Types types = std::nullopt) { return Model{std::move(id), std::move(types)}; }
 
 TEST(ModelListAnswer, ReadsIdsAndEndpointTypesIgnoringOtherMembers) {
-  auto list = parse_model_list(
-      R"( {"object":"list","data":[{"id":"a","owned_by":"x","owned_by":"y"},)"
-      R"({"id":"b","supported_endpoint_types":null},{"id":"c","supported_endpoint_types":[]},)"
-      R"({"id":"d","supported_endpoint_types":["openai","anthropic"]}],"meta":{"data":1,"data":2}} )");
+  auto list =
+      parse_model_list(R"( {"object":"list","data":[{"id":"a","owned_by":"x","owned_by":"y"},)"
+                       R"({"id":"b","supported_endpoint_types":null},{"id":"c","supported_endpoint_types":[]},)"
+                       R"({"id":"d","supported_endpoint_types":["openai","anthropic"]}],"meta":{"data":1,"data":2}} )");
   ASSERT_TRUE(list) << list.error();
   ASSERT_EQ(list->data.size(), 4u);
   EXPECT_EQ(list->data[0].id, "a");

@@ -91,7 +91,7 @@ TEST(UnpackTarXz, KeepsContentModesAndLinks) {
   EXPECT_EQ(test::read_file(dest / "lib/copy"), big);
   EXPECT_EQ(fs::read_symlink(dest / "bin/npm"), "../lib/big");
   EXPECT_EQ(test::read_file(dest / "bin/npm"), big);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat((dest / "bin/node").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
   ASSERT_EQ(::stat((dest / "lib/big").c_str(), &st), 0);

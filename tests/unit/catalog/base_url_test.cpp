@@ -29,7 +29,9 @@ TEST(ParseBaseUrl, AcceptsAndNormalises) {
       {"http://0x7f.1/", "http://127.0.0.1"},
       {"https://example.com/a/../b/./c", "https://example.com/b/c"},
       {"https://example.com/%7Euser/\xC3\xA9", "https://example.com/%7Euser/%C3%A9"},
-      {"https://B\xC3\xBC" "cher.example/v1", "https://xn--bcher-kva.example/v1"},
+      {"https://B\xC3\xBC"
+       "cher.example/v1",
+       "https://xn--bcher-kva.example/v1"},
       {"https://example.com/a/b@c", "https://example.com/a/b@c"},
   };
   for (const auto& c : cases) {
@@ -41,44 +43,24 @@ TEST(ParseBaseUrl, AcceptsAndNormalises) {
 
 TEST(ParseBaseUrl, RefusesWithTheOneMessage) {
   const std::string refused[] = {
-      "",
-      "   ",
-      "example.com/v1",           // no "://"
-      "https:example.com",
-      "ftp://example.com",
-      "file:///etc/passwd",
-      "ws://example.com",
-      "https://",                 // empty authority
-      "https:///path",
-      "https://user@example.com",
-      "https://user:pass@example.com/v1",
-      "https://:pass@example.com",
-      "https://example.com/v1?x=1",
-      "https://example.com/v1?",
-      "https://example.com/v1#top",
-      "https://example.com#",
-      "https://example.com\\v1",
-      "https:\\\\example.com",
-      "https://exa mple.com",
-      "https://example.com/v 1",
+      "", "   ",
+      "example.com/v1",  // no "://"
+      "https:example.com", "ftp://example.com", "file:///etc/passwd", "ws://example.com",
+      "https://",  // empty authority
+      "https:///path", "https://user@example.com", "https://user:pass@example.com/v1", "https://:pass@example.com",
+      "https://example.com/v1?x=1", "https://example.com/v1?", "https://example.com/v1#top", "https://example.com#",
+      "https://example.com\\v1", "https:\\\\example.com", "https://exa mple.com", "https://example.com/v 1",
       "https://example.com/\tv1",
       "https://example.com/\xE3\x80\x80v1",  // U+3000 inside
-      "https://example.com:0/v1",
-      "https://example.com:00/v1",
-      "https://example.com:65536",
-      "https://example.com:abc",
-      "https://exa%mple.com",
-      "https://[::1/",
-      "https://1.2.3.256/",
+      "https://example.com:0/v1", "https://example.com:00/v1", "https://example.com:65536", "https://example.com:abc",
+      "https://exa%mple.com", "https://[::1/", "https://1.2.3.256/",
       // Control characters: C0 at either end (the URL parser would strip them) and inside,
       // DEL and C1.
-      std::string("https://example.com/v1\0", 23),
-      "\x01https://example.com",
-      "https://example.com/v1\x1f",
+      std::string("https://example.com/v1\0", 23), "\x01https://example.com", "https://example.com/v1\x1f",
       "https://example.com/\x7fv1",
-      "https://example.com/\xC2\x80v1",    // U+0080
-      "https://example.com/v1\xC2\x9F",    // U+009F
-      "https://example.com/\xFF",          // not UTF-8
+      "https://example.com/\xC2\x80v1",  // U+0080
+      "https://example.com/v1\xC2\x9F",  // U+009F
+      "https://example.com/\xFF",        // not UTF-8
   };
   for (const auto& text : refused) {
     auto got = parse_base_url(text);

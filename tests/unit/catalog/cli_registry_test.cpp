@@ -43,8 +43,7 @@ TEST(CliRegistry, EntryValidity) {
       {{"t", "t", "-pkg"}, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(valid_cli_spec(c.spec), c.valid)
-        << c.spec.id << " / " << c.spec.bin << " / " << c.spec.package;
+    EXPECT_EQ(valid_cli_spec(c.spec), c.valid) << c.spec.id << " / " << c.spec.bin << " / " << c.spec.package;
   }
 }
 
@@ -70,12 +69,10 @@ TEST(CliRegistry, SpecsOfACatalog) {
     return a;
   };
   const std::vector<App> apps = {
-      app("claude", "cli", true, false),    app("codex", "cli", true, false),
-      app("hidden", "cli", true, true),     app("no-bin", "cli", false, false),
-      app("desk", "desktop", true, false),  app("tool", "cli", true, false),
+      app("claude", "cli", true, false),  app("codex", "cli", true, false),    app("hidden", "cli", true, true),
+      app("no-bin", "cli", false, false), app("desk", "desktop", true, false), app("tool", "cli", true, false),
   };
-  EXPECT_EQ(cli_specs_of(apps), (std::vector<CliSpec>{{"desk", "bin", "pkg-desk"},
-                                                       {"tool", "bin", "pkg-tool"}}));
+  EXPECT_EQ(cli_specs_of(apps), (std::vector<CliSpec>{{"desk", "bin", "pkg-desk"}, {"tool", "bin", "pkg-tool"}}));
   Catalog catalog{3, apps};
   apply_cli_specs(catalog);
   EXPECT_EQ(cli_registry_entries().size(), 2u);

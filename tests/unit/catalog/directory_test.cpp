@@ -91,8 +91,7 @@ TEST(Directory, InstructionFile) {
   for (const auto& c : cases) {
     App app = app_of(c.id, c.kind);
     app.instruction_file = c.declared;
-    EXPECT_EQ(instruction_file(app), c.expected) << c.id << " " << c.kind << " "
-                                                 << c.declared.value_or("(none)");
+    EXPECT_EQ(instruction_file(app), c.expected) << c.id << " " << c.kind << " " << c.declared.value_or("(none)");
   }
 }
 
@@ -105,12 +104,9 @@ TEST(Directory, PlatformAssetTakesOnlyItsOwnKey) {
     std::optional<Asset> expected;
   };
   const std::vector<Case> cases = {
-      {"workbuddy", "x86_64", false, x64},
-      {"workbuddy", "aarch64", false, x64},
-      {"workbuddy", "aarch64", true, x64},
-      {"codex-app", "x86_64", true, x64},
-      {"codex-app", "aarch64", false, std::nullopt},
-      {"codex-app", "aarch64", true, arm},
+      {"workbuddy", "x86_64", false, x64},           {"workbuddy", "aarch64", false, x64},
+      {"workbuddy", "aarch64", true, x64},           {"codex-app", "x86_64", true, x64},
+      {"codex-app", "aarch64", false, std::nullopt}, {"codex-app", "aarch64", true, arm},
   };
   for (const auto& c : cases) {
     App app = app_of(c.id, "desktop");

@@ -8,13 +8,10 @@ namespace rz::catalog {
 namespace {
 
 // A catalog of one application whose members are `members` (a JSON object body).
-std::string one_app(const std::string& members) {
-  return R"({"revision":7,"apps":[{)" + members + "}]}";
-}
+std::string one_app(const std::string& members) { return R"({"revision":7,"apps":[{)" + members + "}]}"; }
 
-const std::string REQUIRED_FIELDS =
-    R"("id":"tool","name":"Tool","icon":"t","vendor":"V","kind":"cli",)"
-    R"("description":"d","homepage":"https://example.com/")";
+const std::string REQUIRED_FIELDS = R"("id":"tool","name":"Tool","icon":"t","vendor":"V","kind":"cli",)"
+                                    R"("description":"d","homepage":"https://example.com/")";
 
 TEST(CatalogReader, RefusesMalformedRecords) {
   struct Case {
@@ -52,10 +49,8 @@ TEST(CatalogReader, RefusesMalformedRecords) {
       {"missing homepage",
        one_app(R"("id":"tool","name":"Tool","icon":"t","vendor":"V","kind":"cli","description":"d")"),
        "missing field `homepage`"},
-      {"first missing key is named", one_app(R"("icon":"t","homepage":"https://x/")"),
-       "missing field `id`"},
-      {"the next missing key after id", one_app(R"("id":"tool","kind":"cli")"),
-       "missing field `name`"},
+      {"first missing key is named", one_app(R"("icon":"t","homepage":"https://x/")"), "missing field `id`"},
+      {"the next missing key after id", one_app(R"("id":"tool","kind":"cli")"), "missing field `name`"},
       {"missing apps", R"({"revision":2})", "missing field `apps`"},
       {"apps not an array", R"({"revision":2,"apps":{}})", "apps"},
       {"app not an object", R"({"revision":2,"apps":["codex"]})", ""},
@@ -73,11 +68,10 @@ TEST(CatalogReader, RefusesMalformedRecords) {
 }
 
 TEST(CatalogReader, SkipsUnknownKeysAndTakesNullAsAbsent) {
-  auto result = read_catalog(
-      R"({"extra":[1,{"a":null}],"revision":18446744073709551615,"apps":[{)" + REQUIRED_FIELDS +
-      R"(,"future":{"x":[]},"other":null,"alias":null,"instructionFile":null,"package":null,)"
-      R"("bin":null,"minNode":null,"version":null}]}  )"
-      "\n");
+  auto result = read_catalog(R"({"extra":[1,{"a":null}],"revision":18446744073709551615,"apps":[{)" + REQUIRED_FIELDS +
+                             R"(,"future":{"x":[]},"other":null,"alias":null,"instructionFile":null,"package":null,)"
+                             R"("bin":null,"minNode":null,"version":null}]}  )"
+                             "\n");
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(result->revision, 18446744073709551615ull);
   ASSERT_EQ(result->apps.size(), 1u);
@@ -94,16 +88,14 @@ TEST(CatalogReader, SkipsUnknownKeysAndTakesNullAsAbsent) {
 
 TEST(CatalogReader, RepeatedAssetKeyKeepsTheLaterEntryAndKeysAreByteOrdered) {
   auto result = read_catalog(one_app(
-      REQUIRED_FIELDS +
-      R"(,"assets":{"windows-x86_64":{"url":"https://a/1"},"windows-aarch64":{"url":"https://a/arm",)"
-      R"("sha256":"ab"},"windows-x86_64":{"url":"https://a/2","sha256":null}})"));
+      REQUIRED_FIELDS + R"(,"assets":{"windows-x86_64":{"url":"https://a/1"},"windows-aarch64":{"url":"https://a/arm",)"
+                        R"("sha256":"ab"},"windows-x86_64":{"url":"https://a/2","sha256":null}})"));
   ASSERT_TRUE(result) << result.error();
   const auto& assets = result->apps[0].assets;
   ASSERT_EQ(assets.size(), 2u);
   EXPECT_EQ(assets.at("windows-x86_64"), (Asset{"https://a/2", std::nullopt}));
-  EXPECT_EQ(write_app(result->apps[0])["assets"].dump(),
-            R"({"windows-aarch64":{"url":"https://a/arm","sha256":"ab"},)"
-            R"("windows-x86_64":{"url":"https://a/2","sha256":null}})");
+  EXPECT_EQ(write_app(result->apps[0])["assets"].dump(), R"({"windows-aarch64":{"url":"https://a/arm","sha256":"ab"},)"
+                                                         R"("windows-x86_64":{"url":"https://a/2","sha256":null}})");
 }
 
 std::vector<std::string> keys_of(const Value& object) {
@@ -121,9 +113,8 @@ TEST(CatalogWriter, WritesTheBuiltInAppsInDeclarationOrder) {
 
   const Value& codex_app = written[0];
   EXPECT_EQ(keys_of(codex_app),
-            (std::vector<std::string>{"id", "name", "alias", "icon", "vendor", "kind", "description",
-                                      "homepage", "package", "bin", "minNode", "version", "hidden",
-                                      "assets"}));
+            (std::vector<std::string>{"id", "name", "alias", "icon", "vendor", "kind", "description", "homepage",
+                                      "package", "bin", "minNode", "version", "hidden", "assets"}));
   EXPECT_EQ(codex_app["alias"], "ChatGPT");
   for (const char* key : {"package", "bin", "minNode", "version"}) {
     EXPECT_TRUE(codex_app[key].is_null()) << key;
@@ -131,9 +122,8 @@ TEST(CatalogWriter, WritesTheBuiltInAppsInDeclarationOrder) {
 
   const Value& claude = written[1];
   EXPECT_EQ(keys_of(claude),
-            (std::vector<std::string>{"id", "name", "icon", "vendor", "kind", "instructionFile",
-                                      "description", "homepage", "package", "bin", "minNode",
-                                      "version", "hidden", "assets"}));
+            (std::vector<std::string>{"id", "name", "icon", "vendor", "kind", "instructionFile", "description",
+                                      "homepage", "package", "bin", "minNode", "version", "hidden", "assets"}));
   EXPECT_EQ(claude.dump(),
             R"({"id":"claude","name":"Claude Code","icon":"claude","vendor":"Anthropic","kind":"cli",)"
             R"("instructionFile":"CLAUDE.md","description":"在终端中阅读代码、修复错误和开发新功能。",)"
@@ -149,9 +139,11 @@ TEST(CatalogWriter, WritesTheBuiltInAppsInDeclarationOrder) {
 TEST(CatalogWriter, BuiltInHomepagesKeepTheirPaths) {
   auto builtin = read_catalog(BUILTIN_CATALOG);
   ASSERT_TRUE(builtin);
-  const std::vector<std::pair<std::string, std::string>> paths = {
-      {"codex-app", "/codex"}, {"claude", "/docs/zh-CN/setup"}, {"codex", "/codex/cli/"},
-      {"workbuddy", "/download"}, {"node", "/zh-cn/download"}};
+  const std::vector<std::pair<std::string, std::string>> paths = {{"codex-app", "/codex"},
+                                                                  {"claude", "/docs/zh-CN/setup"},
+                                                                  {"codex", "/codex/cli/"},
+                                                                  {"workbuddy", "/download"},
+                                                                  {"node", "/zh-cn/download"}};
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const App& app = builtin->apps[i];
     EXPECT_EQ(app.id, paths[i].first);

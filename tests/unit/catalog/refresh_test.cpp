@@ -11,8 +11,8 @@
 #include "catalog/cli_registry.h"
 #include "catalog/directory.h"
 #include "catalog/refresh.h"
-#include "platform/process.h"
 #include "core/base64.h"
+#include "platform/process.h"
 #include "support/fakes.h"
 #include "support/https_server.h"
 #include "support/temp_dir.h"
@@ -36,8 +36,7 @@ class SigningKey {
     EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key_.get());
     unsigned char signature[64];
     std::size_t size = sizeof signature;
-    EVP_DigestSign(ctx.get(), signature, &size,
-                   reinterpret_cast<const unsigned char*>(message.data()), message.size());
+    EVP_DigestSign(ctx.get(), signature, &size, reinterpret_cast<const unsigned char*>(message.data()), message.size());
     return std::string(reinterpret_cast<char*>(signature), size);
   }
 
@@ -97,21 +96,40 @@ TEST(CatalogValidation, CandidateRules) {
       {"revision 3", [](Catalog& c) { c.revision = 3; }, true},
       {"reordered", [](Catalog& c) { std::reverse(c.apps.begin(), c.apps.end()); }, true},
       {"40 apps",
-       [](Catalog& c) { for (int i = 0; i < 35; ++i) c.apps.push_back(new_cli("tool-" + std::to_string(i))); },
+       [](Catalog& c) {
+         for (int i = 0; i < 35; ++i) c.apps.push_back(new_cli("tool-" + std::to_string(i)));
+       },
        true},
       {"41 apps",
-       [](Catalog& c) { for (int i = 0; i < 36; ++i) c.apps.push_back(new_cli("tool-" + std::to_string(i))); },
+       [](Catalog& c) {
+         for (int i = 0; i < 36; ++i) c.apps.push_back(new_cli("tool-" + std::to_string(i)));
+       },
        false},
       {"new cli app", [](Catalog& c) { c.apps.push_back(new_cli("my-app")); }, true},
       {"id with a capital", [](Catalog& c) { c.apps.push_back(new_cli("My-App")); }, false},
       {"id with an underscore", [](Catalog& c) { c.apps.push_back(new_cli("my_app")); }, false},
       {"repeated id", [](Catalog& c) { c.apps.push_back(c.apps[0]); }, false},
       {"new desktop app",
-       [](Catalog& c) { App a = new_cli("desk"); a.kind = "desktop"; c.apps.push_back(a); }, false},
+       [](Catalog& c) {
+         App a = new_cli("desk");
+         a.kind = "desktop";
+         c.apps.push_back(a);
+       },
+       false},
       {"new cli app without bin",
-       [](Catalog& c) { App a = new_cli("tool"); a.bin.reset(); c.apps.push_back(a); }, false},
+       [](Catalog& c) {
+         App a = new_cli("tool");
+         a.bin.reset();
+         c.apps.push_back(a);
+       },
+       false},
       {"new cli app with a reserved bin",
-       [](Catalog& c) { App a = new_cli("tool"); a.bin = "npm"; c.apps.push_back(a); }, false},
+       [](Catalog& c) {
+         App a = new_cli("tool");
+         a.bin = "npm";
+         c.apps.push_back(a);
+       },
+       false},
       {"homepage http", [](Catalog& c) { find(c, "node").homepage = "http://nodejs.org/"; }, false},
       {"homepage HTTPS", [](Catalog& c) { find(c, "node").homepage = "HTTPS://nodejs.org/"; }, false},
       {"homepage bare https://", [](Catalog& c) { find(c, "node").homepage = "https://"; }, true},
@@ -136,10 +154,15 @@ TEST(CatalogValidation, CandidateRules) {
       {"codex with AGENTS.md", [](Catalog& c) { find(c, "codex").instruction_file = "AGENTS.md"; }, true},
       {"codex without instruction file", [](Catalog& c) { find(c, "codex").instruction_file.reset(); }, true},
       {"codex with GEMINI.md", [](Catalog& c) { find(c, "codex").instruction_file = "GEMINI.md"; }, false},
-      {"instruction file on a desktop app",
-       [](Catalog& c) { find(c, "workbuddy").instruction_file = "AGENTS.md"; }, false},
+      {"instruction file on a desktop app", [](Catalog& c) { find(c, "workbuddy").instruction_file = "AGENTS.md"; },
+       false},
       {"unknown instruction file",
-       [](Catalog& c) { App a = new_cli("tool"); a.instruction_file = "README.md"; c.apps.push_back(a); }, false},
+       [](Catalog& c) {
+         App a = new_cli("tool");
+         a.instruction_file = "README.md";
+         c.apps.push_back(a);
+       },
+       false},
       {"cli version latest", [](Catalog& c) { find(c, "codex").version = "latest"; }, false},
       {"cli version 1.2", [](Catalog& c) { find(c, "codex").version = "1.2"; }, false},
       {"cli version v1.2.3", [](Catalog& c) { find(c, "codex").version = "v1.2.3"; }, false},
@@ -148,20 +171,40 @@ TEST(CatalogValidation, CandidateRules) {
       {"cli version 01.2.3", [](Catalog& c) { find(c, "codex").version = "01.2.3"; }, false},
       {"cli version with a space", [](Catalog& c) { find(c, "codex").version = "1.2.3 "; }, false},
       {"new cli app with a version",
-       [](Catalog& c) { App a = new_cli("tool"); a.version = "2.0.0"; c.apps.push_back(a); }, true},
-      {"new cli app named like a reserved command",
-       [](Catalog& c) { c.apps.push_back(new_cli("npx")); }, false},
+       [](Catalog& c) {
+         App a = new_cli("tool");
+         a.version = "2.0.0";
+         c.apps.push_back(a);
+       },
+       true},
+      {"new cli app named like a reserved command", [](Catalog& c) { c.apps.push_back(new_cli("npx")); }, false},
       {"new cli app with a plain package",
-       [](Catalog& c) { App a = new_cli("tool"); a.package = "tool"; c.apps.push_back(a); }, true},
+       [](Catalog& c) {
+         App a = new_cli("tool");
+         a.package = "tool";
+         c.apps.push_back(a);
+       },
+       true},
       {"new cli app without package",
-       [](Catalog& c) { App a = new_cli("tool"); a.package.reset(); c.apps.push_back(a); }, false},
+       [](Catalog& c) {
+         App a = new_cli("tool");
+         a.package.reset();
+         c.apps.push_back(a);
+       },
+       false},
       {"empty id", [](Catalog& c) { c.apps.push_back(new_cli("")); }, false},
-      {"hidden new cli app", [](Catalog& c) { App a = new_cli("tool"); a.hidden = true; c.apps.push_back(a); }, true},
+      {"hidden new cli app",
+       [](Catalog& c) {
+         App a = new_cli("tool");
+         a.hidden = true;
+         c.apps.push_back(a);
+       },
+       true},
       {"desktop version latest", [](Catalog& c) { find(c, "workbuddy").version = "latest"; }, true},
       {"node hidden", [](Catalog& c) { find(c, "node").hidden = true; }, false},
       {"workbuddy hidden", [](Catalog& c) { find(c, "workbuddy").hidden = true; }, true},
-      {"workbuddy dropped",
-       [](Catalog& c) { std::erase_if(c.apps, [](const App& a) { return a.id == "workbuddy"; }); }, false},
+      {"workbuddy dropped", [](Catalog& c) { std::erase_if(c.apps, [](const App& a) { return a.id == "workbuddy"; }); },
+       false},
   };
   for (const auto& c : cases) {
     Catalog candidate = builtin();
@@ -197,13 +240,12 @@ TEST_F(EnvelopeTest, RefusesWhatDoesNotVerify) {
   tampered.insert(tampered.size() - 1, " ");
   std::string raw_signature = key.sign(payload);
   const std::string order_l =  // the group order, little-endian
-      std::string("\xed\xd3\xf5\x5c\x1a\x63\x12\x58\xd6\x9c\xf7\xa2\xde\xf9\xde\x14", 16) +
-      std::string(15, '\0') + "\x10";
+      std::string("\xed\xd3\xf5\x5c\x1a\x63\x12\x58\xd6\x9c\xf7\xa2\xde\xf9\xde\x14", 16) + std::string(15, '\0') +
+      "\x10";
   std::string s_plus_l = raw_signature;
   unsigned carry = 0;
   for (std::size_t i = 0; i < 32; ++i) {
-    unsigned sum = static_cast<unsigned char>(s_plus_l[32 + i]) +
-                   static_cast<unsigned char>(order_l[i]) + carry;
+    unsigned sum = static_cast<unsigned char>(s_plus_l[32 + i]) + static_cast<unsigned char>(order_l[i]) + carry;
     s_plus_l[32 + i] = static_cast<char>(sum & 0xff);
     carry = sum >> 8;
   }
@@ -234,19 +276,19 @@ TEST_F(EnvelopeTest, RefusesWhatDoesNotVerify) {
       {"signature with a trailing space", envelope(payload, signature + " "), key64},
       {"signature of 63 bytes", envelope(payload, base64_encode(raw_signature.substr(0, 63))), key64},
       {"signature in the URL-safe alphabet",
-       envelope(payload, [&] {
-         std::string s = url_signature;
-         for (char& ch : s) ch = ch == '+' ? '-' : ch == '/' ? '_' : ch;
-         return s;
-       }()),
+       envelope(payload,
+                [&] {
+                  std::string s = url_signature;
+                  for (char& ch : s) ch = ch == '+' ? '-' : ch == '/' ? '_' : ch;
+                  return s;
+                }()),
        url_key.public_base64()},
       {"s not below the group order", envelope(payload, base64_encode(s_plus_l)), key64},
-      {"small-order key", envelope(payload, base64_encode(identity + std::string(32, '\0'))),
-       base64_encode(identity)},
+      {"small-order key", envelope(payload, base64_encode(identity + std::string(32, '\0'))), base64_encode(identity)},
       {"signature missing", Json{{"payload", payload}}.dump(), key64},
       {"signature repeated",
-       R"({"payload":)" + Json(payload).dump() + R"(,"signature":")" + signature +
-           R"(","signature":")" + signature + R"("})",
+       R"({"payload":)" + Json(payload).dump() + R"(,"signature":")" + signature + R"(","signature":")" + signature +
+           R"("})",
        key64},
       {"not JSON", "payload=" + payload, key64},
       {"invalid UTF-8", envelope(payload, signature) + "\xff", key64},
@@ -269,11 +311,9 @@ TEST_F(EnvelopeTest, RefusesASignedCatalogThatBreaksTheRules) {
   Catalog dropped = newer;
   dropped.apps.pop_back();
   std::string dropped_text = catalog_text(dropped);
-  EXPECT_FALSE(verify_envelope(envelope(dropped_text, base64_encode(key.sign(dropped_text))),
-                               key.public_base64()));
+  EXPECT_FALSE(verify_envelope(envelope(dropped_text, base64_encode(key.sign(dropped_text))), key.public_base64()));
   std::string not_catalog = R"({"revision":3})";
-  EXPECT_FALSE(verify_envelope(envelope(not_catalog, base64_encode(key.sign(not_catalog))),
-                               key.public_base64()));
+  EXPECT_FALSE(verify_envelope(envelope(not_catalog, base64_encode(key.sign(not_catalog))), key.public_base64()));
 }
 
 TEST_F(EnvelopeTest, BodyLimitIsCountedOnTheWholeBody) {
@@ -325,8 +365,8 @@ TEST_F(AcceptTest, NewerCatalogIsCachedAndSwappedInWithTheRegistry) {
   Catalog same = with_tool;
   same.apps.pop_back();
   std::string same_text = catalog_text(same);
-  ASSERT_TRUE(accept_catalog_body(
-      h.handle, envelope(same_text, base64_encode(key.sign(same_text))), key.public_base64()));
+  ASSERT_TRUE(
+      accept_catalog_body(h.handle, envelope(same_text, base64_encode(key.sign(same_text))), key.public_base64()));
   EXPECT_TRUE(lookup_app(h.handle, "my-tool"));
   EXPECT_EQ(dir.read("data/cc.razozuz.desktop/cache/catalog.json"), body);
 }
@@ -335,8 +375,7 @@ TEST_F(AcceptTest, RevisionNotHigherLeavesEverythingAlone) {
   Catalog current = builtin();
   current.apps.push_back(new_cli("my-tool"));
   std::string text = catalog_text(current);  // revision 2, like the current catalog
-  ASSERT_TRUE(accept_catalog_body(h.handle, envelope(text, base64_encode(key.sign(text))),
-                                  key.public_base64()));
+  ASSERT_TRUE(accept_catalog_body(h.handle, envelope(text, base64_encode(key.sign(text))), key.public_base64()));
   EXPECT_FALSE(lookup_app(h.handle, "my-tool"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "data"));
 }
@@ -375,8 +414,7 @@ class RefreshTest : public AcceptTest {
     AcceptTest::TearDown();
   }
   Status refresh() {
-    return refresh_catalog(h.handle, CatalogSource{"https://catalog.example/catalog.json",
-                                                   key.public_base64()});
+    return refresh_catalog(h.handle, CatalogSource{"https://catalog.example/catalog.json", key.public_base64()});
   }
   // The envelope padded with trailing white space to exactly `size` bytes.
   std::string padded(std::size_t size) const {
@@ -386,8 +424,7 @@ class RefreshTest : public AcceptTest {
   }
 
   test::Reply answer = test::Reply::text(200, "");
-  test::HttpsServer server{[this](const test::HttpRequest&) { return answer; },
-                           {.names = {"catalog.example"}}};
+  test::HttpsServer server{[this](const test::HttpRequest&) { return answer; }, {.names = {"catalog.example"}}};
 };
 
 TEST_F(RefreshTest, ABodyOfExactlyTheLimitIsVerifiedAndAccepted) {
@@ -415,8 +452,7 @@ TEST_F(RefreshTest, FailuresOfTheDownloadKeepTheCatalog) {
       {"one byte over the limit", test::Reply::text(200, padded(CATALOG_BODY_LIMIT + 1)),
        "应用目录校验失败，保留上次可用的目录。"},
       {"over the limit without a length", unannounced, "应用目录校验失败，保留上次可用的目录。"},
-      {"a valid envelope under status 404", test::Reply::text(404, body),
-       "无法获取最新版本，请切换下载源或检查网络。"},
+      {"a valid envelope under status 404", test::Reply::text(404, body), "无法获取最新版本，请切换下载源或检查网络。"},
       {"status 500 with a large body", test::Reply::text(500, padded(CATALOG_BODY_LIMIT + 1)),
        "无法获取最新版本，请切换下载源或检查网络。"},
       {"a body cut short", cut, "无法获取最新版本，请切换下载源或检查网络。"},
@@ -435,8 +471,7 @@ TEST_F(RefreshTest, FailuresOfTheDownloadKeepTheCatalog) {
 }
 
 TEST_F(RefreshTest, AnUnreachableSourceIsAFetchFailure) {
-  auto result = refresh_catalog(h.handle, CatalogSource{"https://127.0.0.1:1/catalog.json",
-                                                        key.public_base64()});
+  auto result = refresh_catalog(h.handle, CatalogSource{"https://127.0.0.1:1/catalog.json", key.public_base64()});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "无法获取最新版本，请切换下载源或检查网络。");
 }

@@ -26,9 +26,8 @@ TEST(WindowsLayout, PrefixFoldersAndKnownDirs) {
   std::vector<path> dirs;
   windows.append_known_dirs(env, home, dirs);
   EXPECT_EQ(dirs, (std::vector<path>{home / "AppData/Roaming" / "npm", home / ".local/bin",
-                                     home / ".version-fox/cache/nodejs/current",
-                                     home / "AppData/Local/Programs/nodejs", home / "AppData/Local/Volta/bin",
-                                     home / "scoop/shims"}));
+                                     home / ".version-fox/cache/nodejs/current", home / "AppData/Local/Programs/nodejs",
+                                     home / "AppData/Local/Volta/bin", home / "scoop/shims"}));
 
   env.vars["APPDATA"] = R"(D:\Roaming)";
   env.vars["ProgramFiles"] = R"(C:\Program Files)";
@@ -42,9 +41,11 @@ TEST(WindowsLayout, PrefixFoldersAndKnownDirs) {
 
 TEST(WindowsLayout, ProgramsAndShimsByName) {
   WindowsLayout windows;
-  const std::vector<std::pair<const char*, bool>> shims = {
-      {R"(C:\npm\codex.cmd)", true}, {R"(C:\npm\codex.CMD)", false}, {R"(C:\npm\codex.exe)", false},
-      {R"(C:\npm\codex.ps1)", false}, {R"(C:\npm\codex)", false}};
+  const std::vector<std::pair<const char*, bool>> shims = {{R"(C:\npm\codex.cmd)", true},
+                                                           {R"(C:\npm\codex.CMD)", false},
+                                                           {R"(C:\npm\codex.exe)", false},
+                                                           {R"(C:\npm\codex.ps1)", false},
+                                                           {R"(C:\npm\codex)", false}};
   for (const auto& [command, shim] : shims) EXPECT_EQ(windows.is_shim(command), shim) << command;
   EXPECT_TRUE(windows.is_native_program(R"(C:\npm\node_modules\x\bin\x.exe)"));
   EXPECT_FALSE(windows.is_native_program(R"(C:\npm\node_modules\x\bin\x.js)"));

@@ -11,11 +11,11 @@ std::optional<Semver> npm(const char* text) { return parse_semver(text); }
 TEST(NpmInstallArgs, ForTheBuiltInTools) {
   auto codex = npm_install_args("codex", "0.46.0", false, npm("10.9.2"));
   ASSERT_TRUE(codex);
-  EXPECT_EQ(*codex, (std::vector<std::string>{
-                        "install", "--global", "--include=optional", "--no-audit", "--no-fund", "--no-progress",
-                        "--fetch-retries=1", "--fetch-timeout=120000", "--logs-max=0",
-                        "--registry=https://registry.npmjs.org/", "@openai/codex@0.46.0",
-                        "--@openai:registry=https://registry.npmjs.org/"}));
+  EXPECT_EQ(*codex,
+            (std::vector<std::string>{"install", "--global", "--include=optional", "--no-audit", "--no-fund",
+                                      "--no-progress", "--fetch-retries=1", "--fetch-timeout=120000", "--logs-max=0",
+                                      "--registry=https://registry.npmjs.org/", "@openai/codex@0.46.0",
+                                      "--@openai:registry=https://registry.npmjs.org/"}));
   auto mirrored = npm_install_args("codex", "0.46.0", true, npm("10.9.2"));
   ASSERT_TRUE(mirrored);
   EXPECT_EQ((*mirrored)[9], "--registry=https://registry.npmmirror.com/");
@@ -47,9 +47,8 @@ TEST(NpmInstallArgs, ClaudeScriptsRuleByNpmVersion) {
 
 TEST(NpmInstallArgs, RefusesBadVersionsAndUnknownTools) {
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"1.2.3-beta.1", "请选择正式版本"}, {"1.2.3+build5", "请选择正式版本"},
-      {"v1.2.3", "请指定有效的版本号"},   {"1.2", "请指定有效的版本号"},
-      {" 1.2.3", "请指定有效的版本号"},
+      {"1.2.3-beta.1", "请选择正式版本"}, {"1.2.3+build5", "请选择正式版本"}, {"v1.2.3", "请指定有效的版本号"},
+      {"1.2", "请指定有效的版本号"},      {" 1.2.3", "请指定有效的版本号"},
   };
   for (const auto& [version, message] : cases) {
     auto args = npm_install_args("codex", version, false, npm("10.0.0"));
@@ -71,7 +70,9 @@ TEST(ParseToolVersion, AcceptsTheCommonForms) {
       {"version 1.2", std::nullopt},
       {"", std::nullopt},
       {"a b c 1.2.3", std::nullopt},  // only the first three pieces are tried
-      {"tool\xE3\x80\x80" "3.4.5", "3.4.5"},  // U+3000 separates pieces
+      {"tool\xE3\x80\x80"
+       "3.4.5",
+       "3.4.5"},  // U+3000 separates pieces
       {"1.2.3-rc.1+b7", "1.2.3-rc.1+b7"},
   };
   for (const auto& [text, expected] : cases) {
@@ -89,8 +90,9 @@ TEST(CliStatus, WritesKeysInByteOrderWithNulls) {
   CliStatus status;
   status.source = "npm";
   status.version = "1.0.0";
-  EXPECT_EQ(to_json(status).dump(),
-            R"({"canInstall":true,"needsPath":false,"npmVersion":null,"path":null,"source":"npm","version":"1.0.0","warning":null})");
+  EXPECT_EQ(
+      to_json(status).dump(),
+      R"({"canInstall":true,"needsPath":false,"npmVersion":null,"path":null,"source":"npm","version":"1.0.0","warning":null})");
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(FindCommands, ReportsEachFileOnceInSearchOrder) {
   auto b = world.dir.path() / "b";
   write_program(a / "tool", "#!/bin/sh\n");
   std::filesystem::create_directories(b);
-  std::filesystem::create_symlink(a / "tool", b / "tool");     // the same file again
+  std::filesystem::create_symlink(a / "tool", b / "tool");               // the same file again
   std::filesystem::create_directories(world.dir.path() / "c" / "tool");  // a folder is no hit
   write_program(world.dir.path() / "d" / "tool", "#!/bin/sh\n");
   world.set_path({a, b, world.dir.path() / "c", world.dir.path() / "d", a}, false);

@@ -22,8 +22,9 @@ TEST(ProbeCli, NothingFound) {
   world.set_path({}, false);
   auto status = detect_cli(world.system(), "claude");
   ASSERT_TRUE(status);
-  EXPECT_EQ(to_json(*status).dump(),
-            R"({"canInstall":true,"needsPath":false,"npmVersion":null,"path":null,"source":"none","version":null,"warning":null})");
+  EXPECT_EQ(
+      to_json(*status).dump(),
+      R"({"canInstall":true,"needsPath":false,"npmVersion":null,"path":null,"source":"none","version":null,"warning":null})");
 }
 
 TEST(ProbeCli, NpmInstallOnPathAndOffPath) {
@@ -126,44 +127,87 @@ TEST(ProbeCli, NodeAndItsNpm) {
 TEST(ProbeCli, VersionManagerDefaults) {
   struct Case {
     const char* what;
-    std::vector<std::string> installed;  // relative to home, each holding bin/node
+    std::vector<std::string> installed;                      // relative to home, each holding bin/node
     std::vector<std::pair<std::string, std::string>> files;  // alias files: relative path, text
-    std::string link;                    // an fnm default alias (relative to home), or empty
+    std::string link;                                        // an fnm default alias (relative to home), or empty
     std::map<std::string, std::string> env;
-    std::string found;                   // the folder of the node found, relative to home
+    std::string found;                    // the folder of the node found, relative to home
     std::vector<std::string> empty = {};  // version folders without a node (an interrupted install's)
   };
   const std::string nvm = ".nvm/versions/node/";
   const std::string fnm = ".local/share/fnm/node-versions/";
   const std::vector<Case> cases = {
-      {"nvm default by major", {nvm + "v18.0.0", nvm + "v18.2.1", nvm + "v20.1.0"}, {{".nvm/alias/default", "18\n"}},
-       "", {}, nvm + "v18.2.1/bin"},
-      {"nvm default through lts aliases", {nvm + "v18.0.0", nvm + "v20.1.0"},
+      {"nvm default by major",
+       {nvm + "v18.0.0", nvm + "v18.2.1", nvm + "v20.1.0"},
+       {{".nvm/alias/default", "18\n"}},
+       "",
+       {},
+       nvm + "v18.2.1/bin"},
+      {"nvm default through lts aliases",
+       {nvm + "v18.0.0", nvm + "v20.1.0"},
        {{".nvm/alias/default", "lts/*"}, {".nvm/alias/lts/*", "lts/hydrogen"}, {".nvm/alias/lts/hydrogen", "v18.0.0"}},
-       "", {}, nvm + "v18.0.0/bin"},
+       "",
+       {},
+       nvm + "v18.0.0/bin"},
       {"nvm without a default", {nvm + "v9.11.2", nvm + "v18.0.0", nvm + "v10.0.0"}, {}, "", {}, nvm + "v18.0.0/bin"},
-      {"nvm default naming a missing version", {nvm + "v18.0.0", nvm + "v20.1.0"}, {{".nvm/alias/default", "22"}},
-       "", {}, nvm + "v20.1.0/bin"},
-      {"nvm in NVM_DIR", {"tools/nvm/versions/node/v20.1.0"}, {}, "", {{"NVM_DIR", "HOME/tools/nvm"}},
+      {"nvm default naming a missing version",
+       {nvm + "v18.0.0", nvm + "v20.1.0"},
+       {{".nvm/alias/default", "22"}},
+       "",
+       {},
+       nvm + "v20.1.0/bin"},
+      {"nvm in NVM_DIR",
+       {"tools/nvm/versions/node/v20.1.0"},
+       {},
+       "",
+       {{"NVM_DIR", "HOME/tools/nvm"}},
        "tools/nvm/versions/node/v20.1.0/bin"},
-      {"fnm default alias", {fnm + "v18.0.0/installation", fnm + "v20.1.0/installation"}, {},
-       fnm + "v18.0.0/installation", {}, ".local/share/fnm/aliases/default/bin"},
-      {"fnm without a default", {fnm + "v18.0.0/installation", fnm + "v20.1.0/installation"}, {}, "", {},
+      {"fnm default alias",
+       {fnm + "v18.0.0/installation", fnm + "v20.1.0/installation"},
+       {},
+       fnm + "v18.0.0/installation",
+       {},
+       ".local/share/fnm/aliases/default/bin"},
+      {"fnm without a default",
+       {fnm + "v18.0.0/installation", fnm + "v20.1.0/installation"},
+       {},
+       "",
+       {},
        fnm + "v20.1.0/installation/bin"},
-      {"nvm beside an empty higher version", {nvm + "v20.18.0"}, {}, "", {}, nvm + "v20.18.0/bin",
+      {"nvm beside an empty higher version",
+       {nvm + "v20.18.0"},
+       {},
+       "",
+       {},
+       nvm + "v20.18.0/bin",
        {nvm + "v22.0.0", nvm + "v22.1.0/bin"}},
-      {"nvm default naming an empty version", {nvm + "v18.0.0", nvm + "v20.18.0"}, {{".nvm/alias/default", "22"}},
-       "", {}, nvm + "v20.18.0/bin", {nvm + "v22.0.0/bin"}},
-      {"fnm beside an empty higher version", {fnm + "v20.18.0/installation"}, {}, "", {},
-       fnm + "v20.18.0/installation/bin", {fnm + "v22.0.0", fnm + "v22.1.0/installation/bin"}},
-      {"fnm default alias to an empty version", {fnm + "v20.18.0/installation"}, {}, fnm + "v22.0.0/installation",
-       {}, fnm + "v20.18.0/installation/bin", {fnm + "v22.0.0/installation/bin"}},
+      {"nvm default naming an empty version",
+       {nvm + "v18.0.0", nvm + "v20.18.0"},
+       {{".nvm/alias/default", "22"}},
+       "",
+       {},
+       nvm + "v20.18.0/bin",
+       {nvm + "v22.0.0/bin"}},
+      {"fnm beside an empty higher version",
+       {fnm + "v20.18.0/installation"},
+       {},
+       "",
+       {},
+       fnm + "v20.18.0/installation/bin",
+       {fnm + "v22.0.0", fnm + "v22.1.0/installation/bin"}},
+      {"fnm default alias to an empty version",
+       {fnm + "v20.18.0/installation"},
+       {},
+       fnm + "v22.0.0/installation",
+       {},
+       fnm + "v20.18.0/installation/bin",
+       {fnm + "v22.0.0/installation/bin"}},
   };
   for (const auto& c : cases) {
     CliWorld world;
     for (const auto& dir : c.installed) {
       std::string version = fs::path(dir).filename() == "installation" ? fs::path(dir).parent_path().filename().string()
-                                                                        : fs::path(dir).filename().string();
+                                                                       : fs::path(dir).filename().string();
       write_program(world.home / dir / "bin" / "node", "#!/bin/sh\necho " + version + "\n");
     }
     for (const auto& dir : c.empty) fs::create_directories(world.home / dir);

@@ -244,10 +244,10 @@ TEST(Staging, OwnerRecordsReadBackOnlyWhole) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->pid, 4242u);
   EXPECT_EQ(back->start, "boot/123");
-  for (std::string bad : {std::string(), text.substr(0, text.size() - 1), text + "more\n",
-                          std::string("razozuz staging owner\n0\nboot/1\n"),
-                          std::string("razozuz staging owner\n12x\nboot/1\n"),
-                          std::string("razozuz staging owner\n12\n\n"), std::string("other\n12\nboot/1\n")}) {
+  for (std::string bad :
+       {std::string(), text.substr(0, text.size() - 1), text + "more\n",
+        std::string("razozuz staging owner\n0\nboot/1\n"), std::string("razozuz staging owner\n12x\nboot/1\n"),
+        std::string("razozuz staging owner\n12\n\n"), std::string("other\n12\nboot/1\n")}) {
     EXPECT_FALSE(platform::parse_owner_record(bad)) << bad;
   }
 }

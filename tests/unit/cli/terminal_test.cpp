@@ -24,8 +24,12 @@ struct PathFixedReset {
 // PATH as a shell started with `flags` has it after reading the start-up files of `home`.
 std::string path_in_shell(const std::string& shell, const std::string& flags, const fs::path& home) {
   auto result = rz::test::run(shell, {flags, "printf %s \"$PATH\""},
-                              {{"HOME", home.string()}, {"PATH", "/usr/bin:/bin"}, {"ZDOTDIR", ""}, {"ENV", ""},
-                               {"BASH_ENV", ""}, {"XDG_CONFIG_HOME", ""}});
+                              {{"HOME", home.string()},
+                               {"PATH", "/usr/bin:/bin"},
+                               {"ZDOTDIR", ""},
+                               {"ENV", ""},
+                               {"BASH_ENV", ""},
+                               {"XDG_CONFIG_HOME", ""}});
   return result.out;
 }
 
@@ -44,7 +48,8 @@ bool has_zsh() { return !zsh_path().empty(); }
 // byte.
 TEST(FixUserPath, EveryShellOfALaterTerminalFindsTheFolder) {
   PathFixedReset reset;
-  const std::string debian_profile = "if [ -n \"$BASH_VERSION\" ]; then\n  [ -f \"$HOME/.bashrc\" ] && . \"$HOME/.bashrc\"\nfi\n";
+  const std::string debian_profile =
+      "if [ -n \"$BASH_VERSION\" ]; then\n  [ -f \"$HOME/.bashrc\" ] && . \"$HOME/.bashrc\"\nfi\n";
   const std::string debian_bashrc = "case $- in\n    *i*) ;;\n      *) return;;\nesac\nHISTSIZE=1000\n";
   struct Case {
     const char* name;
@@ -220,10 +225,11 @@ std::vector<std::string> lines_of(const std::string& text) {
 // The Windows build runs these exactly; each continuation line keeps its indentation.
 TEST(PowerShellScripts, FixedTexts) {
   const std::string twelve(12, ' '), sixteen(16, ' ');
-  EXPECT_EQ(lines_of(POWERSHELL_TERMINAL_SCRIPT),
-            (std::vector<std::string>{
-                "Set-Location -LiteralPath $env:RAZOZUZ_DIR -ErrorAction Stop",
-                twelve + "if ($env:RAZOZUZ_SCRIPT) { & $env:RAZOZUZ_EXE $env:RAZOZUZ_SCRIPT } else { & $env:RAZOZUZ_EXE }"}));
+  EXPECT_EQ(
+      lines_of(POWERSHELL_TERMINAL_SCRIPT),
+      (std::vector<std::string>{
+          "Set-Location -LiteralPath $env:RAZOZUZ_DIR -ErrorAction Stop",
+          twelve + "if ($env:RAZOZUZ_SCRIPT) { & $env:RAZOZUZ_EXE $env:RAZOZUZ_SCRIPT } else { & $env:RAZOZUZ_EXE }"}));
   // The user Path is read unexpanded and written back with its own value kind, so %VAR%
   // references in it survive the repair.
   EXPECT_EQ(lines_of(POWERSHELL_PATH_SCRIPT),
@@ -237,8 +243,7 @@ TEST(PowerShellScripts, FixedTexts) {
                           "'String' }",
                 sixteen + "$k.SetValue('Path', (@($p.TrimEnd(';'), $env:RAZOZUZ_BIN) -join ';').TrimStart(';'), "
                           "$kind)",
-                sixteen + "[Environment]::SetEnvironmentVariable('RAZOZUZ_PATH_CHANGED', $null, 'User')",
-                twelve + "}",
+                sixteen + "[Environment]::SetEnvironmentVariable('RAZOZUZ_PATH_CHANGED', $null, 'User')", twelve + "}",
                 twelve + "$k.Close()"}));
 }
 
@@ -252,8 +257,10 @@ TEST(ShTerminalScript, EntersTheFolderThenRunsTheTool) {
   fs::create_directories(project);
   auto run_script = [&](const fs::path& folder, const std::string& script) {
     return rz::test::run("/bin/sh", {"-c", SH_TERMINAL_SCRIPT},
-                         {{"RAZOZUZ_DIR", folder.string()}, {"RAZOZUZ_EXE", tool.string()},
-                          {"RAZOZUZ_SCRIPT", script}, {"SHELL", "/bin/true"}});
+                         {{"RAZOZUZ_DIR", folder.string()},
+                          {"RAZOZUZ_EXE", tool.string()},
+                          {"RAZOZUZ_SCRIPT", script},
+                          {"SHELL", "/bin/true"}});
   };
   run_script(project, "/pkg/cli.js");
   run_script(project, "");

@@ -121,7 +121,8 @@ TEST_F(Apply, ResolvesTheAddressEachToolNeeds) {
       {"claude", "ent", {}, "\"https://ent.razozuz.com/anthropic\""},
       {"claude", "custom", Opt(" HTTPS://My.Example:443/api/ "), "\"https://my.example/api\""},
       {"workbuddy", "custom", Opt("https://my.example/v1"), "\"https://my.example/v1/chat/completions\""},
-      {"workbuddy", "custom", Opt("https://my.example/v1/chat/completions/"), "\"https://my.example/v1/chat/completions\""},
+      {"workbuddy", "custom", Opt("https://my.example/v1/chat/completions/"),
+       "\"https://my.example/v1/chat/completions\""},
       {"workbuddy", "ent", {}, "\"https://ent.razozuz.com/v1/chat/completions\""},
   };
   for (const auto& c : cases) {
@@ -164,8 +165,8 @@ TEST_F(Apply, TheBackupDescribesTheStateBeforeTheLatestWrite) {
   ASSERT_TRUE(apply("codex-app", "ent", "sk-2", std::nullopt, false));
   BackupRecord record = record_of(Tool::Codex);
   EXPECT_EQ(record.previous, first);
-  EXPECT_EQ(record.digests, (Contents{sha256_hex(get(paths(Tool::Codex).files[0])),
-                                      sha256_hex(get(paths(Tool::Codex).files[1]))}));
+  EXPECT_EQ(record.digests,
+            (Contents{sha256_hex(get(paths(Tool::Codex).files[0])), sha256_hex(get(paths(Tool::Codex).files[1]))}));
 }
 
 TEST_F(Apply, WorkBuddyWarnsOnlyOnceItsOwnEntryExists) {

@@ -13,7 +13,8 @@ using Opt = std::optional<std::string>;
 
 std::string unhex(std::string_view hex) {
   std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
   return out;
 }
 
@@ -63,7 +64,11 @@ TEST(BackupRecordText, WritesWhatTheJsonLibraryWrites) {
   // Every ASCII byte, a BOM, non-ASCII letters, an absent file and an empty one.
   std::string all;
   for (int c = 0; c < 0x80; ++c) all += static_cast<char>(c);
-  BackupRecord record{{Opt(all), Opt("\xEF\xBB\xBF" "值 é"), std::nullopt, Opt("")}, {Opt("ab"), std::nullopt}};
+  BackupRecord record{{Opt(all),
+                       Opt("\xEF\xBB\xBF"
+                           "值 é"),
+                       std::nullopt, Opt("")},
+                      {Opt("ab"), std::nullopt}};
   Json lists = Json::array();
   for (const Contents* list : {&record.previous, &record.digests}) {
     Json items = Json::array();
@@ -107,14 +112,13 @@ TEST(BackupCipher, SealsFreshAndRefusesAnythingAltered) {
     std::string key, stem, text;
     const char* why;
   };
-  for (const Case& c : {Case{key, stem, flipped, "one changed character"},
-                        Case{key, stem, sealed.substr(0, sealed.size() - 4), "truncated"},
-                        Case{key, stem, sealed + "\n", "a trailing newline"},
-                        Case{key, stem, base64_encode(std::string(27, 'x')), "shorter than nonce and tag"},
-                        Case{key, stem, "not base64!", "not Base64"},
-                        Case{key, other_stem, sealed, "another tool's stem"},
-                        Case{other_key, stem, sealed, "another key"},
-                        Case{key.substr(0, 16), stem, sealed, "a short key"}})
+  for (const Case& c :
+       {Case{key, stem, flipped, "one changed character"},
+        Case{key, stem, sealed.substr(0, sealed.size() - 4), "truncated"},
+        Case{key, stem, sealed + "\n", "a trailing newline"},
+        Case{key, stem, base64_encode(std::string(27, 'x')), "shorter than nonce and tag"},
+        Case{key, stem, "not base64!", "not Base64"}, Case{key, other_stem, sealed, "another tool's stem"},
+        Case{other_key, stem, sealed, "another key"}, Case{key.substr(0, 16), stem, sealed, "a short key"}})
     EXPECT_EQ(open_backup(c.key, c.stem, c.text).error(), BACKUP_INVALID_MESSAGE) << c.why;
   // An empty record still carries nonce and tag.
   EXPECT_EQ(open_backup(key, stem, seal_backup(key, stem, "").value()).value(), "");

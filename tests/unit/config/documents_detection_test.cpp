@@ -45,13 +45,16 @@ TEST(DocumentsDetectionTest, DetectSite) {
   cases.push_back({"claude standard with slashes",
                    claude(env("\"ANTHROPIC_BASE_URL\": " + json_string(claude_std + "//") + ", " + token)),
                    {"razozuz", none}});
-  cases.push_back({"claude ent", claude(env("\"ANTHROPIC_BASE_URL\": " + json_string(url(Tool::Claude, "ent")) + ", " + token)),
+  cases.push_back({"claude ent",
+                   claude(env("\"ANTHROPIC_BASE_URL\": " + json_string(url(Tool::Claude, "ent")) + ", " + token)),
                    {"ent", none}});
   cases.push_back({"claude standard without token",
-                   claude(env("\"ANTHROPIC_BASE_URL\": " + json_string(claude_std))), {none, none}});
-  cases.push_back({"claude standard with empty token",
-                   claude(env("\"ANTHROPIC_BASE_URL\": " + json_string(claude_std) + ", \"ANTHROPIC_AUTH_TOKEN\": \"\"")),
+                   claude(env("\"ANTHROPIC_BASE_URL\": " + json_string(claude_std))),
                    {none, none}});
+  cases.push_back(
+      {"claude standard with empty token",
+       claude(env("\"ANTHROPIC_BASE_URL\": " + json_string(claude_std) + ", \"ANTHROPIC_AUTH_TOKEN\": \"\"")),
+       {none, none}});
   cases.push_back({"claude standard with numeric token",
                    claude(env("\"ANTHROPIC_BASE_URL\": " + json_string(claude_std) + ", \"ANTHROPIC_AUTH_TOKEN\": 1")),
                    {none, none}});
@@ -59,32 +62,38 @@ TEST(DocumentsDetectionTest, DetectSite) {
                    claude(env("\"ANTHROPIC_BASE_URL\": \"HTTPS://Other.example/x/\", " + token)),
                    {"other", "https://other.example/x"}});
   cases.push_back({"claude other url without token",
-                   claude(env("\"ANTHROPIC_BASE_URL\": \"https://other.example\"")), {"other", none}});
-  cases.push_back({"claude refused url", claude(env("\"ANTHROPIC_BASE_URL\": \"https://a@b.example\", " + token)),
+                   claude(env("\"ANTHROPIC_BASE_URL\": \"https://other.example\"")),
+                   {"other", none}});
+  cases.push_back({"claude refused url",
+                   claude(env("\"ANTHROPIC_BASE_URL\": \"https://a@b.example\", " + token)),
                    {"other", none}});
   cases.push_back({"claude env without url", claude(env("\"X\": \"1\"")), {"other", none}});
   cases.push_back({"claude empty env", claude(env("")), {none, none}});
   cases.push_back({"claude helper only", claude("{\"apiKeyHelper\": \"cmd\"}"), {"other", none}});
-  cases.push_back({"codex custom owned", codex("model_provider = \"razozuz_custom_2\"\n" + custom_table),
+  cases.push_back({"codex custom owned",
+                   codex("model_provider = \"razozuz_custom_2\"\n" + custom_table),
                    {"custom", "https://my.example/v1"}});
   std::string suffix_1 = custom_table;
   suffix_1.replace(suffix_1.find("_2]"), 3, "_1]");
-  cases.push_back({"codex custom suffix 1", codex("model_provider = \"razozuz_custom_1\"\n" + suffix_1), {"other", none}});
+  cases.push_back(
+      {"codex custom suffix 1", codex("model_provider = \"razozuz_custom_1\"\n" + suffix_1), {"other", none}});
   cases.push_back({"codex custom with env_key",
                    codex("model_provider = \"razozuz_custom_2\"\n" + custom_table + "env_key = \"K\"\n"),
                    {"other", none}});
   std::string renamed = custom_table;
   renamed.replace(renamed.find("\"razozuz_custom\""), 16, "\"mine\"");
-  cases.push_back({"codex custom renamed", codex("model_provider = \"razozuz_custom_2\"\n" + renamed), {"other", none}});
+  cases.push_back(
+      {"codex custom renamed", codex("model_provider = \"razozuz_custom_2\"\n" + renamed), {"other", none}});
   cases.push_back({"codex provider without table", codex("model_provider = \"x\"\n"), {"other", none}});
   cases.push_back({"codex no provider", codex("model = \"m\"\n"), {none, none}});
   const std::string std_table = "model_provider = \"razozuz\"\n[model_providers.razozuz]\nbase_url = \"" + codex_std +
                                 "\"\nrequires_openai_auth = true\n";
   cases.push_back({"codex standard", codex(std_table), {"razozuz", none}});
   cases.push_back({"codex standard wrong auth mode",
-                   codex(std_table, "{\"auth_mode\": \"chatgpt\", \"OPENAI_API_KEY\": \"sk\"}"), {none, none}});
-  cases.push_back({"codex standard keyring store", codex("cli_auth_credentials_store = \"keyring\"\n" + std_table),
+                   codex(std_table, "{\"auth_mode\": \"chatgpt\", \"OPENAI_API_KEY\": \"sk\"}"),
                    {none, none}});
+  cases.push_back(
+      {"codex standard keyring store", codex("cli_auth_credentials_store = \"keyring\"\n" + std_table), {none, none}});
   cases.push_back({"codex standard bearer only",
                    codex("model_provider = \"razozuz\"\n[model_providers.razozuz]\nbase_url = \"" + codex_std +
                              "\"\nexperimental_bearer_token = \"b\"\n",
@@ -97,18 +106,19 @@ TEST(DocumentsDetectionTest, DetectSite) {
   cases.push_back({"workbuddy custom",
                    workbuddy(owned_wb + ", \"url\": \"https://my.example/v1/chat/completions\"}]}"),
                    {"custom", "https://my.example/v1"}});
-  cases.push_back({"workbuddy standard", workbuddy(owned_wb + ", \"url\": \"" + url(Tool::WorkBuddy, "razozuz") + "\"}]}"),
+  cases.push_back({"workbuddy standard",
+                   workbuddy(owned_wb + ", \"url\": \"" + url(Tool::WorkBuddy, "razozuz") + "\"}]}"),
                    {"razozuz", none}});
-  cases.push_back({"workbuddy without suffix", workbuddy(owned_wb + ", \"url\": \"https://my.example/v1\"}]}"),
-                   {"other", none}});
-  cases.push_back({"workbuddy only suffix", workbuddy(owned_wb + ", \"url\": \"https://h/chat/completions\"}]}"),
+  cases.push_back(
+      {"workbuddy without suffix", workbuddy(owned_wb + ", \"url\": \"https://my.example/v1\"}]}"), {"other", none}});
+  cases.push_back({"workbuddy only suffix",
+                   workbuddy(owned_wb + ", \"url\": \"https://h/chat/completions\"}]}"),
                    {"custom", "https://h"}});
   cases.push_back({"workbuddy entry without url", workbuddy(owned_wb + "}]}"), {"other", none}});
   cases.push_back({"workbuddy no owned entry", workbuddy("[{\"id\": \"a\", \"url\": \"https://x\"}]"), {none, none}});
   for (const Case& c : cases) {
-    EXPECT_EQ(detect_site(c.documents), c.want)
-        << c.name << ": " << detect_site(c.documents).site.value_or("(none)") << " "
-        << detect_site(c.documents).custom_base_url.value_or("(none)");
+    EXPECT_EQ(detect_site(c.documents), c.want) << c.name << ": " << detect_site(c.documents).site.value_or("(none)")
+                                                << " " << detect_site(c.documents).custom_base_url.value_or("(none)");
     EXPECT_EQ(detected_site(c.documents), c.want.site) << c.name;
   }
 }
@@ -126,13 +136,13 @@ TEST(DocumentsDetectionTest, CurrentKeyOfCodex) {
 }
 
 TEST(DocumentsDetectionTest, CustomProviderIds) {
-  for (const char* id : {"razozuz_custom", "razozuz_custom_2", "razozuz_custom_02", "razozuz_custom_+2",
-                         "razozuz_custom_4294967295"}) {
+  for (const char* id :
+       {"razozuz_custom", "razozuz_custom_2", "razozuz_custom_02", "razozuz_custom_+2", "razozuz_custom_4294967295"}) {
     EXPECT_TRUE(is_custom_provider_id(id)) << id;
   }
-  for (const char* id : {"razozuz_custom_1", "razozuz_custom_", "razozuz_custom_-3", "razozuz_custom_2x",
-                         "razozuz_custom_4294967296", "razozuz_custom2", "Razozuz_custom", "razozuz_custom_+",
-                         "razozuz_custom_ 2"}) {
+  for (const char* id :
+       {"razozuz_custom_1", "razozuz_custom_", "razozuz_custom_-3", "razozuz_custom_2x", "razozuz_custom_4294967296",
+        "razozuz_custom2", "Razozuz_custom", "razozuz_custom_+", "razozuz_custom_ 2"}) {
     EXPECT_FALSE(is_custom_provider_id(id)) << id;
   }
 }
@@ -141,7 +151,8 @@ TEST(DocumentsDetectionTest, OverwriteWarningsInTheirOrder) {
   const std::string helper =
       "将清空并重建 env，包括其中的模型映射和其他变量。顶层 apiKeyHelper 会保留，可能与新凭据冲突。";
   const std::string old_address =
-      "检测到按量版旧地址。若继续使用按量版，请选择按量版并填写 Key。保存时将清空并重建 env，移除原有模型映射和其他变量。";
+      "检测到按量版旧地址。若继续使用按量版，请选择按量版并填写 Key。保存时将清空并重建 "
+      "env，移除原有模型映射和其他变量。";
   const std::string rebuild = "将清空并重建 env，移除其中的旧凭据、模型映射和其他变量。";
   const std::string owned = "将更新 Razozuz 添加的 WorkBuddy 模型和密钥，保留其他模型。";
   std::string ent_claude = url(Tool::Claude, "ent");

@@ -29,11 +29,17 @@ TEST(DocumentsParseTest, AcceptsAndRefusesWithTheRightMessage) {
       {"claude env empty", Tool::Claude, {"{\"env\": {}}"}, ""},
       {"claude root array", Tool::Claude, {"[]"}, J},
       {"claude env twice", Tool::Claude, {"{\"env\": {}, \"env\": {}}"}, J},
-      {"claude repeat inside env", Tool::Claude, {"{\"env\": {\"ANTHROPIC_BASE_URL\": 1, \"ANTHROPIC_BASE_URL\": 2}}"}, J},
+      {"claude repeat inside env",
+       Tool::Claude,
+       {"{\"env\": {\"ANTHROPIC_BASE_URL\": 1, \"ANTHROPIC_BASE_URL\": 2}}"},
+       J},
       {"claude escaped repeat", Tool::Claude, {"{\"a\": 1, \"\\u0061\": 2}"}, J},
       {"claude loose name repeats quoted", Tool::Claude, {"{a: 1, \"a\": 2}"}, J},
       {"claude name that doesn't decode", Tool::Claude, {"{\"\\ud800\": 1}"}, J},
-      {"claude deeper repeat", Tool::Claude, {"{\"x\": {\"a\": 1, \"a\": 2}, \"env\": {\"y\": {\"b\": 1, \"b\": 2}}}"}, ""},
+      {"claude deeper repeat",
+       Tool::Claude,
+       {"{\"x\": {\"a\": 1, \"a\": 2}, \"env\": {\"y\": {\"b\": 1, \"b\": 2}}}"},
+       ""},
       {"claude bad syntax", Tool::Claude, {"{\"a\" 1}"}, J},
       {"codex absent", Tool::Codex, {std::nullopt, std::nullopt}, ""},
       {"codex repeated table", Tool::Codex, {"[a]\n[a]\n", std::nullopt}, C},
@@ -52,8 +58,10 @@ TEST(DocumentsParseTest, AcceptsAndRefusesWithTheRightMessage) {
       {"workbuddy models number element", Tool::WorkBuddy, {"{\"models\": [1]}"}, W},
       {"workbuddy available number", Tool::WorkBuddy, {"{\"availableModels\": [1]}"}, W},
       {"workbuddy available object", Tool::WorkBuddy, {"{\"availableModels\": {}}"}, W},
-      {"workbuddy two owned", Tool::WorkBuddy,
-       {"[{\"razozuzProviderId\": \"razozuz\"}, {\"razozuzProviderId\": \"razozuz\"}]"}, W},
+      {"workbuddy two owned",
+       Tool::WorkBuddy,
+       {"[{\"razozuzProviderId\": \"razozuz\"}, {\"razozuzProviderId\": \"razozuz\"}]"},
+       W},
       {"workbuddy entry repeats id", Tool::WorkBuddy, {"[{\"id\": \"a\", \"id\": \"b\"}]"}, J},
       {"workbuddy element before root repeat", Tool::WorkBuddy, {"{\"models\": [1], \"x\": 1, \"x\": 2}"}, W},
       {"workbuddy root repeat", Tool::WorkBuddy, {"{\"x\": 1, \"x\": 2}"}, J},
@@ -91,12 +99,9 @@ TEST(DocumentsParseTest, WorkBuddyTextsAsRead) {
     std::string read;
   };
   const Case cases[] = {
-      {std::nullopt, "{}\n"},
-      {"", "{}\n"},
-      {" null ", "{}\n"},
-      {"\xEF\xBB\xBF [ {\"id\": \"a\"} ]\n", "{\"models\":[ {\"id\": \"a\"} ]}"},
-      {"[]", "{\"models\":[]}"},
-      {"\xEF\xBB\xBF{\"models\": []}\n", "{\"models\": []}\n"},
+      {std::nullopt, "{}\n"},    {"", "{}\n"},
+      {" null ", "{}\n"},        {"\xEF\xBB\xBF [ {\"id\": \"a\"} ]\n", "{\"models\":[ {\"id\": \"a\"} ]}"},
+      {"[]", "{\"models\":[]}"}, {"\xEF\xBB\xBF{\"models\": []}\n", "{\"models\": []}\n"},
   };
   for (const Case& c : cases) {
     auto docs = parse_documents(Tool::WorkBuddy, {c.file});

@@ -39,7 +39,8 @@ TEST(DocumentsTomlTest, RepeatedKeysAndTablesAreRefused) {
     EXPECT_FALSE(TomlDocument::parse(text).has_value()) << text;
   }
   // Numbers the tools themselves would not read: beyond a double, or over 126 characters.
-  for (std::string text : {std::string("a = 1e400\n"), std::string("a = -1.5e309\n"), "a = 1." + std::string(125, '0') + "\n"}) {
+  for (std::string text :
+       {std::string("a = 1e400\n"), std::string("a = -1.5e309\n"), "a = 1." + std::string(125, '0') + "\n"}) {
     EXPECT_FALSE(TomlDocument::parse(text).has_value()) << text;
   }
   EXPECT_TRUE(TomlDocument::parse("a = 1e-400\nb = 1." + std::string(123, '0') + "\n").has_value());
@@ -70,19 +71,35 @@ struct SetCase {
 
 TEST(DocumentsTomlTest, SetReplacesOrInserts) {
   const SetCase cases[] = {
-      {"spacing and comment stay", "model   =  \"old\"   # note\n", {}, "model", std::string("new"),
+      {"spacing and comment stay",
+       "model   =  \"old\"   # note\n",
+       {},
+       "model",
+       std::string("new"),
        "model   =  \"new\"   # note\n"},
       {"literal string replaced", "model = 'old'\n", {}, "model", std::string("a\"b"), "model = \"a\\\"b\"\n"},
       {"array replaced", "model = [1,\n  2]  # c\n", {}, "model", true, "model = true  # c\n"},
       {"inline table replaced", "model = { a = 1 }\n", {}, "model", std::string("m"), "model = \"m\"\n"},
-      {"root after its last key", "# head\na = 1\n\n[t]\nx = 1\n", {}, "k", std::string("v"),
+      {"root after its last key",
+       "# head\na = 1\n\n[t]\nx = 1\n",
+       {},
+       "k",
+       std::string("v"),
        "# head\na = 1\nk = \"v\"\n\n[t]\nx = 1\n"},
-      {"root without keys, above the comments of the first header", "# top\n\n# about t\n[t]\n", {}, "k", true,
+      {"root without keys, above the comments of the first header",
+       "# top\n\n# about t\n[t]\n",
+       {},
+       "k",
+       true,
        "# top\n\nk = true\n\n# about t\n[t]\n"},
       {"empty text", "", {}, "k", std::string("v"), "k = \"v\"\n"},
       {"no final line break", "a = 1", {}, "k", std::int64_t{2}, "a = 1\nk = 2\n"},
       {"CRLF", "a = 1\r\n[t]\r\n", {"t"}, "k", true, "a = 1\r\n[t]\r\nk = true\r\n"},
-      {"header table after its last key", "[t]\nx = 1\n# trailing\n\n[u]\n", {"t"}, "k", true,
+      {"header table after its last key",
+       "[t]\nx = 1\n# trailing\n\n[u]\n",
+       {"t"},
+       "k",
+       true,
        "[t]\nx = 1\nk = true\n# trailing\n\n[u]\n"},
       {"dotted table", "a.x = 1\nb = 2\n", {"a"}, "k", true, "a.x = 1\na.k = true\nb = 2\n"},
       {"inline table", "t = { x = 1 }\n", {"t"}, "k", true, "t = { x = 1, k = true }\n"},
@@ -90,12 +107,24 @@ TEST(DocumentsTomlTest, SetReplacesOrInserts) {
       {"dotted inside inline", "t = { a.x = 1 }\n", {"t", "a"}, "k", true, "t = { a.x = 1, a.k = true }\n"},
       {"implicit table gets its header", "[a.b]\nx = 1\n", {"a"}, "k", true, "[a]\nk = true\n\n[a.b]\nx = 1\n"},
       {"missing table at the end", "a = 1\n", {"p", "q r"}, "k", true, "a = 1\n\n[p.\"q r\"]\nk = true\n"},
-      {"missing table after its siblings", "[p.a]\nx = 1\n\n[z]\n", {"p", "b"}, "k", true,
+      {"missing table after its siblings",
+       "[p.a]\nx = 1\n\n[z]\n",
+       {"p", "b"},
+       "k",
+       true,
        "[p.a]\nx = 1\n\n[p.b]\nk = true\n\n[z]\n"},
-      {"missing table right before a header", "[p.a]\nx = 1\n[z]\n", {"p", "b"}, "k", true,
+      {"missing table right before a header",
+       "[p.a]\nx = 1\n[z]\n",
+       {"p", "b"},
+       "k",
+       true,
        "[p.a]\nx = 1\n\n[p.b]\nk = true\n\n[z]\n"},
       {"missing table with CRLF", "a = 1\r\n", {"p"}, "k", true, "a = 1\r\n\r\n[p]\r\nk = true\r\n"},
-      {"missing table inside an inline table", "p = { a = {} }\n", {"p", "b"}, "k", true,
+      {"missing table inside an inline table",
+       "p = { a = {} }\n",
+       {"p", "b"},
+       "k",
+       true,
        "p = { a = {}, b.k = true }\n"},
   };
   for (const SetCase& c : cases) {
@@ -189,13 +218,41 @@ TEST(DocumentsTomlTest, EditsRereadOnlyTheSectionTheyChange) {
       {"replace a root value", [](TomlDocument& d) { return d.set({}, "model", std::string("n")); }, 1},
       {"add a root key", [](TomlDocument& d) { return d.set({}, "model_provider", std::string("razozuz")); }, 1},
       {"add a member to an inline table", [](TomlDocument& d) { return d.set({"plain"}, "k", true); }, 1},
-      {"replace a value in the middle", [](TomlDocument& d) { return d.set({"projects", "p7"}, "list", true); }, 1},
-      {"add a key in the middle", [](TomlDocument& d) { return d.set({"projects", "p7"}, "k", std::string("v")); }, 1},
-      {"add a dotted key", [](TomlDocument& d) { return d.set({"other", "x"}, "z", std::int64_t{2}); }, 1},
-      {"add a table in the middle", [](TomlDocument& d) { return d.set({"projects", "new"}, "k", true); }, 1},
-      {"add a table at the end", [](TomlDocument& d) { return d.set({"model_providers", "razozuz"}, "name", std::string("r")); }, 1},
-      {"fill the new table", [](TomlDocument& d) { return d.set({"model_providers", "razozuz"}, "base_url", std::string("u")); }, 1},
-      {"remove a line", [](TomlDocument& d) { return d.remove({"projects", "p7"}, "trust"); }, 1},
+      {"replace a value in the middle",
+       [](TomlDocument& d) {
+         return d.set({"projects", "p7"}, "list", true);
+       },
+       1},
+      {"add a key in the middle",
+       [](TomlDocument& d) {
+         return d.set({"projects", "p7"}, "k", std::string("v"));
+       },
+       1},
+      {"add a dotted key",
+       [](TomlDocument& d) {
+         return d.set({"other", "x"}, "z", std::int64_t{2});
+       },
+       1},
+      {"add a table in the middle",
+       [](TomlDocument& d) {
+         return d.set({"projects", "new"}, "k", true);
+       },
+       1},
+      {"add a table at the end",
+       [](TomlDocument& d) {
+         return d.set({"model_providers", "razozuz"}, "name", std::string("r"));
+       },
+       1},
+      {"fill the new table",
+       [](TomlDocument& d) {
+         return d.set({"model_providers", "razozuz"}, "base_url", std::string("u"));
+       },
+       1},
+      {"remove a line",
+       [](TomlDocument& d) {
+         return d.remove({"projects", "p7"}, "trust");
+       },
+       1},
       {"remove a member", [](TomlDocument& d) { return d.remove({"plain"}, "a"); }, 1},
       {"remove a whole table, header and all", [](TomlDocument& d) { return d.remove({"projects"}, "p3"); }, 2},
   };
@@ -215,7 +272,8 @@ TEST(DocumentsTomlTest, EditsRereadOnlyTheSectionTheyChange) {
 
 TEST(DocumentsTomlTest, ValuesDecode) {
   auto doc = TomlDocument::parse(
-      "a = \"t\\u00e9\\t\"\nb = '''\nraw\\n'''\nc = \"\"\"\\\n   x\"\"\"\"\nd = 0x_1\ne = 0xff\nf = -1_000\ng = -inf\n");
+      "a = \"t\\u00e9\\t\"\nb = '''\nraw\\n'''\nc = \"\"\"\\\n   x\"\"\"\"\nd = 0x_1\ne = 0xff\nf = -1_000\ng = "
+      "-inf\n");
   EXPECT_FALSE(doc.has_value());  // 0x_1
   doc = TomlDocument::parse(
       "a = \"t\\u00e9\\t\"\nb = '''\nraw\\n'''\nc = \"\"\"\\\n   x\"\"\"\"\ne = 0xff\nf = -1_000\ng = -inf\n");

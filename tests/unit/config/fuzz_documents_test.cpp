@@ -42,7 +42,8 @@ void fuzz_json(std::string_view input) {
     if (!again) finding("Claude output does not parse: " + out->front(), input);
     const JsonDocument& after = std::get<ClaudeDocuments>(*again).settings_json;
     auto not_env = [](const std::vector<std::string>& path) { return path.size() == 1 && path[0] == "env"; };
-    if (test::json_shape(before, not_env) != test::json_shape(after, not_env)) finding("Claude write changed more", input);
+    if (test::json_shape(before, not_env) != test::json_shape(after, not_env))
+      finding("Claude write changed more", input);
     const JsonNode* env = after.root().find("env");
     if (env == nullptr || string_property(*env, "ANTHROPIC_BASE_URL") != "https://u\"\\" ||
         string_property(*env, "ANTHROPIC_AUTH_TOKEN") != "k\x01") {
@@ -79,11 +80,13 @@ void fuzz_json(std::string_view input) {
   // models.json.
   if (Result<ToolDocuments> docs = parse_documents(Tool::WorkBuddy, {std::string(input)})) {
     JsonDocument before = std::get<WorkBuddyDocuments>(*docs).models_json;  // as read
-    Result<std::vector<std::string>> out = write_documents(std::move(*docs), "razozuz", "https://u/chat/completions", "k", "m");
+    Result<std::vector<std::string>> out =
+        write_documents(std::move(*docs), "razozuz", "https://u/chat/completions", "k", "m");
     if (out) {
       Result<ToolDocuments> again = parse_documents(Tool::WorkBuddy, {out->front()});
       if (!again) finding("WorkBuddy output does not parse: " + out->front(), input);
-      if (workbuddy_model(*again) != "m" || current_key(*again) != "k") finding("WorkBuddy output lost the entry", input);
+      if (workbuddy_model(*again) != "m" || current_key(*again) != "k")
+        finding("WorkBuddy output lost the entry", input);
       auto [want, got] = test::workbuddy_shapes(before, std::get<WorkBuddyDocuments>(*again).models_json);
       if (want != got) finding("WorkBuddy write changed more:\n" + out->front(), input);
     }
@@ -189,10 +192,44 @@ std::vector<std::string> corpus(const fs::path& dir, std::string_view prefix, st
   return out;
 }
 
-const char* const SYNTAX_TOKENS[] = {"{", "}", "[", "]", ",", ":", "\"", "=", "\n", "\r\n", "#", "//", "/*", "*/", "'''",
-                               "\"\"\"", "[[", "]]", ".", "\\", "\xEF\xBB\xBF", " ", "\t", "model_providers",
-                               "razozuz", "env", "model_provider", "\"env\": {}", "a = 1\n", "[a]\n", "x.y = 2",
-                               "{ a = 1 }", "null", "true", "1e5", "\\u0000", "models", "\"apiKeyHelper\": 1,"};
+const char* const SYNTAX_TOKENS[] = {"{",
+                                     "}",
+                                     "[",
+                                     "]",
+                                     ",",
+                                     ":",
+                                     "\"",
+                                     "=",
+                                     "\n",
+                                     "\r\n",
+                                     "#",
+                                     "//",
+                                     "/*",
+                                     "*/",
+                                     "'''",
+                                     "\"\"\"",
+                                     "[[",
+                                     "]]",
+                                     ".",
+                                     "\\",
+                                     "\xEF\xBB\xBF",
+                                     " ",
+                                     "\t",
+                                     "model_providers",
+                                     "razozuz",
+                                     "env",
+                                     "model_provider",
+                                     "\"env\": {}",
+                                     "a = 1\n",
+                                     "[a]\n",
+                                     "x.y = 2",
+                                     "{ a = 1 }",
+                                     "null",
+                                     "true",
+                                     "1e5",
+                                     "\\u0000",
+                                     "models",
+                                     "\"apiKeyHelper\": 1,"};
 
 std::string mutate(std::mt19937& rng, std::string text, const std::vector<std::string>& pool) {
   int rounds = 1 + static_cast<int>(rng() % 4);
@@ -217,7 +254,9 @@ std::string mutate(std::mt19937& rng, std::string text, const std::vector<std::s
         break;
       }
       default:  // random bytes
-        for (std::size_t n = rng() % 6; n > 0; --n) text.insert(text.begin() + static_cast<std::ptrdiff_t>(std::min(at, text.size())), static_cast<char>(rng() % 256));
+        for (std::size_t n = rng() % 6; n > 0; --n)
+          text.insert(text.begin() + static_cast<std::ptrdiff_t>(std::min(at, text.size())),
+                      static_cast<char>(rng() % 256));
     }
   }
   return text;
@@ -242,14 +281,18 @@ void run(std::uint8_t editor, const std::vector<std::string>& pool, int iteratio
 }
 
 TEST(FuzzDocumentsTest, JsonEditorSurvivesMutatedInputs) {
-  std::vector<std::string> pool = corpus(fs::path(RAZOZUZ_TESTDATA_DIR) / "json-test-suite" / "test_parsing", "y_", ".json");
+  std::vector<std::string> pool =
+      corpus(fs::path(RAZOZUZ_TESTDATA_DIR) / "json-test-suite" / "test_parsing", "y_", ".json");
   pool.push_back("{\n  // c\n  \"env\": {\"A\": 1},\n  \"permissions\": {\"allow\": []},\n}\n");
   pool.push_back("[{\"razozuzProviderId\": \"razozuz\", \"id\": \"x\"}, {\"id\": \"y\"}]");
   pool.push_back("{\"models\": [], \"availableModels\": [\"a\", \"x\"]}");
   pool.push_back("{a: 1, b: [1, 2,], /* x */ }");
-  pool.push_back("\xEF\xBB\xBF{\r\n\t\"permissions\": {\"allow\": [\"Bash(ls)\"]}, // mine\r\n\t\"apiKeyHelper\": \"k.sh\"\r\n}\r\n");
-  pool.push_back("{\n  \"models\": [\n    {\"id\": \"a\", \"razozuzProviderId\": \"razozuz\", \"url\": \"u\"}\n  ],\n"
-                 "  \"availableModels\": [\"a\", \"m\"]\n}\n");
+  pool.push_back(
+      "\xEF\xBB\xBF{\r\n\t\"permissions\": {\"allow\": [\"Bash(ls)\"]}, // mine\r\n\t\"apiKeyHelper\": "
+      "\"k.sh\"\r\n}\r\n");
+  pool.push_back(
+      "{\n  \"models\": [\n    {\"id\": \"a\", \"razozuzProviderId\": \"razozuz\", \"url\": \"u\"}\n  ],\n"
+      "  \"availableModels\": [\"a\", \"m\"]\n}\n");
   ASSERT_GT(pool.size(), 50u);
   run(0, pool, 6000, 20261231);
 }

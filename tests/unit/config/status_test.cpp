@@ -16,9 +16,7 @@ using Opt = std::optional<std::string>;
 
 class ConfigStatusOf : public ConfigHome {
  protected:
-  Result<ConfigStatus> status(std::string_view id, Opt model = std::nullopt) {
-    return config_status(app(), id, model);
-  }
+  Result<ConfigStatus> status(std::string_view id, Opt model = std::nullopt) { return config_status(app(), id, model); }
 };
 
 TEST(StatusJson, MembersInTheirOrderAndAbsentOnes) {
@@ -31,8 +29,7 @@ TEST(StatusJson, MembersInTheirOrderAndAbsentOnes) {
 }
 
 TEST(StatusJson, MembersAndAbsentOnes) {
-  EXPECT_EQ(to_json(ConfigStatus{}).dump(),
-            R"({"canRestore":false,"conflict":null,"hasExisting":false,"site":null})");
+  EXPECT_EQ(to_json(ConfigStatus{}).dump(), R"({"canRestore":false,"conflict":null,"hasExisting":false,"site":null})");
   ConfigStatus full{Opt("custom"), Opt("https://x.test/v1"), true, true, Opt("警告"), Opt("m1")};
   EXPECT_EQ(to_json(full), Json::parse(R"({"site":"custom","customBaseUrl":"https://x.test/v1","hasExisting":true,
       "canRestore":true,"conflict":"警告","workbuddyModel":"m1"})"));

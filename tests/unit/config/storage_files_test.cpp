@@ -165,7 +165,8 @@ TEST_F(StorageFiles, ReplaceWritesOwnerOnlyRemovesAndSkipsNoChange) {
   ASSERT_TRUE(replace_file_checked(disk, a(), Opt("new"), std::nullopt));
   EXPECT_FALSE(get(a()));
   EXPECT_TRUE(fs::is_directory(home.path() / "cfg"));
-  for (const auto& entry : fs::directory_iterator(home.path() / "cfg")) ADD_FAILURE() << "left behind: " << entry.path();
+  for (const auto& entry : fs::directory_iterator(home.path() / "cfg"))
+    ADD_FAILURE() << "left behind: " << entry.path();
 
   disk.fail_write = disk.writes;
   EXPECT_EQ(replace_file_checked(disk, deep, Opt("新"), Opt("x")).error(), WRITE_MESSAGE);
@@ -268,7 +269,12 @@ TEST(StorageLock, AnEscapingExceptionBreaksItForGood) {
   EXPECT_THROW(lock.run([]() -> Status { throw std::runtime_error("boom"); }), std::runtime_error);
   EXPECT_TRUE(lock.broken());
   bool ran = false;
-  EXPECT_EQ(lock.run([&]() -> Status { ran = true; return ok(); }).error(), BROKEN_LOCK_MESSAGE);
+  EXPECT_EQ(lock.run([&]() -> Status {
+                  ran = true;
+                  return ok();
+                })
+                .error(),
+            BROKEN_LOCK_MESSAGE);
   EXPECT_FALSE(ran);
   // Released after the refusal: another thread is refused too instead of waiting forever.
   std::thread other([&] { EXPECT_EQ(lock.run([] { return ok(); }).error(), BROKEN_LOCK_MESSAGE); });

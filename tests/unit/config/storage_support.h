@@ -38,9 +38,7 @@ class FaultyFs final : public platform::SecureFs {
   int writes = 0;
   std::vector<std::string> log;  // "replace PATH" / "remove PATH"
 
-  platform::FsResult<std::optional<platform::FileInfo>> stat(const fs::path& path) override {
-    return real.stat(path);
-  }
+  platform::FsResult<std::optional<platform::FileInfo>> stat(const fs::path& path) override { return real.stat(path); }
   platform::FsResult<std::optional<std::string>> read_file(const fs::path& path) override {
     if (fail_reads) return std::unexpected(platform::FsError{platform::FsErrorKind::Io, "injected"});
     return real.read_file(path);
@@ -122,9 +120,7 @@ class ConfigHome : public ::testing::Test {
     folders.local_app_data_dir = home.path() / "local";
   }
 
-  platform::Ports ports() {
-    return platform::Ports{folders, env, credentials, disk, clock, clipboard, opener};
-  }
+  platform::Ports ports() { return platform::Ports{folders, env, credentials, disk, clock, clipboard, opener}; }
   const app::AppHandle& app() {
     if (!handle) handle.emplace(ui, ports(), runtime, states);
     return *handle;

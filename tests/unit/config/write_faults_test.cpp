@@ -91,8 +91,7 @@ TEST_F(WriteFaults, Configure) {
 
 TEST_F(WriteFaults, Restore) {
   for (const FaultPoint& point : fault_points(3)) {
-    SCOPED_TRACE("step " + std::to_string(point.step) + ", undo " +
-                 (point.undo ? std::to_string(*point.undo) : "-"));
+    SCOPED_TRACE("step " + std::to_string(point.step) + ", undo " + (point.undo ? std::to_string(*point.undo) : "-"));
     SetUp();
     fs::remove(codex.backup);
     ASSERT_TRUE(configure("razozuz", "sk-new"));

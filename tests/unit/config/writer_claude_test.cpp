@@ -72,9 +72,11 @@ TEST(WriterClaudeTest, EverythingOutsideEnvSurvives) {
   const std::string files[] = {
       "{\n  \"$schema\": \"https://json.schemastore.org/claude-code-settings.json\",\n  \"permissions\": {\n"
       "    \"allow\": [\"Bash(npm run lint)\", \"Read(~/.zshrc)\"],\n    \"deny\": [\"Bash(curl:*)\"]\n  },\n"
-      "  \"hooks\": {\n    \"PreToolUse\": [{\"matcher\": \"Bash\", \"hooks\": [{\"type\": \"command\", \"command\": \"echo\"}]}]\n"
+      "  \"hooks\": {\n    \"PreToolUse\": [{\"matcher\": \"Bash\", \"hooks\": [{\"type\": \"command\", \"command\": "
+      "\"echo\"}]}]\n"
       "  },\n  \"env\": {\"FOO\": \"1\", \"ANTHROPIC_BASE_URL\": \"https://old\"},\n  \"model\": \"sonnet\"\n}\n",
-      "\xEF\xBB\xBF{\r\n\t// user settings\r\n\t\"apiKeyHelper\": \"~/bin/key.sh\",\r\n\t/* block\r\n\t   comment */\r\n"
+      "\xEF\xBB\xBF{\r\n\t// user settings\r\n\t\"apiKeyHelper\": \"~/bin/key.sh\",\r\n\t/* block\r\n\t   comment "
+      "*/\r\n"
       "\t\"cleanupPeriodDays\": 20,\r\n}\r\n",
       "{\n    \"enableAllProjectMcpServers\"  :  true ,\n    \"env\" : {\n        // mappings\n"
       "        \"ANTHROPIC_DEFAULT_SONNET_MODEL\": \"x\"\n    } ,\n    \"statusLine\": {\"type\": \"command\"}\n}",
@@ -117,8 +119,8 @@ TEST(WriterClaudeTest, EverythingOutsideEnvSurvives) {
 TEST(WriterClaudeTest, ReplacingEnvReadsOnlyEnvAgain) {
   std::string allow;
   for (int i = 0; i < 300; ++i) allow += "      \"Bash(make t" + std::to_string(i) + ")\",\n";
-  const std::string settings = "{\n  // mine\n  \"env\": {\"A\": \"1\"},\n  \"permissions\": {\n    \"allow\": [\n" + allow +
-                               "      \"Read\"\n    ]\n  },\n  \"model\": \"opus\"\n}\n";
+  const std::string settings = "{\n  // mine\n  \"env\": {\"A\": \"1\"},\n  \"permissions\": {\n    \"allow\": [\n" +
+                               allow + "      \"Read\"\n    ]\n  },\n  \"model\": \"opus\"\n}\n";
   Result<ToolDocuments> docs = parse_documents(Tool::Claude, {settings});
   ASSERT_TRUE(docs.has_value());
   ClaudeDocuments& claude = std::get<ClaudeDocuments>(*docs);

@@ -44,8 +44,11 @@ TEST(WriterCodexTest, EmptyFileGetsProviderModelAndTable) {
   ASSERT_TRUE(out.has_value()) << out.error();
   EXPECT_EQ(out->config,
             "model_provider = \"razozuz\"\nmodel = \"gpt-6.2-sol\"\n\n[model_providers.razozuz]\nname = \"razozuz\"\n"
-            "base_url = \"" + STANDARD_BASE_URL + "\"\nwire_api = \"responses\"\nrequires_openai_auth = true\n"
-            "model_catalog_url = \"" + STANDARD_BASE_URL + "/codex/model-catalog.json\"\n");
+            "base_url = \"" +
+                STANDARD_BASE_URL +
+                "\"\nwire_api = \"responses\"\nrequires_openai_auth = true\n"
+                "model_catalog_url = \"" +
+                STANDARD_BASE_URL + "/codex/model-catalog.json\"\n");
   EXPECT_EQ(out->auth, "{\n  \"auth_mode\": \"apikey\",\n  \"OPENAI_API_KEY\": \"sk-new\"\n}\n");
 
   out = write("", "custom", "https://my.example/v1");
@@ -128,14 +131,19 @@ TEST(WriterCodexTest, OwnTableKeepsItsOtherKeysAndLosesCredentialKeys) {
   const std::string before =
       "model_provider = \"razozuz\"\n\n[model_providers.razozuz]\n# mine\nname = \"My name\"\nextra = 1 # keep\n"
       "env_key = \"KEY\"\nenv_key_instructions = \"x\"\nexperimental_bearer_token = \"b\"\n"
-      "auth = { command = \"x\" }\naws.profile = \"p\"\nbase_url = \"" + STANDARD_BASE_URL + "\"\n"
+      "auth = { command = \"x\" }\naws.profile = \"p\"\nbase_url = \"" +
+      STANDARD_BASE_URL +
+      "\"\n"
       "\n[model_providers.razozuz.gateway_oauth]\nclient = \"c\"\n\n[other]\nx = 1\n";
   Result<Written> out = write(before, "razozuz", STANDARD_BASE_URL);
   ASSERT_TRUE(out.has_value()) << out.error();
   EXPECT_EQ(out->config,
             "model_provider = \"razozuz\"\n\n[model_providers.razozuz]\n# mine\nname = \"My name\"\nextra = 1 # keep\n"
-            "base_url = \"" + STANDARD_BASE_URL + "\"\nwire_api = \"responses\"\nrequires_openai_auth = true\n"
-            "model_catalog_url = \"" + STANDARD_BASE_URL + "/codex/model-catalog.json\"\n\n[other]\nx = 1\n");
+            "base_url = \"" +
+                STANDARD_BASE_URL +
+                "\"\nwire_api = \"responses\"\nrequires_openai_auth = true\n"
+                "model_catalog_url = \"" +
+                STANDARD_BASE_URL + "/codex/model-catalog.json\"\n\n[other]\nx = 1\n");
 }
 
 TEST(WriterCodexTest, ValuesKeepTheirSpacingAndComments) {
@@ -166,10 +174,11 @@ TEST(WriterCodexTest, ValuesKeepTheirSpacingAndComments) {
 }
 
 TEST(WriterCodexTest, AuthJsonKeepsOtherMembers) {
-  Result<Written> out =
-      write("", "razozuz", STANDARD_BASE_URL, std::nullopt, std::string("{\n  \"OPENAI_API_KEY\": null,\n  \"tokens\": {\"id\": 1}\n}"));
+  Result<Written> out = write("", "razozuz", STANDARD_BASE_URL, std::nullopt,
+                              std::string("{\n  \"OPENAI_API_KEY\": null,\n  \"tokens\": {\"id\": 1}\n}"));
   ASSERT_TRUE(out.has_value());
-  EXPECT_EQ(out->auth, "{\n  \"OPENAI_API_KEY\": \"sk-new\",\n  \"tokens\": {\"id\": 1},\n  \"auth_mode\": \"apikey\"\n}");
+  EXPECT_EQ(out->auth,
+            "{\n  \"OPENAI_API_KEY\": \"sk-new\",\n  \"tokens\": {\"id\": 1},\n  \"auth_mode\": \"apikey\"\n}");
   out = write("", "razozuz", STANDARD_BASE_URL, std::nullopt, std::string("{\"last_refresh\": \"x\"}"));
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(out->auth,
@@ -224,8 +233,8 @@ TEST(WriterCodexTest, TablesUnderKeysThatAreNotSet) {
       "ent", ENT_BASE_URL);
   ASSERT_TRUE(out.has_value()) << out.error();
   EXPECT_EQ(out->config,
-            "model_provider = \"razozuz_ent\"\n\n[model_providers.razozuz_ent]\nname = \"razozuz_ent\"\nbase_url = \"" + ENT_BASE_URL +
-                "\"\nwire_api = \"responses\"\nrequires_openai_auth = true\n\n[tui]\nbell = true\n");
+            "model_provider = \"razozuz_ent\"\n\n[model_providers.razozuz_ent]\nname = \"razozuz_ent\"\nbase_url = \"" +
+                ENT_BASE_URL + "\"\nwire_api = \"responses\"\nrequires_openai_auth = true\n\n[tui]\nbell = true\n");
 
   out = write("[model_providers.razozuz.name]\nx = 1\n", "razozuz", STANDARD_BASE_URL);
   ASSERT_TRUE(out.has_value()) << out.error();
@@ -322,7 +331,8 @@ TEST(WriterCodexTest, AWriteReadsTheWholeFileOnlyOnce) {
     }
     return out;
   };
-  const std::string mcp = "[mcp_servers.docs]\ncommand = \"npx\"\nargs = [\"-y\", \"docs\"]\nenv = { MODE = 'fast' }\n\n";
+  const std::string mcp =
+      "[mcp_servers.docs]\ncommand = \"npx\"\nargs = [\"-y\", \"docs\"]\nenv = { MODE = 'fast' }\n\n";
   struct Case {
     const char* name;
     std::string config;
@@ -330,11 +340,15 @@ TEST(WriterCodexTest, AWriteReadsTheWholeFileOnlyOnce) {
   };
   const Case cases[] = {
       {"first configure", "model = \"gpt-5\"  # mine\n\n" + projects(0) + mcp, "razozuz"},
-      {"own table in the middle", "model_provider = \"razozuz\"\n\n" + projects(0) +
-                                      "[model_providers.razozuz]\nname = \"razozuz\"\nbase_url = \"" + STANDARD_BASE_URL +
-                                      "\"\nenv_key = \"K\"\n\n" + mcp + projects(100), "razozuz"},
-      {"switch to another site", "model_provider = \"razozuz\"\nmodel = \"m\"\n" + mcp +
-                                     "[model_providers.razozuz]\nbase_url = \"" + STANDARD_BASE_URL + "\"\n\n" + projects(0), "ent"},
+      {"own table in the middle",
+       "model_provider = \"razozuz\"\n\n" + projects(0) +
+           "[model_providers.razozuz]\nname = \"razozuz\"\nbase_url = \"" + STANDARD_BASE_URL +
+           "\"\nenv_key = \"K\"\n\n" + mcp + projects(100),
+       "razozuz"},
+      {"switch to another site",
+       "model_provider = \"razozuz\"\nmodel = \"m\"\n" + mcp + "[model_providers.razozuz]\nbase_url = \"" +
+           STANDARD_BASE_URL + "\"\n\n" + projects(0),
+       "ent"},
   };
   for (const Case& c : cases) {
     Result<ToolDocuments> docs = parse_documents(Tool::Codex, {c.config, std::nullopt});

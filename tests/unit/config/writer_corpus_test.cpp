@@ -8,8 +8,8 @@
 
 #include "config/documents/site_detection.h"
 #include "config/documents/writers.h"
-#include "writer_support.h"
 #include "support/temp_dir.h"
+#include "writer_support.h"
 
 namespace rz::config {
 namespace {
@@ -68,7 +68,8 @@ TEST(WriterCorpusTest, ClaudeOverEveryJsonObjectOfTheSuite) {
     Result<ToolDocuments> docs = parse_documents(Tool::Claude, {before});
     if (!docs) continue;  // not an object, or a refused name
     JsonDocument in = std::get<ClaudeDocuments>(*docs).settings_json;
-    Result<std::vector<std::string>> out = write_documents(std::move(*docs), "razozuz", "https://u", "sk", std::nullopt);
+    Result<std::vector<std::string>> out =
+        write_documents(std::move(*docs), "razozuz", "https://u", "sk", std::nullopt);
     ASSERT_TRUE(out.has_value()) << entry.path();
     ++written;
     Result<ToolDocuments> again = parse_documents(Tool::Claude, {out->front()});

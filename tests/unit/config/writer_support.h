@@ -178,7 +178,8 @@ inline void toml_layout(const TomlNode& node, const std::string& path, std::ostr
     EXPECT_EQ(node.get(node.keys[i]), node.children[i].get()) << path << "." << node.keys[i];
     toml_layout(*node.children[i], path + "." + node.keys[i], out);
   }
-  for (std::size_t i = 0; i < node.elements.size(); ++i) toml_layout(*node.elements[i], path + "[" + std::to_string(i) + "]", out);
+  for (std::size_t i = 0; i < node.elements.size(); ++i)
+    toml_layout(*node.elements[i], path + "[" + std::to_string(i) + "]", out);
 }
 
 inline std::string toml_layout(const TomlDocument& doc) {

@@ -51,10 +51,11 @@ TEST(WriterWorkBuddyTest, NewEntry) {
             "  \"url\": \"https://u/chat/completions\",\n  \"apiKey\": \"sk\"\n}]}");
   out = write("{\"models\": [], \"availableModels\": [\"x\"]}", std::string("m"));
   ASSERT_TRUE(out.has_value());
-  EXPECT_EQ(*out,
-            "{\"models\": [{\n  \"razozuzProviderId\": \"razozuz\",\n  \"name\": \"Razozuz\",\n"
-            "  \"vendor\": \"Razozuz\",\n  \"supportsToolCall\": true,\n  \"id\": \"m\",\n"
-            "  \"url\": \"https://u/chat/completions\",\n  \"apiKey\": \"sk\"\n}], \"availableModels\": [\"x\", \"m\"]}");
+  EXPECT_EQ(
+      *out,
+      "{\"models\": [{\n  \"razozuzProviderId\": \"razozuz\",\n  \"name\": \"Razozuz\",\n"
+      "  \"vendor\": \"Razozuz\",\n  \"supportsToolCall\": true,\n  \"id\": \"m\",\n"
+      "  \"url\": \"https://u/chat/completions\",\n  \"apiKey\": \"sk\"\n}], \"availableModels\": [\"x\", \"m\"]}");
 
   out = write("{\n  \"models\": null\n}\n", std::nullopt);
   ASSERT_TRUE(out.has_value());
@@ -67,13 +68,15 @@ TEST(WriterWorkBuddyTest, NewEntry) {
 TEST(WriterWorkBuddyTest, OwnedEntryChangesOnlyItsThreeMembers) {
   const std::string before =
       "{\n  \"models\": [\n    {\"id\": \"theirs\"},\n    {\n      \"razozuzProviderId\": \"razozuz\",\n"
-      "      \"name\": \"Renamed\",\n      \"id\": \"old\",\n      \"mine\": 1,\n      \"apiKey\": \"sk-old\"\n    }\n  ]\n}\n";
+      "      \"name\": \"Renamed\",\n      \"id\": \"old\",\n      \"mine\": 1,\n      \"apiKey\": \"sk-old\"\n    }\n "
+      " ]\n}\n";
   Result<std::string> out = write(before, std::nullopt);
   ASSERT_TRUE(out.has_value());
-  EXPECT_EQ(*out,
-            "{\n  \"models\": [\n    {\"id\": \"theirs\"},\n    {\n      \"razozuzProviderId\": \"razozuz\",\n"
-            "      \"name\": \"Renamed\",\n      \"id\": \"gpt-6.2-sol\",\n      \"mine\": 1,\n      \"apiKey\": \"sk\",\n"
-            "      \"url\": \"https://u/chat/completions\"\n    }\n  ]\n}\n");
+  EXPECT_EQ(
+      *out,
+      "{\n  \"models\": [\n    {\"id\": \"theirs\"},\n    {\n      \"razozuzProviderId\": \"razozuz\",\n"
+      "      \"name\": \"Renamed\",\n      \"id\": \"gpt-6.2-sol\",\n      \"mine\": 1,\n      \"apiKey\": \"sk\",\n"
+      "      \"url\": \"https://u/chat/completions\"\n    }\n  ]\n}\n");
 }
 
 TEST(WriterWorkBuddyTest, AvailableModelsSwapTheOldId) {
@@ -141,7 +144,8 @@ TEST(WriterWorkBuddyTest, EverythingElseSurvives) {
       "{\n  \"models\": [\n    {\n      \"id\": \"deepseek-chat\",\n      \"name\": \"DeepSeek\",\n"
       "      \"vendor\": \"DeepSeek\",\n      \"url\": \"https://api.deepseek.com/chat/completions\",\n"
       "      \"apiKey\": \"sk-ds\",\n      \"supportsToolCall\": true\n    }\n  ],\n  \"theme\": \"dark\"\n}\n",
-      "\xEF\xBB\xBF{\r\n\t\"models\": [\r\n\t\t{\"id\": \"a\"},\r\n\t\t{\"razozuzProviderId\": \"razozuz\", \"id\": \"old\", "
+      "\xEF\xBB\xBF{\r\n\t\"models\": [\r\n\t\t{\"id\": \"a\"},\r\n\t\t{\"razozuzProviderId\": \"razozuz\", \"id\": "
+      "\"old\", "
       "\"url\": \"x\"}\r\n\t],\r\n\t\"availableModels\": [\"old\", \"a\"]\r\n}\r\n",
       "[\n  {\"id\": \"local\", \"url\": \"http://127.0.0.1:8080/v1/chat/completions\"}\n]\n",
       "{\"version\": 2, \"models\": [], \"extra\": {\"nested\": [1, 2.5e1, null]}}",
@@ -150,7 +154,8 @@ TEST(WriterWorkBuddyTest, EverythingElseSurvives) {
     Result<ToolDocuments> docs = parse_documents(Tool::WorkBuddy, {file});
     ASSERT_TRUE(docs.has_value()) << file;
     std::string before = std::get<WorkBuddyDocuments>(*docs).models_json.text();  // as read
-    Result<std::string> after = write(file, std::string("gpt-new"), "https://api.example/v1/chat/completions", "sk-new");
+    Result<std::string> after =
+        write(file, std::string("gpt-new"), "https://api.example/v1/chat/completions", "sk-new");
     ASSERT_TRUE(after.has_value()) << file;
     JsonDocument in = json(before);
     JsonDocument out = json(*after);
@@ -167,8 +172,7 @@ TEST(WriterWorkBuddyTest, EverythingElseSurvives) {
     // A created entry is masked whole in the output.
     auto out_mask = [&](const std::vector<std::string>& path) {
       if (!owned_in && path.size() == 2 && path[0] == "models" && path[1] == std::to_string(*owned_out)) return true;
-      return mask(owned_in ? owned_out : std::nullopt)(path) ||
-             (path.size() == 1 && path[0] == "availableModels");
+      return mask(owned_in ? owned_out : std::nullopt)(path) || (path.size() == 1 && path[0] == "availableModels");
     };
     EXPECT_EQ(test::json_shape(in, mask(owned_in)), test::json_shape(out, out_mask)) << *after;
     const JsonNode& entry = out.root().find("models")->elements[*owned_out];

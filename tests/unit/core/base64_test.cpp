@@ -7,8 +7,13 @@ namespace {
 
 TEST(Base64, EncodesRfc4648Vectors) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
   };
   for (auto [plain, encoded] : cases) {
     EXPECT_EQ(base64_encode(plain), encoded);
@@ -39,9 +44,9 @@ TEST(Base64, RefusesNonCanonicalText) {
       " Zm9v",     // leading space
       "Zm9v\n",    // trailing newline
       "Zm9v\r\n",
-      "-_8=",      // URL-safe alphabet
+      "-_8=",  // URL-safe alphabet
       "Zm9v!A==",
-      "Z===",      // a lone symbol
+      "Z===",  // a lone symbol
       "====",
   };
   for (const char* text : refused) EXPECT_FALSE(base64_decode(text)) << text;

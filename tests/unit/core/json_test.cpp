@@ -138,8 +138,8 @@ TEST(JsonReader, TakesExactlyOneValue) {
       {"   ", false},
       {"{} {}", false},
       {"[1] x", false},
-      {"{}\xC2\xA0", false},       // only JSON white space around the value
-      {"\xEF\xBB\xBF{}", false},   // byte order mark
+      {"{}\xC2\xA0", false},      // only JSON white space around the value
+      {"\xEF\xBB\xBF{}", false},  // byte order mark
       {"{\"a\":1,}", false},
       {"// c\n{}", false},
       {std::string_view("{}\0", 3), false},
@@ -158,7 +158,7 @@ TEST(JsonReader, RefusesNestingBeyondItsLimit) {
   ASSERT_FALSE(deep);
   EXPECT_NE(deep.error().find("nesting"), std::string::npos);
   EXPECT_FALSE(parse_ordered_json(std::string(100000, '['), Duplicates::Allow));
-  EXPECT_FALSE(parse_json(std::string(50000, '{') , Duplicates::Refuse));
+  EXPECT_FALSE(parse_json(std::string(50000, '{'), Duplicates::Refuse));
 }
 
 }  // namespace

@@ -10,8 +10,18 @@ namespace {
 
 TEST(Utf8, AcceptsWellFormedText) {
   const std::string_view accepted[] = {
-      "", "plain", "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEE\x80\x80",
-      "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "中文 配置", std::string_view("a\0b", 3),
+      "",
+      "plain",
+      "\xC2\x80",
+      "\xDF\xBF",
+      "\xE0\xA0\x80",
+      "\xED\x9F\xBF",
+      "\xEE\x80\x80",
+      "\xEF\xBF\xBF",
+      "\xF0\x90\x80\x80",
+      "\xF4\x8F\xBF\xBF",
+      "中文 配置",
+      std::string_view("a\0b", 3),
   };
   for (auto text : accepted) EXPECT_TRUE(is_valid_utf8(text)) << text;
 }
@@ -26,10 +36,12 @@ TEST(Utf8, RefusesIllFormedText) {
       "\xED\xA0\x80",      // surrogate D800
       "\xED\xBF\xBF",      // surrogate DFFF
       "\xF4\x90\x80\x80",  // above U+10FFFF
-      "\xF5\x80\x80\x80", "\xFE", "\xFF",
-      "\xE4\xB8",          // truncated
-      "a\xC3",             // truncated at the end
-      "\xC3\x28",          // bad continuation
+      "\xF5\x80\x80\x80",
+      "\xFE",
+      "\xFF",
+      "\xE4\xB8",  // truncated
+      "a\xC3",     // truncated at the end
+      "\xC3\x28",  // bad continuation
       "\xEF\xBB",
   };
   for (const char* text : refused) {
@@ -50,16 +62,15 @@ TEST(Utf8, DecodesAndEncodes) {
 }
 
 TEST(WhiteSpace, IsExactlyTheUnicodeProperty) {
-  const char32_t expected[] = {0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x20, 0x85, 0xa0, 0x1680, 0x2000,
-                               0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+  const char32_t expected[] = {0x09,   0x0a,   0x0b,   0x0c,   0x0d,   0x20,   0x85,   0xa0,   0x1680,
+                               0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
                                0x2009, 0x200a, 0x2028, 0x2029, 0x202f, 0x205f, 0x3000};
   std::u32string found;
   for (char32_t cp = 0; cp <= 0x10ffff; ++cp)
     if (is_unicode_white_space(cp)) found += cp;
   EXPECT_EQ(found, std::u32string(std::begin(expected), std::end(expected)));
   // Not white space though often mistaken for it.
-  for (char32_t cp : {0x180e, 0x200b, 0xfeff, 0x1c, 0x00})
-    EXPECT_FALSE(is_unicode_white_space(cp));
+  for (char32_t cp : {0x180e, 0x200b, 0xfeff, 0x1c, 0x00}) EXPECT_FALSE(is_unicode_white_space(cp));
 }
 
 TEST(WhiteSpace, TrimsBothEnds) {
@@ -67,12 +78,12 @@ TEST(WhiteSpace, TrimsBothEnds) {
       {"", ""},
       {"  \t\r\n", ""},
       {" a b ", "a b"},
-      {"\xE3\x80\x80key\xE3\x80\x80", "key"},           // ideographic space
-      {"\xC2\xA0\xE2\x80\xAF x \xC2\x85", "x"},          // NBSP, narrow NBSP, NEL
+      {"\xE3\x80\x80key\xE3\x80\x80", "key"},                      // ideographic space
+      {"\xC2\xA0\xE2\x80\xAF x \xC2\x85", "x"},                    // NBSP, narrow NBSP, NEL
       {"\xE2\x80\x8Bx\xE2\x80\x8B", "\xE2\x80\x8Bx\xE2\x80\x8B"},  // zero width space is kept
-      {"\xEF\xBB\xBFx ", "\xEF\xBB\xBFx"},               // BOM is not white space
+      {"\xEF\xBB\xBFx ", "\xEF\xBB\xBFx"},                         // BOM is not white space
       {"\xE4\xB8\xAD ", "\xE4\xB8\xAD"},
-      {"x \x80", "x \x80"},                               // stops at an ill-formed byte
+      {"x \x80", "x \x80"},  // stops at an ill-formed byte
       {"\xA0 x", "\xA0 x"},
   };
   for (auto [in, out] : cases) EXPECT_EQ(trim_unicode_white_space(in), out) << testing::PrintToString(std::string(in));
@@ -92,10 +103,19 @@ namespace {
 
 TEST(ParseDecimal, SourceNumbersWhateverTheLocale) {
   const std::vector<std::pair<const char*, std::optional<double>>> cases = {
-      {"1.5", 1.5}, {"-0.25", -0.25}, {"+2e3", 2000.0}, {"6.02E-1", 0.602}, {"7", 7.0},
-      {"", std::nullopt}, {"1,5", std::nullopt}, {"1.5x", std::nullopt}, {"++1", std::nullopt},
-      {" 1", std::nullopt}, {"inf", std::numeric_limits<double>::infinity()},
-      {"1e400", std::numeric_limits<double>::infinity()}, {"-1e400", -std::numeric_limits<double>::infinity()},
+      {"1.5", 1.5},
+      {"-0.25", -0.25},
+      {"+2e3", 2000.0},
+      {"6.02E-1", 0.602},
+      {"7", 7.0},
+      {"", std::nullopt},
+      {"1,5", std::nullopt},
+      {"1.5x", std::nullopt},
+      {"++1", std::nullopt},
+      {" 1", std::nullopt},
+      {"inf", std::numeric_limits<double>::infinity()},
+      {"1e400", std::numeric_limits<double>::infinity()},
+      {"-1e400", -std::numeric_limits<double>::infinity()},
       {"1e-400", 0.0},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(parse_decimal(text), expected) << text;

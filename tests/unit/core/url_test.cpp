@@ -87,9 +87,11 @@ TEST(Url, HostsThatMustNotBeTaken) {
   // A NUL or other forbidden code point in a host fails, also beside non-ASCII letters that go
   // through the international-name mapping.
   const char* refused[] = {
-      "http://a%00b.example/",    "http://\xC3\xA9%00.evil.example/", "http://ex%2Fample/",
-      "http://exa%25mple/",       "http://[1::2::3]/",                "http://1.2.3.4.5/",
-      "http://0x100000000/",      "http://xn--/",                     "https://%e2%98%83",
+      "http://a%00b.example/", "http://\xC3\xA9%00.evil.example/",
+      "http://ex%2Fample/",    "http://exa%25mple/",
+      "http://[1::2::3]/",     "http://1.2.3.4.5/",
+      "http://0x100000000/",   "http://xn--/",
+      "https://%e2%98%83",
   };
   for (const char* input : refused) EXPECT_FALSE(parse(input)) << input;
   EXPECT_EQ(parse("http://\xC3\xA9.example/")->host, "xn--9ca.example");
@@ -124,8 +126,7 @@ TEST(Url, FormEncodedQueries) {
   using Pairs = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(rz::url::parse_form_urlencoded(""), Pairs{});
   EXPECT_EQ(rz::url::parse_form_urlencoded("a=1&&b=x+y%20z&c&=v&d=%zz&e=%FF"),
-            (Pairs{{"a", "1"}, {"b", "x y z"}, {"c", ""}, {"", "v"}, {"d", "%zz"},
-                   {"e", "\xEF\xBF\xBD"}}));
+            (Pairs{{"a", "1"}, {"b", "x y z"}, {"c", ""}, {"", "v"}, {"d", "%zz"}, {"e", "\xEF\xBF\xBD"}}));
   EXPECT_EQ(rz::url::parse_form_urlencoded("k=a=b&"), (Pairs{{"k", "a=b"}}));
   EXPECT_EQ(rz::url::percent_decode("%41%4a%2"), "AJ%2");
 }

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <cctype>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
@@ -38,8 +38,7 @@ bool is_known_difference(const std::string& input) {
 }
 
 json load_cases() {
-  std::ifstream in(std::string(RAZOZUZ_TESTDATA_DIR) + "/wpt-url/urltestdata.json",
-                   std::ios::binary);
+  std::ifstream in(std::string(RAZOZUZ_TESTDATA_DIR) + "/wpt-url/urltestdata.json", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return json::parse(text.str());
@@ -65,8 +64,8 @@ std::string group_of(const std::string& input, const json& base) {
   };
   std::string scheme = scheme_of(input);
   if (scheme.empty() && base.is_string()) scheme = scheme_of(base.get<std::string>());
-  if (scheme == "http" || scheme == "https" || scheme == "file" || scheme == "ws" ||
-      scheme == "wss" || scheme == "ftp") {
+  if (scheme == "http" || scheme == "https" || scheme == "file" || scheme == "ws" || scheme == "wss" ||
+      scheme == "ftp") {
     return scheme;
   }
   return scheme.empty() ? "no scheme" : "non-special";
@@ -124,8 +123,7 @@ TEST(UrlWpt, AllCasesPassButTheListedOnes) {
     const std::string input = test.at("input").get<std::string>();
     const json& base = test.at("base");
     const std::string group =
-        test.value("failure", false) ? "failure (" + group_of(input, base) + ")"
-                                     : group_of(input, base);
+        test.value("failure", false) ? "failure (" + group_of(input, base) + ")" : group_of(input, base);
     const std::string problems = check_case(test);
     Count& count = counts[group];
     if (is_known_difference(input)) {
@@ -138,8 +136,7 @@ TEST(UrlWpt, AllCasesPassButTheListedOnes) {
       ++count.passed;
     } else {
       ++count.failed;
-      ADD_FAILURE() << "input: " << input
-                    << "\nbase: " << (base.is_string() ? base.get<std::string>() : "null") << "\n"
+      ADD_FAILURE() << "input: " << input << "\nbase: " << (base.is_string() ? base.get<std::string>() : "null") << "\n"
                     << problems;
     }
   }
@@ -147,8 +144,8 @@ TEST(UrlWpt, AllCasesPassButTheListedOnes) {
     EXPECT_TRUE(known_seen.count(known.input)) << "not in the corpus: " << known.input;
   }
   for (const auto& [group, count] : counts) {
-    std::cout << group << ": " << count.passed << " passed, " << count.failed << " failed, "
-              << count.known << " known differences\n";
+    std::cout << group << ": " << count.passed << " passed, " << count.failed << " failed, " << count.known
+              << " known differences\n";
   }
 }
 

@@ -28,8 +28,8 @@ class FakeQueries final : public platform::AppQueries {
   std::map<int, platform::UninstallKey> keys;             // absent: NotFound
   std::optional<std::uint32_t> session = 1;
   platform::ProcessList list{true, {}};
-  std::map<std::uint32_t, std::uint32_t> sessions;        // absent: the lookup fails
-  std::vector<std::string> asked;                         // every query, in order
+  std::map<std::uint32_t, std::uint32_t> sessions;  // absent: the lookup fails
+  std::vector<std::string> asked;                   // every query, in order
 
   platform::FamilyCount count_family_packages(std::string_view family) override {
     asked.push_back("family " + std::string(family));

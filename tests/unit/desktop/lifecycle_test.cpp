@@ -107,7 +107,7 @@ TEST_F(Lifecycle, RunningStateIsExactlyTrueOrFalse) {
     std::optional<bool> running;
   };
   const Case cases[] = {
-      {"0 True\\r\\n", true}, {"0 False", false}, {"0", false},
+      {"0 True\\r\\n", true},   {"0 False", false},        {"0", false},
       {"0 true", std::nullopt}, {"0 FALSE", std::nullopt}, {"0 True False", std::nullopt},
   };
   for (const auto& c : cases) {

@@ -9,10 +9,10 @@
 namespace rz::desktop {
 namespace {
 
+using platform::FileTest;
 using testing::FakeQueries;
 using testing::FakeTrust;
 using testing::StandIn;
-using platform::FileTest;
 
 constexpr const char* USER_EXE = "C:\\Users\\u\\AppData\\Local\\Programs\\WorkBuddy\\WorkBuddy.exe";
 constexpr const char* X86_APP_EXE = "C:\\Program Files (x86)\\WorkBuddy\\WorkBuddy-app.exe";
@@ -59,7 +59,10 @@ TEST(ProbeDesktopApp, WorkBuddyDecisions) {
        },
        AppPresence::Present},
       {"a relative root", [](World& w) { w.env.vars["ProgramFiles"] = "Program Files"; }, AppPresence::Unknown},
-      {"registered as WorkBuddy (User)", [](World& w) { w.queries.keys[0] = key_with({"Other", "WorkBuddy (User)"}); },
+      {"registered as WorkBuddy (User)",
+       [](World& w) {
+         w.queries.keys[0] = key_with({"Other", "WorkBuddy (User)"});
+       },
        AppPresence::Unknown},
       {"registered in lower case with spaces", [](World& w) { w.queries.keys[2] = key_with({"  workbuddy  "}); },
        AppPresence::Unknown},
@@ -68,13 +71,19 @@ TEST(ProbeDesktopApp, WorkBuddyDecisions) {
       {"WorkBuddy-Beta is another program", [](World& w) { w.queries.keys[1] = key_with({"WorkBuddy-Beta"}); },
        AppPresence::Absent},
       {"a key that cannot be opened",
-       [](World& w) { w.queries.keys[1] = {platform::UninstallKey::State::Failed, {}, false}; }, AppPresence::Unknown},
+       [](World& w) {
+         w.queries.keys[1] = {platform::UninstallKey::State::Failed, {}, false};
+       },
+       AppPresence::Unknown},
       {"an unreadable DisplayName",
        [](World& w) {
          w.queries.keys[0] = {platform::UninstallKey::State::Read, {{platform::DisplayName::State::Failed, ""}}, false};
        },
        AppPresence::Unknown},
-      {"a subkey walk that fails", [](World& w) { w.queries.keys[0] = {platform::UninstallKey::State::Read, {}, true}; },
+      {"a subkey walk that fails",
+       [](World& w) {
+         w.queries.keys[0] = {platform::UninstallKey::State::Read, {}, true};
+       },
        AppPresence::Unknown},
       {"running in another session only",
        [](World& w) {
@@ -82,9 +91,15 @@ TEST(ProbeDesktopApp, WorkBuddyDecisions) {
          w.queries.sessions[7] = 2;
        },
        AppPresence::Absent},
-      {"a session lookup that fails", [](World& w) { w.queries.list.entries = {{7, "WorkBuddy.exe"}}; },
+      {"a session lookup that fails",
+       [](World& w) {
+         w.queries.list.entries = {{7, "WorkBuddy.exe"}};
+       },
        AppPresence::Unknown},
-      {"an unterminated image name", [](World& w) { w.queries.list.entries = {{7, std::nullopt}}; },
+      {"an unterminated image name",
+       [](World& w) {
+         w.queries.list.entries = {{7, std::nullopt}};
+       },
        AppPresence::Unknown},
       {"a process walk that fails", [](World& w) { w.queries.list.complete = false; }, AppPresence::Unknown},
       {"no session of our own", [](World& w) { w.queries.session.reset(); }, AppPresence::Unknown},
@@ -118,7 +133,9 @@ TEST(ProbeDesktopApp, CodexAppDecisions) {
       {"success with a count", {{"OpenAI.Codex_2p2nqsd0c76g0", {0, 3}}}, {}, AppPresence::Unknown},
       {"a failing query", {{"OpenAI.Codex_2p2nqsd0c76g0", {5, 0}}}, {}, AppPresence::Unknown},
       {"Codex.exe running here in any case", {}, {{9, "CODEX.exe"}}, AppPresence::Present},
-      {"a failing query but ChatGPT.exe running here", {{"OpenAI.Codex_2p2nqsd0c76g0", {5, 0}}}, {{9, "ChatGPT.exe"}},
+      {"a failing query but ChatGPT.exe running here",
+       {{"OpenAI.Codex_2p2nqsd0c76g0", {5, 0}}},
+       {{9, "ChatGPT.exe"}},
        AppPresence::Present},
       {"another program", {}, {{9, "Codex-helper.exe"}}, AppPresence::Absent},
   };
@@ -140,7 +157,7 @@ TEST(ProbeDesktopApp, CodexAppDecisions) {
 TEST(WasAbsentBeforeInstall, OnlyProvenAbsence) {
   struct Case {
     const char* what;
-    bool registered;               // makes the probe unknown
+    bool registered;  // makes the probe unknown
     std::vector<std::string> detect, running;
     bool absent;
   };

@@ -49,17 +49,16 @@ TEST(MsixIdentity, ReadFromThePackage) {
        PackageIdentity{"Contoso.App_g33x1h0xg23tt", APPX_ARCH_NEUTRAL}},
       {"references decoded", test::manifest_with("Name='A.B' Publisher=\"CN=A &amp; B\" ProcessorArchitecture='x86'"),
        false, PackageIdentity{"A.B_nhrx2ax5fge3a", APPX_ARCH_X86}},
-      {"a manifest of two blocks",
-       test::manifest_with(CONTOSO + " ProcessorArchitecture=\"x64\"") + big_comment, false,
+      {"a manifest of two blocks", test::manifest_with(CONTOSO + " ProcessorArchitecture=\"x64\"") + big_comment, false,
        PackageIdentity{"Contoso.App_g33x1h0xg23tt", APPX_ARCH_X64}},
       {"unknown architecture", test::manifest_with(CONTOSO + " ProcessorArchitecture=\"mips\""), false, std::nullopt},
       {"no publisher", test::manifest_with("Name=\"Contoso.App\""), false, std::nullopt},
       {"two identities", test::manifest_with(CONTOSO) + "", false, std::nullopt},
-      {"identity not under the package",
-       "<Package><Properties><Identity " + CONTOSO + "/></Properties></Package>", false, std::nullopt},
-      {"another root", "<Bundle><Identity " + CONTOSO + "/></Bundle>", false, std::nullopt},
-      {"a document type", "<!DOCTYPE Package [<!ENTITY x \"y\">]><Package><Identity " + CONTOSO + "/></Package>",
+      {"identity not under the package", "<Package><Properties><Identity " + CONTOSO + "/></Properties></Package>",
        false, std::nullopt},
+      {"another root", "<Bundle><Identity " + CONTOSO + "/></Bundle>", false, std::nullopt},
+      {"a document type", "<!DOCTYPE Package [<!ENTITY x \"y\">]><Package><Identity " + CONTOSO + "/></Package>", false,
+       std::nullopt},
       {"unclosed", "<Package><Identity " + CONTOSO + "/>", false, std::nullopt},
       {"unknown entity", test::manifest_with("Name=\"A&nbsp;B\" Publisher=\"CN=A\""), false, std::nullopt},
   };
@@ -167,7 +166,8 @@ TEST(CodexPackage, FamilyAndArchitectureMustFitTheMachine) {
       {"Other.App_2p2nqsd0c76g0", APPX_ARCH_X64, "x86_64", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(codex_identity_fits({c.family, c.arch}, c.machine), c.ok) << c.family << " " << c.arch << " " << c.machine;
+    EXPECT_EQ(codex_identity_fits({c.family, c.arch}, c.machine), c.ok)
+        << c.family << " " << c.arch << " " << c.machine;
   }
   // A package of another publisher, and a file that is no package, do not fit.
   test::TempDir dir;

@@ -40,9 +40,7 @@ class NodeRuntime : public ::testing::Test {
     test::write_tar_xz(archive, items);
     return install_node_runtime(archive, folder, place, never);
   }
-  std::string run_command(const std::string& name) {
-    return test::run(place.command_dir / name, {"--version"}).out;
-  }
+  std::string run_command(const std::string& name) { return test::run(place.command_dir / name, {"--version"}).out; }
 
   test::TempDir tmp;
   RuntimePlace place{tmp.path() / "data/cc.razozuz.desktop/runtimes", tmp.path() / "home/.local/bin"};

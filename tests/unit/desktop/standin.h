@@ -78,8 +78,8 @@ class StandIn final : public platform::ScriptRunner {
     return timeouts_;
   }
 
-  std::string key = "script";                       // the queue of runs without RAZOZUZ_ACTION
-  std::optional<std::chrono::milliseconds> cap;     // shortens the time-out a run really gets
+  std::string key = "script";                    // the queue of runs without RAZOZUZ_ACTION
+  std::optional<std::chrono::milliseconds> cap;  // shortens the time-out a run really gets
 
  private:
   test::TempDir dir_;

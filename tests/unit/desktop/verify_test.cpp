@@ -47,8 +47,9 @@ TEST(TrustVerdicts, NativeErrorCodes) {
 TEST(TrustVerdicts, PublishersAndFamilies) {
   EXPECT_EQ(match_workbuddy_publisher("Tencent Technology (Shenzhen) Company Limited").kind, Kind::Verified);
   EXPECT_EQ(match_workbuddy_publisher("SHENZHEN TENCENT COMPUTER SYSTEMS COMPANY LIMITED").kind, Kind::Verified);
-  for (const char* name : {"Tencent Technology (Shenzhen) Company Limited ", " Tencent Technology (Shanghai) Company Limited",
-                           "Tencent Technology Company Limited", "", "OpenJS Foundation"}) {
+  for (const char* name :
+       {"Tencent Technology (Shenzhen) Company Limited ", " Tencent Technology (Shanghai) Company Limited",
+        "Tencent Technology Company Limited", "", "OpenJS Foundation"}) {
     EXPECT_EQ(match_workbuddy_publisher(name), TrustVerdict::rejected(WRONG_PUBLISHER)) << name;
   }
   EXPECT_TRUE(is_codex_family("OpenAI.Codex_2p2nqsd0c76g0"));
@@ -74,9 +75,14 @@ TEST(TrustVerdicts, NativeCheckPerApplication) {
   const Case cases[] = {
       {"codex: valid is enough", {0, Signer::Unreadable}, "codex-app", TrustVerdict::verified()},
       {"codex: unsigned", {hr(0x800B0100)}, "codex-app", TrustVerdict::rejected(NO_SIGNATURE)},
-      {"workbuddy: right signer", {0, Signer::Named, 0, "Tencent Technology (Shanghai) Company Limited"}, "workbuddy",
+      {"workbuddy: right signer",
+       {0, Signer::Named, 0, "Tencent Technology (Shanghai) Company Limited"},
+       "workbuddy",
        TrustVerdict::verified()},
-      {"workbuddy: other signer", {0, Signer::Named, 0, "Evil Corp"}, "workbuddy", TrustVerdict::rejected(WRONG_PUBLISHER)},
+      {"workbuddy: other signer",
+       {0, Signer::Named, 0, "Evil Corp"},
+       "workbuddy",
+       TrustVerdict::rejected(WRONG_PUBLISHER)},
       {"workbuddy: revocation offline", {hr(0x80092013)}, "workbuddy", TrustVerdict::undecided()},
       {"workbuddy: no signer data", {0, Signer::Unreadable}, "workbuddy", TrustVerdict::undecided()},
       {"workbuddy: empty name", {0, Signer::NoName}, "workbuddy", TrustVerdict::undecided()},
@@ -171,7 +177,8 @@ TEST_F(VerifyInstaller, ScriptExitCodes) {
   ASSERT_GE(log.size(), 2u);
   auto command_sum = [](const std::string& line) { return line.substr(line.find("command=")); };
   EXPECT_EQ(command_sum(log.front()), command_sum(log.back()));
-  EXPECT_NE(log.back().find("argc=5 args=-NoLogo|-NoProfile|-NonInteractive|-Command"), std::string::npos) << log.back();
+  EXPECT_NE(log.back().find("argc=5 args=-NoLogo|-NoProfile|-NonInteractive|-Command"), std::string::npos)
+      << log.back();
 }
 
 TEST_F(VerifyInstaller, StepOrder) {
@@ -218,7 +225,10 @@ TEST(PowerShellCommand, SystemRootDefault) {
   test::FakeEnvironment env;
   EXPECT_EQ(powershell_command(env, "x").program, "C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe");
   EXPECT_EQ(script_output_text("  1.2.3\r\n"), "1.2.3");
-  EXPECT_EQ(script_output_text("a\xff" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(script_output_text("a\xff"
+                               "b"),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 }  // namespace

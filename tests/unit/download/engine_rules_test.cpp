@@ -15,8 +15,8 @@ TEST(ParseContentRange, Forms) {
       {"bytes 0-8388607/16777217", ContentRange{0, 8388607, 16777217}},
       {"bytes +5-+9/+10", ContentRange{5, 9, 10}},
       {"bytes 9-9/10", ContentRange{9, 9, 10}},
-      {"bytes 9-9/9", std::nullopt},       // end must lie before the total
-      {"bytes 5-4/10", std::nullopt},      // start after end
+      {"bytes 9-9/9", std::nullopt},   // end must lie before the total
+      {"bytes 5-4/10", std::nullopt},  // start after end
       {"bytes 0-9/*", std::nullopt},
       {"bytes */10", std::nullopt},
       {"Bytes 0-9/10", std::nullopt},
@@ -37,10 +37,12 @@ TEST(ParseContentRange, Forms) {
   }
 }
 
-http::Head partial(std::uint64_t total, std::vector<http::Header> extra, std::optional<std::uint64_t> length = PIECE_SIZE) {
+http::Head partial(std::uint64_t total, std::vector<http::Header> extra,
+                   std::optional<std::uint64_t> length = PIECE_SIZE) {
   http::Head head;
   head.status = 206;
-  head.headers = {{"content-range", "bytes 0-" + std::to_string(std::min(total - 1, PIECE_SIZE - 1)) + "/" + std::to_string(total)}};
+  head.headers = {{"content-range",
+                   "bytes 0-" + std::to_string(std::min(total - 1, PIECE_SIZE - 1)) + "/" + std::to_string(total)}};
   for (auto& h : extra) head.headers.push_back(std::move(h));
   head.content_length = length;
   return head;
@@ -58,15 +60,16 @@ TEST(ProbeSegmented, WhenPiecesAreUsed) {
   EXPECT_EQ(probe->first_end, 8388607u);
 
   EXPECT_TRUE(probe_segmented(partial(16777216, strong), limit));
-  EXPECT_TRUE(probe_segmented(partial(16777216, strong, std::nullopt), limit));   // no Content-Length
-  EXPECT_FALSE(probe_segmented(partial(16777216, strong, 100), limit));           // wrong Content-Length
-  EXPECT_FALSE(probe_segmented(partial(16777215, strong), limit));                // under 16 MiB
+  EXPECT_TRUE(probe_segmented(partial(16777216, strong, std::nullopt), limit));  // no Content-Length
+  EXPECT_FALSE(probe_segmented(partial(16777216, strong, 100), limit));          // wrong Content-Length
+  EXPECT_FALSE(probe_segmented(partial(16777215, strong), limit));               // under 16 MiB
   EXPECT_TRUE(probe_segmented(partial(limit, strong), limit));
   EXPECT_FALSE(probe_segmented(partial(limit + 1, strong), limit));
-  EXPECT_FALSE(probe_segmented(partial(16777217, {}), limit));                    // no validator
+  EXPECT_FALSE(probe_segmented(partial(16777217, {}), limit));  // no validator
 
   // A weak tag is passed over for Last-Modified, and without one there is none.
-  auto modified = probe_segmented(partial(16777217, {{"ETag", "W/\"abc\""}, {"Last-Modified", "Wed, 01 Jan 2025 00:00:00 GMT"}}), limit);
+  auto modified = probe_segmented(
+      partial(16777217, {{"ETag", "W/\"abc\""}, {"Last-Modified", "Wed, 01 Jan 2025 00:00:00 GMT"}}), limit);
   ASSERT_TRUE(modified);
   EXPECT_EQ(modified->validator.name, "last-modified");
   EXPECT_FALSE(probe_segmented(partial(16777217, {{"ETag", "W/\"abc\""}}), limit));

@@ -59,10 +59,10 @@ TEST(SweptNames, OnlyTheProgramsOwn) {
     bool swept;
   };
   const std::vector<Case> cases = {
-      {"ChatGPT-x64-Q1w2E3.msix", true},     {"ChatGPT-arm64-Q1w2E3.msix", true}, {"WorkBuddy-Ab12Cd.exe", true},
-      {"WorkBuddy-setup.exe", false},         {"ChatGPT-x64-Q1w2E.msix", false},   {"Node-Ab12Cd.msi", false},
-      {"ChatGPT-x64-Q1w2E3.MSIX", false},     {"chatgpt-x64-Q1w2E3.msix", false},  {"WorkBuddy-Ab12C-.exe", false},
-      {"WorkBuddy-Ab12Cd.exe.part", false},   {"ChatGPT-x64_Q1w2E3.msix", false},
+      {"ChatGPT-x64-Q1w2E3.msix", true},    {"ChatGPT-arm64-Q1w2E3.msix", true}, {"WorkBuddy-Ab12Cd.exe", true},
+      {"WorkBuddy-setup.exe", false},       {"ChatGPT-x64-Q1w2E.msix", false},   {"Node-Ab12Cd.msi", false},
+      {"ChatGPT-x64-Q1w2E3.MSIX", false},   {"chatgpt-x64-Q1w2E3.msix", false},  {"WorkBuddy-Ab12C-.exe", false},
+      {"WorkBuddy-Ab12Cd.exe.part", false}, {"ChatGPT-x64_Q1w2E3.msix", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_swept_installer_name(c.name), c.swept) << c.name;
   EXPECT_FALSE(is_staging_suffix("abc1234"));

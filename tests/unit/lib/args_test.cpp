@@ -113,7 +113,8 @@ TEST(Args, EnumerationOfThreeNamesListsThemAll) {
   Json args = {{"mode", "d"}};
   auto result = Args(args, "demo").one_of("mode", {"a", "b", "c"});
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "invalid args `mode` for command `demo`: unknown variant `d`, expected one of `a`, `b`, `c`");
+  EXPECT_EQ(result.error(),
+            "invalid args `mode` for command `demo`: unknown variant `d`, expected one of `a`, `b`, `c`");
 }
 
 }  // namespace

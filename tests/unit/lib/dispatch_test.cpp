@@ -17,12 +17,32 @@ namespace {
 std::string error_text(const std::string& message) { return Json(message).dump(); }
 
 TEST(CommandTable, HasTheTwentySixNamesInOrder) {
-  const std::vector<std::string_view> expected = {
-      "detect", "install_guide", "cancel_install", "configure", "restore", "fix_path",
-      "desktop_running", "quit_after_install", "restart_desktop", "launch", "website", "install",
-      "razozuz_gpt_models", "check_models", "session", "logout", "login", "update_self",
-      "check_update", "open_workspace", "set_workspace_enabled", "workspace_info", "latest",
-      "catalog", "startup_presets", "sync_analytics"};
+  const std::vector<std::string_view> expected = {"detect",
+                                                  "install_guide",
+                                                  "cancel_install",
+                                                  "configure",
+                                                  "restore",
+                                                  "fix_path",
+                                                  "desktop_running",
+                                                  "quit_after_install",
+                                                  "restart_desktop",
+                                                  "launch",
+                                                  "website",
+                                                  "install",
+                                                  "razozuz_gpt_models",
+                                                  "check_models",
+                                                  "session",
+                                                  "logout",
+                                                  "login",
+                                                  "update_self",
+                                                  "check_update",
+                                                  "open_workspace",
+                                                  "set_workspace_enabled",
+                                                  "workspace_info",
+                                                  "latest",
+                                                  "catalog",
+                                                  "startup_presets",
+                                                  "sync_analytics"};
   auto table = command_table();
   ASSERT_EQ(table.size(), expected.size());
   std::set<std::string_view> permit;
@@ -40,8 +60,8 @@ TEST(CommandTable, HasTheTwentySixNamesInOrder) {
 
 TEST(Dispatch, NamesMustMatchExactly) {
   test::AppFixture app;
-  for (const char* name : {"Detect", "detect ", " detect", "", "det", "detec", "DETECT", "check_model", "x",
-                           "Install", "installs", "set_workspace_enable", "fix-path"}) {
+  for (const char* name : {"Detect", "detect ", " detect", "", "det", "detec", "DETECT", "check_model", "x", "Install",
+                           "installs", "set_workspace_enable", "fix-path"}) {
     Request request{name, Json::object(), "main", Responder([](const ReplyText&) {})};
     EXPECT_FALSE(invoke_dispatch(app.handle(), request)) << name;
   }
@@ -58,32 +78,36 @@ struct ArgCase {
 
 TEST(Dispatch, ArgumentFailuresNameKeyAndCommand) {
   const std::vector<ArgCase> cases = {
-      {"install", {{"id", "claude"}},
+      {"install",
+       {{"id", "claude"}},
        "invalid args `mirror` for command `install`: command install missing required key mirror"},
-      {"install", Json::object(),
-       "invalid args `id` for command `install`: command install missing required key id"},
-      {"detect", {{"id", 5}},
-       "invalid args `id` for command `detect`: invalid type: integer `5`, expected a string"},
-      {"detect", {{"id", nullptr}},
-       "invalid args `id` for command `detect`: invalid type: null, expected a string"},
-      {"install", {{"id", "claude"}, {"mirror", "yes"}},
+      {"install", Json::object(), "invalid args `id` for command `install`: command install missing required key id"},
+      {"detect", {{"id", 5}}, "invalid args `id` for command `detect`: invalid type: integer `5`, expected a string"},
+      {"detect", {{"id", nullptr}}, "invalid args `id` for command `detect`: invalid type: null, expected a string"},
+      {"install",
+       {{"id", "claude"}, {"mirror", "yes"}},
        "invalid args `mirror` for command `install`: invalid type: string \"yes\", expected a boolean"},
-      {"install", {{"id", "claude"}, {"mirror", false}, {"version", 1.5}},
+      {"install",
+       {{"id", "claude"}, {"mirror", false}, {"version", 1.5}},
        "invalid args `version` for command `install`: invalid type: floating point `1.5`, expected a string"},
-      {"configure", {{"id", "claude"}, {"site", "x"}, {"key", Json::array()}, {"confirmed", true}},
+      {"configure",
+       {{"id", "claude"}, {"site", "x"}, {"key", Json::array()}, {"confirmed", true}},
        "invalid args `key` for command `configure`: invalid type: sequence, expected a string"},
-      {"launch", {{"id", "claude"}, {"directory", Json::object()}, {"workspace", true}},
+      {"launch",
+       {{"id", "claude"}, {"directory", Json::object()}, {"workspace", true}},
        "invalid args `directory` for command `launch`: invalid type: map, expected path string"},
-      {"sync_analytics", {{"state", "admin"}},
+      {"sync_analytics",
+       {{"state", "admin"}},
        "invalid args `state` for command `sync_analytics`: unknown variant `admin`, expected `guest` or `logged-in`"},
       {"sync_analytics", Json::object(),
        "invalid args `state` for command `sync_analytics`: command sync_analytics missing required key state"},
-      {"login", {{"phone", "1"}},
+      {"login",
+       {{"phone", "1"}},
        "invalid args `password` for command `login`: command login missing required key password"},
-      {"catalog", {{"refresh", 0}},
+      {"catalog",
+       {{"refresh", 0}},
        "invalid args `refresh` for command `catalog`: invalid type: integer `0`, expected a boolean"},
-      {"website", Json::object(),
-       "invalid args `id` for command `website`: command website missing required key id"},
+      {"website", Json::object(), "invalid args `id` for command `website`: command website missing required key id"},
   };
   test::AppFixture app;
   for (const auto& c : cases) {
@@ -96,9 +120,9 @@ TEST(Dispatch, ArgumentFailuresNameKeyAndCommand) {
 TEST(Dispatch, OptionalKeysMayBeAbsentOrNullAndExtraKeysAreIgnored) {
   test::AppFixture app;
   // Reaches the body (whose lookup refuses the id) rather than an argument failure.
-  for (const Json& args : {Json{{"id", "nope"}, {"mirror", true}},
-                           Json{{"id", "nope"}, {"mirror", true}, {"version", nullptr}},
-                           Json{{"id", "nope"}, {"mirror", true}, {"extra", 1}}}) {
+  for (const Json& args :
+       {Json{{"id", "nope"}, {"mirror", true}}, Json{{"id", "nope"}, {"mirror", true}, {"version", nullptr}},
+        Json{{"id", "nope"}, {"mirror", true}, {"extra", 1}}}) {
     auto reply = app.call("install", args);
     EXPECT_EQ(reply.json.find("invalid args"), std::string::npos) << args.dump();
   }
@@ -160,8 +184,13 @@ const std::vector<Signature>& signatures() {
       {"detect", {{"id", K::Text}}},
       {"install_guide", {{"active", K::Flag}}},
       {"cancel_install", {}},
-      {"configure", {{"id", K::Text}, {"site", K::Text}, {"key", K::OptionalText}, {"baseUrl", K::OptionalText},
-                     {"model", K::OptionalText}, {"confirmed", K::Flag}}},
+      {"configure",
+       {{"id", K::Text},
+        {"site", K::Text},
+        {"key", K::OptionalText},
+        {"baseUrl", K::OptionalText},
+        {"model", K::OptionalText},
+        {"confirmed", K::Flag}}},
       {"restore", {{"id", K::Text}}},
       {"fix_path", {}},
       {"desktop_running", {{"id", K::Text}}},
@@ -262,8 +291,9 @@ TEST(ArgumentTable, MissingKeysInTheTablesOrder) {
       args.erase(key.name);
       auto result = check_arguments(app.handle(), signature.command, args);
       ASSERT_FALSE(result) << signature.command << " " << key.name;
-      EXPECT_EQ(result.error(), invalid(signature, key, std::string("command ") + signature.command +
-                                                          " missing required key " + key.name));
+      EXPECT_EQ(
+          result.error(),
+          invalid(signature, key, std::string("command ") + signature.command + " missing required key " + key.name));
     }
     // Arguments that are no JSON object hold none of the keys.
     for (const Json& args : {Json::array({1}), Json(nullptr), Json("id"), Json::object()}) {
@@ -273,8 +303,8 @@ TEST(ArgumentTable, MissingKeysInTheTablesOrder) {
       } else {
         ASSERT_FALSE(result) << signature.command << " " << args.dump();
         EXPECT_EQ(result.error(), invalid(signature, *first_required,
-                                          std::string("command ") + signature.command +
-                                              " missing required key " + first_required->name));
+                                          std::string("command ") + signature.command + " missing required key " +
+                                              first_required->name));
       }
     }
   }
@@ -487,7 +517,9 @@ TEST(Reply, ExactlyOnceAndAnsweredWhenDropped) {
   EXPECT_TRUE(sent[0].ok);
   EXPECT_EQ(sent[0].json, "1");
   sent.clear();
-  { Responder dropped([&](const ReplyText& text) { sent.push_back(text); }); }
+  {
+    Responder dropped([&](const ReplyText& text) { sent.push_back(text); });
+  }
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_FALSE(sent[0].ok);
   EXPECT_EQ(sent[0].json, error_text(app::FAILED_MESSAGE));

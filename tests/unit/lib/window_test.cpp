@@ -67,7 +67,8 @@ TEST(DesktopCommands, PermitAndRecords) {
   EXPECT_EQ(app.call("quit_after_install", {{"id", "codex-app"}}).json, "false");
   EXPECT_FALSE(app.handle().jobs().try_take()->last_install().has_value());
   // Restarting looks for the installation first.
-  EXPECT_EQ(app.call("restart_desktop", {{"id", "codex-app"}}).json, error_text("未找到已安装的应用，请检查安装位置。"));
+  EXPECT_EQ(app.call("restart_desktop", {{"id", "codex-app"}}).json,
+            error_text("未找到已安装的应用，请检查安装位置。"));
 }
 
 TEST(Launch, RefusalsInOrder) {
@@ -101,10 +102,11 @@ struct LaunchWorld {
     chmod((package / "bin/codex.js").c_str(), 0755);
     std::filesystem::create_directories(home / ".local/bin");
     std::filesystem::create_symlink("../lib/node_modules/@openai/codex/bin/codex.js", home / ".local/bin/codex");
-    auto terminal = dir.write("fake-terminal",
-                              "#!/bin/sh\nprintf '%s\\n%s\\n%s\\n%s\\n' \"$1\" \"$RAZOZUZ_DIR\" \"$RAZOZUZ_EXE\" "
-                              "\"$RAZOZUZ_SCRIPT\" > '" + record.string() + ".part'\nmv '" + record.string() +
-                                  ".part' '" + record.string() + "'\n");
+    auto terminal =
+        dir.write("fake-terminal",
+                  "#!/bin/sh\nprintf '%s\\n%s\\n%s\\n%s\\n' \"$1\" \"$RAZOZUZ_DIR\" \"$RAZOZUZ_EXE\" "
+                  "\"$RAZOZUZ_SCRIPT\" > '" +
+                      record.string() + ".part'\nmv '" + record.string() + ".part' '" + record.string() + "'\n");
     chmod(terminal.c_str(), 0755);
     app.ports.folders.profile_dir = home;
     app.ports.env.vars["PATH"] = "/usr/bin:/bin";
@@ -152,10 +154,11 @@ TEST(Launch, OpensTheTerminalWithTheResolvedCommand) {
   std::filesystem::create_directories(home / ".local/bin");
   std::filesystem::create_symlink("../lib/node_modules/@openai/codex/bin/codex.js", home / ".local/bin/codex");
   auto record = dir.path() / "terminal.txt";
-  auto terminal = dir.write("fake-terminal",
-                            "#!/bin/sh\nprintf '%s\\n%s\\n%s\\n%s\\n' \"$1\" \"$RAZOZUZ_DIR\" \"$RAZOZUZ_EXE\" "
-                            "\"$RAZOZUZ_SCRIPT\" > '" + record.string() + ".part'\nmv '" + record.string() +
-                                ".part' '" + record.string() + "'\n");
+  auto terminal =
+      dir.write("fake-terminal",
+                "#!/bin/sh\nprintf '%s\\n%s\\n%s\\n%s\\n' \"$1\" \"$RAZOZUZ_DIR\" \"$RAZOZUZ_EXE\" "
+                "\"$RAZOZUZ_SCRIPT\" > '" +
+                    record.string() + ".part'\nmv '" + record.string() + ".part' '" + record.string() + "'\n");
   chmod(terminal.c_str(), 0755);
   auto project = dir.path() / "my project & 项目";
   std::filesystem::create_directories(project);
@@ -172,8 +175,8 @@ TEST(Launch, OpensTheTerminalWithTheResolvedCommand) {
   std::ifstream in(record);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  EXPECT_EQ(lines, (std::vector<std::string>{"-e", project.string(), "/usr/bin/node",
-                                             (package / "bin/codex.js").string()}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"-e", project.string(), "/usr/bin/node", (package / "bin/codex.js").string()}));
 
   auto unsafe = dir.path() / "line\nbreak";
   std::filesystem::create_directories(unsafe);

@@ -94,13 +94,13 @@ TEST(ParseUserDirs, HonoursOnlyHomeRelativeAndAbsoluteValues) {
   const std::pair<const char*, std::optional<fs::path>> cases[] = {
       {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\"", fs::path("/home/u/Docs")},
       {"XDG_DOCUMENTS_DIR=\"/abs/Docs/\"", fs::path("/abs/Docs")},
-      {"XDG_DOCUMENTS_DIR=\"$HOME\"", std::nullopt},      // the home folder: unset
+      {"XDG_DOCUMENTS_DIR=\"$HOME\"", std::nullopt},  // the home folder: unset
       {"XDG_DOCUMENTS_DIR=\"$HOME/\"", std::nullopt},
       {"XDG_DOCUMENTS_DIR=\"/home/u\"", std::nullopt},
-      {"XDG_DOCUMENTS_DIR=\"Docs\"", std::nullopt},       // relative: ignored
+      {"XDG_DOCUMENTS_DIR=\"Docs\"", std::nullopt},  // relative: ignored
       {"XDG_DOCUMENTS_DIR=\"~/Docs\"", std::nullopt},
       {"XDG_DOCUMENTS_DIR=\"$HOMEDocs\"", std::nullopt},
-      {"XDG_DOCUMENTS_DIR=$HOME/Docs", std::nullopt},     // unquoted
+      {"XDG_DOCUMENTS_DIR=$HOME/Docs", std::nullopt},  // unquoted
       {"#XDG_DOCUMENTS_DIR=\"$HOME/Docs\"", std::nullopt},
       {"XDG_DOCUMENTS_DIRX=\"$HOME/Docs\"", std::nullopt},
       {"XDG_DOWNLOAD_DIR=\"$HOME/Docs\"", std::nullopt},

@@ -56,7 +56,9 @@ TEST(PresetLink, Refuses) {
       {"inner ideographic space", "razozuz://preset?a\u3000b"},
       {"inner narrow no-break space", "razozuz://preset?a\u202fb"},
       {"inner NUL", std::string("razozuz://preset?a\0b", 20)},
-      {"inner DEL", "razozuz://preset?a\x7f" "b"},
+      {"inner DEL",
+       "razozuz://preset?a\x7f"
+       "b"},
       {"inner C1 control", "razozuz://preset?a\u0085b"},
       {"invalid UTF-8", "razozuz://preset?a\xff"},
       {"lone surrogate bytes", "razozuz://preset?a\xed\xa0\x80"},

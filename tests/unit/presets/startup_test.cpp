@@ -38,10 +38,9 @@ class PresetsTest : public ::testing::Test {
   CountingClipboard clipboard;
   app::Runtime runtime;
   app::States states;
-  app::AppHandle handle{ui,
-                        platform::Ports{fakes.folders, fakes.env, fakes.credentials, *fakes.fs,
-                                        fakes.clock, clipboard, fakes.opener},
-                        runtime, states};
+  app::AppHandle handle{
+      ui, platform::Ports{fakes.folders, fakes.env, fakes.credentials, *fakes.fs, fakes.clock, clipboard, fakes.opener},
+      runtime, states};
 };
 
 TEST_F(PresetsTest, FirstCallTakesClipboardAndInboxLaterCallsAnswerEmpty) {
@@ -49,9 +48,8 @@ TEST_F(PresetsTest, FirstCallTakesClipboardAndInboxLaterCallsAnswerEmpty) {
   clipboard.text = "\n  " + PRESET_LINK + " \t";
   auto first = take_startup_presets(handle);
   EXPECT_EQ(first, (StartupPresets{PRESET_LINK, sha256_hex(PRESET_LINK), {OTHER_LINK}}));
-  EXPECT_EQ(to_value(first).dump(),
-            R"({"clipboard":"razozuz://preset?mode=ent","clipboardId":")" + sha256_hex(PRESET_LINK) +
-                R"(","links":["razozuz://preset?key=sk-1"]})");
+  EXPECT_EQ(to_value(first).dump(), R"({"clipboard":"razozuz://preset?mode=ent","clipboardId":")" +
+                                        sha256_hex(PRESET_LINK) + R"(","links":["razozuz://preset?key=sk-1"]})");
   EXPECT_FALSE(states.inbox.pending);
 
   auto second = take_startup_presets(handle);
@@ -87,8 +85,7 @@ TEST_F(PresetsTest, ClipboardWithoutALinkStillHandsOutThePendingLinks) {
     states.inbox.pending = std::vector<std::string>{PRESET_LINK};
     clipboard.text = c.text;
     clipboard.error = c.error;
-    EXPECT_EQ(take_startup_presets(handle), (StartupPresets{std::nullopt, std::nullopt, {PRESET_LINK}}))
-        << c.name;
+    EXPECT_EQ(take_startup_presets(handle), (StartupPresets{std::nullopt, std::nullopt, {PRESET_LINK}})) << c.name;
   }
 }
 
@@ -176,10 +173,7 @@ TEST_F(PresetsTest, SecondStartAfterTheFirstCallIsSentAsAnEvent) {
 
 TEST_F(PresetsTest, SecondStartWithoutALinkOnlyBringsTheWindowForward) {
   const std::vector<std::vector<std::string>> calls = {
-      {"/usr/bin/razozuz"},
-      {},
-      {"/usr/bin/razozuz", "--flag"},
-      {"/usr/bin/razozuz", PRESET_LINK, OTHER_LINK},
+      {"/usr/bin/razozuz"}, {}, {"/usr/bin/razozuz", "--flag"}, {"/usr/bin/razozuz", PRESET_LINK, OTHER_LINK},
       {PRESET_LINK},
   };
   for (const auto& args : calls) {

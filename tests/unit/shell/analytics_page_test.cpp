@@ -40,18 +40,12 @@ TEST(AnalyticsPage, EverythingElseIsAnEmptyNotFound) {
     const char* uri;
   };
   const Case cases[] = {
-      {"POST", "analytics://localhost/guest"},
-      {"HEAD", "analytics://localhost/guest"},
-      {"get", "analytics://localhost/guest"},
-      {"GET", "analytics://localhost/guest?x=1"},
-      {"GET", "analytics://localhost/guest#top"},
-      {"GET", "analytics://localhost/guest/"},
-      {"GET", "analytics://localhost/Guest"},
-      {"GET", "analytics://localhost/"},
-      {"GET", "analytics://localhost:80/guest"},
-      {"GET", "analytics://localhost.example/guest"},
-      {"GET", "https://analytics.localhost/guest"},
-      {"GET", ""},
+      {"POST", "analytics://localhost/guest"},      {"HEAD", "analytics://localhost/guest"},
+      {"get", "analytics://localhost/guest"},       {"GET", "analytics://localhost/guest?x=1"},
+      {"GET", "analytics://localhost/guest#top"},   {"GET", "analytics://localhost/guest/"},
+      {"GET", "analytics://localhost/Guest"},       {"GET", "analytics://localhost/"},
+      {"GET", "analytics://localhost:80/guest"},    {"GET", "analytics://localhost.example/guest"},
+      {"GET", "https://analytics.localhost/guest"}, {"GET", ""},
   };
   for (const auto& c : cases) {
     auto response = analytics_protocol(c.method, c.uri);

@@ -117,12 +117,12 @@ TEST_F(AssetServerTest, HtmlCarriesThePolicyAndEveryAnswerAllowsTheOrigin) {
 TEST_F(AssetServerTest, LookupIsByExactPath) {
   EXPECT_EQ(server.serve("app://localhost/index.html?x=1#top").status, 200);
   const char* not_found[] = {
-      "app://localhost/",                 // no index fallback
-      "app://localhost/INDEX.HTML",       // case matters
-      "app://localhost/index.html/",      // trailing slash
-      "app://localhost//index.html",      // doubled slash
+      "app://localhost/",             // no index fallback
+      "app://localhost/INDEX.HTML",   // case matters
+      "app://localhost/index.html/",  // trailing slash
+      "app://localhost//index.html",  // doubled slash
       "app://localhost/assets/../index.html",
-      "app://localhost/%69ndex.html",     // escapes are not decoded
+      "app://localhost/%69ndex.html",  // escapes are not decoded
       "app://localhost.example/index.html",
       "app://localhost:8080/index.html",
       "app://other/index.html",

@@ -22,8 +22,14 @@ class FakeShellWindow final : public Window {
   LogResult<void> unminimize() override { return {}; }
   LogResult<void> set_focus() override { return {}; }
   LogResult<void> set_always_on_top(bool) override { return {}; }
-  LogResult<void> start_dragging() override { ++dragged; return {}; }
-  LogResult<void> toggle_maximize() override { ++toggled; return {}; }
+  LogResult<void> start_dragging() override {
+    ++dragged;
+    return {};
+  }
+  LogResult<void> toggle_maximize() override {
+    ++toggled;
+    return {};
+  }
 };
 
 class FakeHost final : public BridgeHost, public FolderDialog {
@@ -86,8 +92,9 @@ class BridgeTest : public ::testing::Test {
   Bridge bridge{handle, events, host, key};
 
   // One call as the page makes it; waits for the reply.
-  lib::ReplyText call(const std::string& cmd, const Json& args = Json::object(), const std::string& page = "app://localhost/index.html",
-                      const std::string& window = "main", std::optional<std::string> with_key = std::nullopt) {
+  lib::ReplyText call(const std::string& cmd, const Json& args = Json::object(),
+                      const std::string& page = "app://localhost/index.html", const std::string& window = "main",
+                      std::optional<std::string> with_key = std::nullopt) {
     Json message{{"key", with_key ? *with_key : key}, {"cmd", cmd}, {"args", args}};
     return send(message.dump(), page, window);
   }
@@ -98,12 +105,16 @@ class BridgeTest : public ::testing::Test {
     bridge.handle(text, page, window, lib::Responder([promise](const lib::ReplyText& r) { promise->set_value(r); }));
     return future.get();
   }
-  static std::string error(const lib::ReplyText& r) { return r.ok ? "(ok) " + r.json : Json::parse(r.json).get<std::string>(); }
+  static std::string error(const lib::ReplyText& r) {
+    return r.ok ? "(ok) " + r.json : Json::parse(r.json).get<std::string>();
+  }
 };
 
 TEST_F(BridgeTest, EveryCallNeedsThisRunsKeyAndAnAppPage) {
-  EXPECT_EQ(error(call("plugin:app|version", Json::object(), "app://localhost/index.html", "main", "0000")), "invalid invoke key");
-  EXPECT_EQ(error(call("plugin:app|version", Json::object(), "app://localhost/index.html", "main", "")), "invalid invoke key");
+  EXPECT_EQ(error(call("plugin:app|version", Json::object(), "app://localhost/index.html", "main", "0000")),
+            "invalid invoke key");
+  EXPECT_EQ(error(call("plugin:app|version", Json::object(), "app://localhost/index.html", "main", "")),
+            "invalid invoke key");
   for (const char* page : {"https://example.com/", "app://localhost.example/index.html", "app://localhost:1/",
                            "analytics://localhost/guest", "about:blank", ""}) {
     EXPECT_EQ(error(call("plugin:app|version", Json::object(), page)), "origin not allowed") << page;
@@ -133,8 +144,9 @@ TEST_F(BridgeTest, ArgumentsNestedTooDeepAreRefusedBeforeTheyAreCopied) {
               "invalid args `deep` for command `plugin:app|version`: recursion limit exceeded");
   }
   // Members after the deep ones are still read.
-  EXPECT_EQ(error(send("{\"args\":{\"deep\":" + nested(100000) + "},\"key\":\"" + key + "\",\"cmd\":\"cancel_install\"}")),
-            "invalid args `deep` for command `cancel_install`: recursion limit exceeded");
+  EXPECT_EQ(
+      error(send("{\"args\":{\"deep\":" + nested(100000) + "},\"key\":\"" + key + "\",\"cmd\":\"cancel_install\"}")),
+      "invalid args `deep` for command `cancel_install`: recursion limit exceeded");
   // Deep text outside the arguments, or without this run's key, is no call at all.
   EXPECT_EQ(error(send("{\"key\":\"" + key + "\",\"cmd\":\"cancel_install\",\"x\":" + nested(100000) + "}")),
             "invalid IPC message");
@@ -155,12 +167,14 @@ TEST_F(BridgeTest, CommandsGoToTheTableAndUnknownNamesAreNotFound) {
   EXPECT_EQ(cancel.json, "null");
   EXPECT_EQ(error(call("no_such_command")), "Command no_such_command not found");
   EXPECT_EQ(error(call("Cancel_install")), "Command Cancel_install not found");
-  EXPECT_EQ(error(call("sync_analytics", {{"state", "Guest"}})),
-            "invalid args `state` for command `sync_analytics`: unknown variant `Guest`, expected `guest` or `logged-in`");
+  EXPECT_EQ(
+      error(call("sync_analytics", {{"state", "Guest"}})),
+      "invalid args `state` for command `sync_analytics`: unknown variant `Guest`, expected `guest` or `logged-in`");
 }
 
 TEST_F(BridgeTest, PluginCommandsOutsideTheGrantAreRefusedAndUnbuiltOnesFail) {
-  EXPECT_EQ(error(call("plugin:clipboard-manager|read_text")), "Command plugin:clipboard-manager|read_text not allowed");
+  EXPECT_EQ(error(call("plugin:clipboard-manager|read_text")),
+            "Command plugin:clipboard-manager|read_text not allowed");
   EXPECT_EQ(error(call("plugin:opener|open_url", {{"url", "https://example.com"}})),
             "Command plugin:opener|open_url not allowed");
   EXPECT_EQ(error(call("plugin:dialog|save")), "Command plugin:dialog|save not allowed");
@@ -176,7 +190,8 @@ TEST_F(BridgeTest, WindowAndDialogCommands) {
   EXPECT_EQ(host.main.dragged, 1);
   EXPECT_EQ(host.main.toggled, 1);
 
-  auto chosen = call("plugin:dialog|open", {{"options", {{"directory", true}, {"multiple", false}, {"title", "选择目录"}}}});
+  auto chosen =
+      call("plugin:dialog|open", {{"options", {{"directory", true}, {"multiple", false}, {"title", "选择目录"}}}});
   ASSERT_TRUE(chosen.ok);
   EXPECT_EQ(Json::parse(chosen.json), "/home/u/项目");
   ASSERT_EQ(host.dialogs.size(), 1u);

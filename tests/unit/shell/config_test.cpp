@@ -12,12 +12,8 @@ TEST(ShellConfig, TheUpdaterNeedsAKeyLeftAfterTrimmingWhiteSpace) {
     bool enabled;
   };
   const Case cases[] = {
-      {"", false},
-      {" \t\r\n", false},
-      {"\u00a0\u3000\u2028\u2029\u1680\u205f\u202f\u0085", false},
-      {"RWQ", true},
-      {"\u3000RWQ\u00a0", true},
-      {"\u200b", true},  // zero-width space is not White_Space
+      {"", false},   {" \t\r\n", false},        {"\u00a0\u3000\u2028\u2029\u1680\u205f\u202f\u0085", false},
+      {"RWQ", true}, {"\u3000RWQ\u00a0", true}, {"\u200b", true},  // zero-width space is not White_Space
   };
   for (const auto& c : cases) EXPECT_EQ(updater_enabled(c.key), c.enabled) << c.key;
   // This build carries no release key: no update channel, no updater plugin.

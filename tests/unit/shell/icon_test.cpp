@@ -15,8 +15,8 @@ Rgba pixel(GdkPixbuf* pixbuf, double ux, double uy) {
   // Points are given in the artwork's 883 units.
   int size = gdk_pixbuf_get_width(pixbuf);
   int x = static_cast<int>(ux * size / 883), y = static_cast<int>(uy * size / 883);
-  const guchar* p = gdk_pixbuf_read_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) +
-                    x * gdk_pixbuf_get_n_channels(pixbuf);
+  const guchar* p =
+      gdk_pixbuf_read_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) + x * gdk_pixbuf_get_n_channels(pixbuf);
   return {p[0], p[1], p[2], p[3]};
 }
 
@@ -48,8 +48,8 @@ TEST(WindowIcon, TheLogoIsDrawnWithoutAnyImageLoader) {
     if (size < 64) continue;  // too few pixels for the letter's details
     for (const auto& c : cases) {
       Rgba got = pixel(icon, c.x, c.y);
-      EXPECT_EQ(got, c.expected) << c.where << " at " << size << " px: " << got.r << "," << got.g << "," << got.b
-                                 << "," << got.a;
+      EXPECT_EQ(got, c.expected) << c.where << " at " << size << " px: " << got.r << "," << got.g << "," << got.b << ","
+                                 << got.a;
     }
   }
   g_list_free_full(icons, g_object_unref);

@@ -21,9 +21,8 @@ TEST(PluginPermissions, TheGrantResolvesToNinetyNineKeysInTheirPlugins) {
     ASSERT_NE(bar, std::string_view::npos) << key;
     per_plugin[std::string(key.substr(7, bar - 7))]++;
   }
-  std::map<std::string, int> expected{{"app", 8},  {"dialog", 1},    {"event", 4}, {"image", 5},
-                                      {"menu", 22}, {"path", 9},     {"resources", 1},
-                                      {"tray", 16}, {"webview", 4},  {"window", 29}};
+  std::map<std::string, int> expected{{"app", 8},  {"dialog", 1},    {"event", 4}, {"image", 5},   {"menu", 22},
+                                      {"path", 9}, {"resources", 1}, {"tray", 16}, {"webview", 4}, {"window", 29}};
   EXPECT_EQ(per_plugin, expected);
 }
 

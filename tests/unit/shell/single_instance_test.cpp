@@ -32,7 +32,7 @@ TEST(SingleInstanceDir, OnlyAPrivateFolderOfTheUsersOwnIsAccepted) {
   auto made = prepare_private_dir(fresh, me);
   ::umask(old);
   ASSERT_TRUE(made) << made.error();
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::lstat(fresh.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);
   EXPECT_TRUE(prepare_private_dir(fresh, me));  // and accepted again as it is
@@ -57,8 +57,9 @@ TEST(SingleInstanceDir, OnlyAPrivateFolderOfTheUsersOwnIsAccepted) {
 }
 
 TEST(SingleInstanceMessage, ArgumentsTravelAsBytes) {
-  Forwarded message{{"/usr/bin/razozuz", "razozuz://preset?a=1", std::string("bad\xff\xfeutf8"), "", std::string(3, '\0')},
-                    "/home/u/文件"};
+  Forwarded message{
+      {"/usr/bin/razozuz", "razozuz://preset?a=1", std::string("bad\xff\xfeutf8"), "", std::string(3, '\0')},
+      "/home/u/文件"};
   std::string bytes = encode_forwarded(message);
   auto back = decode_forwarded(bytes);
   ASSERT_TRUE(back);

@@ -49,10 +49,10 @@ TEST(NormalizeUpdateBase, EndsWithExactlyOneSlashOrIsRefused) {
 }
 
 TEST(ConfigureUpdater, ManifestAddressAndSettingsThatAreRefused) {
-  const std::string key = base64_encode(
-      test::read_file(std::filesystem::path(RAZOZUZ_TESTDATA_DIR) / "updater" / "test.pub"));
-  for (const char* base : {"https://releases.razozuz.com/desktop/releases",
-                           "https://releases.razozuz.com/desktop/releases////"}) {
+  const std::string key =
+      base64_encode(test::read_file(std::filesystem::path(RAZOZUZ_TESTDATA_DIR) / "updater" / "test.pub"));
+  for (const char* base :
+       {"https://releases.razozuz.com/desktop/releases", "https://releases.razozuz.com/desktop/releases////"}) {
     auto updater = configure_updater({key, base, "0.1.15", "linux-x86_64"});
     ASSERT_TRUE(updater) << base;
     EXPECT_EQ(updater->manifest, "https://releases.razozuz.com/desktop/releases/latest.json");

@@ -89,12 +89,11 @@ TEST(MinisignVerify, SignaturesOfTheMinisignTool) {
       {"a byte of the signature flipped", key, flip_decoded(prehashed, 1, 40), payload, "0.2.0", false},
       {"legacy, a byte of the signature flipped", key, flip_decoded(legacy, 1, 20), payload, "0.2.0", false},
       {"a byte of the global signature flipped", key, flip_decoded(prehashed, 3, 5), payload, "0.2.0", false},
-      {"a byte of the trusted comment changed", key, with_line(prehashed, 2, flipped_comment), payload, "0.2.0",
-       false},
+      {"a byte of the trusted comment changed", key, with_line(prehashed, 2, flipped_comment), payload, "0.2.0", false},
       {"a byte of the key id flipped", key, flip_decoded(prehashed, 1, 3), payload, "0.2.0", false},
       {"legacy marked as prehashed", key,
-       with_line(legacy, 1, base64_encode("ED" + base64_decode(line_of(legacy, 1))->substr(2))), payload,
-       "0.2.0", false},
+       with_line(legacy, 1, base64_encode("ED" + base64_decode(line_of(legacy, 1))->substr(2))), payload, "0.2.0",
+       false},
       {"signed by another key", key, fixture("other-key.minisig"), payload, "0.2.0", false},
       {"checked against another key", base64_encode(fixture("other.pub")), prehashed, payload, "0.2.0", false},
       {"no version in the trusted comment", key, fixture("no-version.minisig"), payload, "0.2.0", false},
@@ -133,11 +132,13 @@ TEST(MinisignVerify, RefusesNonCanonicalAndMalformedTexts) {
   const std::vector<Case> cases = {
       {"key setting with a line break", key + "\n", sig},
       {"key setting without its padding", key.substr(0, key.find('=')), sig},
-      {"key setting in the URL-safe alphabet", [&] {
+      {"key setting in the URL-safe alphabet",
+       [&] {
          std::string k = key;
          for (char& c : k) c = c == '+' ? '-' : c == '/' ? '_' : c;
          return k == key ? std::string("not-base64") : k;
-       }(), sig},
+       }(),
+       sig},
       {"key setting with stray bits", stray_bits(key), sig},
       {"signature text with stray bits", key, stray_bits(sig)},
       {"signature text with a space", key, sig.substr(0, 8) + " " + sig.substr(8)},
@@ -146,8 +147,7 @@ TEST(MinisignVerify, RefusesNonCanonicalAndMalformedTexts) {
       {"signature file without its trusted comment line", key,
        base64_encode(line_of(sig_file, 0) + "\n" + line1 + "\n" + line_of(sig_file, 3) + "\n")},
       {"signature file with a fifth line", key, base64_encode(sig_file + "extra\n")},
-      {"signature file with an untrusted first line missing", key,
-       base64_encode(with_line(sig_file, 0, "comment: x"))},
+      {"signature file with an untrusted first line missing", key, base64_encode(with_line(sig_file, 0, "comment: x"))},
       {"key file of a signature", base64_encode(sig_file), sig},
       {"empty key", "", sig},
       {"empty signature", key, ""},

@@ -48,8 +48,8 @@ TEST(TreeInstaller, SwapsInOnlyASoundTree) {
          fs::create_symlink("../bin", d / "razozuz" / "share" / "bin");
        },
        false, true},
-      {"unpacking fails half-way",
-       [](const fs::path& d) { write(d / "razozuz" / ".razozuz-tree", "Razozuz 0.2.0\n"); }, true, false},
+      {"unpacking fails half-way", [](const fs::path& d) { write(d / "razozuz" / ".razozuz-tree", "Razozuz 0.2.0\n"); },
+       true, false},
       {"a second top folder",
        [](const fs::path& d) {
          sound_tree(d, "0.2.0");
@@ -126,8 +126,7 @@ TEST(TreeInstaller, SwapsInOnlyASoundTree) {
     std::vector<std::string> beside;
     for (const auto& e : fs::directory_iterator(lib)) beside.push_back(e.path().filename().string());
     EXPECT_EQ(beside, std::vector<std::string>{"razozuz"}) << c.name;
-    EXPECT_EQ(test::read_file(tree / ".razozuz-tree"), c.installed ? "Razozuz 0.2.0\n" : "Razozuz 0.1.15\n")
-        << c.name;
+    EXPECT_EQ(test::read_file(tree / ".razozuz-tree"), c.installed ? "Razozuz 0.2.0\n" : "Razozuz 0.1.15\n") << c.name;
     EXPECT_EQ(fs::exists(tree / "only-in-old"), !c.installed) << c.name;
   }
 }
@@ -166,8 +165,8 @@ TEST(TreeInstaller, RestartsTheProgramOnceTheOldProcessHasEnded) {
   fs::path exited = root.path() / "exited";
   // The "new program": notes whether the old one had already ended when it started.
   write(tree / "bin" / "razozuz",
-        "#!/bin/sh\nif [ -e '" + exited.string() + "' ]; then echo after; else echo before; fi > '" +
-            marker.string() + ".part'\nmv '" + marker.string() + ".part' '" + marker.string() + "'\n",
+        "#!/bin/sh\nif [ -e '" + exited.string() + "' ]; then echo after; else echo before; fi > '" + marker.string() +
+            ".part'\nmv '" + marker.string() + ".part' '" + marker.string() + "'\n",
         true);
   pid_t child = ::fork();
   ASSERT_GE(child, 0);

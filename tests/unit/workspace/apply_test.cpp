@@ -179,7 +179,8 @@ TEST_F(ApplyWorkspace, UndoStopsWhenAFileNoLongerHoldsWhatTheStepWrote) {
 }
 
 TEST_F(ApplyWorkspace, FailedCommitUndoesInReverseOrder) {
-  home.write_settings(R"({"enabled":false,"files":{"AGENTS.md":"Existing","CLAUDE.md":"Created","GEMINI.md":"Existing"}})");
+  home.write_settings(
+      R"({"enabled":false,"files":{"AGENTS.md":"Existing","CLAUDE.md":"Created","GEMINI.md":"Existing"}})");
   home.write(home.file("AGENTS.md"), "a");
   home.write(home.file("GEMINI.md"), "g");
   home.fs.fail_commit = 4;  // the settings step
@@ -192,9 +193,8 @@ TEST_F(ApplyWorkspace, FailedCommitUndoesInReverseOrder) {
 }
 
 TEST(SelectInstructionFiles, RecordedDefaultsWhenOnAllWhenOff) {
-  std::map<std::string, FileOrigin> files = {{"GEMINI.md", FileOrigin::Created},
-                                              {"AGENTS.md", FileOrigin::Existing},
-                                              {"README.md", FileOrigin::Existing}};
+  std::map<std::string, FileOrigin> files = {
+      {"GEMINI.md", FileOrigin::Created}, {"AGENTS.md", FileOrigin::Existing}, {"README.md", FileOrigin::Existing}};
   EXPECT_EQ(select_instruction_files(true, files), (std::vector<std::string>{"AGENTS.md", "GEMINI.md"}));
   EXPECT_EQ(select_instruction_files(false, {}), (std::vector<std::string>{"AGENTS.md", "CLAUDE.md", "GEMINI.md"}));
 }

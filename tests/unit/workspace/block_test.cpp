@@ -57,8 +57,7 @@ TEST(InstructionBlock, Table) {
       {"present block stays", "x\n" + block + "\n", true, std::nullopt},
       {"edited block is not refreshed", "x\n" + START + "\nmine\n" + END + "\n", true, std::nullopt},
       {"edited block is not removed", "x\n" + START + "\nmine\n" + END + "\n", false, std::nullopt},
-      {"blank between markers is filled", "x\n" + START + " \n\t\n" + END + "\ny", true,
-       "x\n" + block + "\ny"},
+      {"blank between markers is filled", "x\n" + START + " \n\t\n" + END + "\ny", true, "x\n" + block + "\ny"},
       {"blank with full-width space is filled", START + "\xE3\x80\x80" + END, true, block},
       {"blank between markers is not removed", "x\n" + START + "\n\n" + END + "\n", false, std::nullopt},
       {"start without end", "x\n" + START + B, true, std::nullopt},
@@ -72,13 +71,11 @@ TEST(InstructionBlock, Table) {
       {"nothing to remove", "abc\n", false, std::nullopt},
       {"remove from empty", "", false, std::nullopt},
       {"remove with lines after the block", "top\n" + block + "\nbelow\n", false, "top\nbelow\n"},
-      {"remove a block glued to the text before", "top" + block + "\nbelow", false,
-       "topbelow"},
+      {"remove a block glued to the text before", "top" + block + "\nbelow", false, "topbelow"},
       {"remove a block at the start", block + "\nbelow", false, "below"},
       {"remove with text glued after the end marker", "top\n" + block + "tail", false, "top\ntail"},
       {"CRLF block in a CRLF file", "a\r\n\r\n" + block_crlf + "\r\n", false, "a\r\n"},
-      {"LF block in a CRLF file is not ours", "a\r\n" + START + "\r\n" + B.substr(1) + END, false,
-       std::nullopt},
+      {"LF block in a CRLF file is not ours", "a\r\n" + START + "\r\n" + B.substr(1) + END, false, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(update_instruction_block(c.text, c.insert), c.result) << c.name;
@@ -86,9 +83,9 @@ TEST(InstructionBlock, Table) {
 }
 
 TEST(InstructionBlock, RemovingWhatWasInsertedGivesTheOriginalBytes) {
-  for (std::string original : {std::string(), std::string("abc"), std::string("abc\n"),
-                               std::string("# 说明\r\n\r\n保持原样\r\n"), BOM, BOM + "x\n",
-                               std::string("\n\n"), std::string("trailing spaces   ")}) {
+  for (std::string original :
+       {std::string(), std::string("abc"), std::string("abc\n"), std::string("# 说明\r\n\r\n保持原样\r\n"), BOM,
+        BOM + "x\n", std::string("\n\n"), std::string("trailing spaces   ")}) {
     auto inserted = update_instruction_block(original, true);
     ASSERT_TRUE(inserted) << original;
     EXPECT_EQ(update_instruction_block(*inserted, true), std::nullopt) << original;

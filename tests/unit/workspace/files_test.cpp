@@ -43,7 +43,8 @@ TEST(WorkspaceFiles, ReadRefusesWhatIsNoRegularFile) {
       {"dir", not_regular},
       {"link", not_regular},
       {"dangling", not_regular},
-      {"fifo", not_regular},  // refused at once instead of waiting for a writer
+      {"fifo", not_regular},  // refused at once instead of waiting
+                              // for a writer
       {"latin1", unreadable},
       {"utf16", unreadable},
   };
@@ -213,8 +214,8 @@ TEST(WorkspaceFiles, NewContentIsOnDiskBeforeTheComparison) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_TRUE(seen[0].ends_with("=new")) << seen[0];
   // ".tmp", six random characters, and the process that writes it.
-  EXPECT_TRUE(std::all_of(seen[0].begin() + 4, seen[0].begin() + 10,
-                          [](unsigned char c) { return std::isalnum(c) != 0; }));
+  EXPECT_TRUE(
+      std::all_of(seen[0].begin() + 4, seen[0].begin() + 10, [](unsigned char c) { return std::isalnum(c) != 0; }));
   auto owner = platform::temporary_file_owner(seen[0].substr(0, seen[0].size() - std::string("=new").size()));
   ASSERT_TRUE(owner) << seen[0];
   EXPECT_EQ(owner->pid, platform::current_process().pid);
@@ -227,8 +228,7 @@ TEST(WorkspaceFiles, NewContentIsOnDiskBeforeTheComparison) {
   home.write(path, "changed elsewhere");
   home.fs.fail_new_file = 1;
   seen.clear();
-  EXPECT_EQ(replace_workspace_file(home.fs, path, std::string("new"), std::string("newer")),
-            fail(SAVE_FAILED_MESSAGE));
+  EXPECT_EQ(replace_workspace_file(home.fs, path, std::string("new"), std::string("newer")), fail(SAVE_FAILED_MESSAGE));
   EXPECT_EQ(seen, std::vector<std::string>{});
   EXPECT_EQ(home.read(path), "changed elsewhere");
 }

@@ -49,8 +49,9 @@ TEST(WorkspaceSettings, WritesCompactWithNamesInByteOrder) {
   EXPECT_EQ(serialize_settings(Settings{}), R"({"enabled":true,"files":{}})");
   Settings settings{false, {{"b.md", Created}, {"B.md", Existing}, {"\xC3\xA9.md", Existing}, {"q\"", Created}}};
   auto text = serialize_settings(settings);
-  EXPECT_EQ(text, "{\"enabled\":false,\"files\":{\"B.md\":\"Existing\",\"b.md\":\"Created\",\"q\\\"\":\"Created\","
-                  "\"\xC3\xA9.md\":\"Existing\"}}");
+  EXPECT_EQ(text,
+            "{\"enabled\":false,\"files\":{\"B.md\":\"Existing\",\"b.md\":\"Created\",\"q\\\"\":\"Created\","
+            "\"\xC3\xA9.md\":\"Existing\"}}");
   EXPECT_EQ(parse_settings(text), settings);
 }
 

@@ -94,9 +94,7 @@ class WatchedFs final : public platform::SecureFs {
   }
 
  private:
-  static bool is_temporary(const std::filesystem::path& path) {
-    return path.filename().string().starts_with(".tmp");
-  }
+  static bool is_temporary(const std::filesystem::path& path) { return path.filename().string().starts_with(".tmp"); }
   bool commit_fails() { return fail_commit > 0 && --fail_commit == 0; }
   static std::unexpected<platform::FsError> injected() {
     return std::unexpected(platform::FsError{platform::FsErrorKind::Io, "injected"});

@@ -25,8 +25,7 @@ TEST(WorkspacePaths, DocumentsThenHomeAndOnlyAbsolute) {
   const std::vector<Case> cases = {
       {"documents", "/h/Docs", "/h", "/h/.local/share",
        WorkspacePaths{"/h/Docs/Razozuz", "/h/.local/share/cc.razozuz.desktop/workspace.json"}},
-      {"no documents", std::nullopt, "/h", "/d",
-       WorkspacePaths{"/h/Razozuz", "/d/cc.razozuz.desktop/workspace.json"}},
+      {"no documents", std::nullopt, "/h", "/d", WorkspacePaths{"/h/Razozuz", "/d/cc.razozuz.desktop/workspace.json"}},
       {"relative documents do not fall back", "Docs", "/h", "/d", fail(FOLDER_UNUSABLE_MESSAGE)},
       {"relative home", std::nullopt, "h", "/d", fail(FOLDER_UNUSABLE_MESSAGE)},
       {"nothing", std::nullopt, std::nullopt, "/d", fail(FOLDER_UNUSABLE_MESSAGE)},
@@ -51,8 +50,14 @@ TEST(WorkspacePaths, DocumentsThenHomeAndOnlyAbsolute) {
 
 TEST(WorkspaceLock, AnExceptionWhileHeldBreaksItForGood) {
   WorkspaceLock lock;
-  { auto held = lock.take(); ASSERT_TRUE(held); }
-  { auto held = lock.take(); ASSERT_TRUE(held); }  // an ordinary release leaves it whole
+  {
+    auto held = lock.take();
+    ASSERT_TRUE(held);
+  }
+  {
+    auto held = lock.take();
+    ASSERT_TRUE(held);
+  }  // an ordinary release leaves it whole
   EXPECT_THROW(
       {
         auto held = lock.take();

@@ -72,8 +72,8 @@ class TestKey {
   ~TestKey() { RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str()); }
   void set(const std::wstring& subkey, DWORD type, const std::wstring& text) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (path_ + L"\\" + subkey).c_str(), 0, nullptr, 0, KEY_WRITE,
-                              nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (path_ + L"\\" + subkey).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                              &key, nullptr),
               ERROR_SUCCESS);
     if (type != REG_NONE) {
       EXPECT_EQ(RegSetValueExW(key, L"DisplayName", 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
@@ -105,8 +105,7 @@ TEST(WindowsUninstallKeys, ReadsEveryDisplayNameInOrder) {
   EXPECT_EQ(read.entries[2].text, "WorkBuddy 1.0");  // an expandable value comes back expanded
   EXPECT_EQ(read.entries[3].text, "\xe5\xb7\xa5\xe4\xbd\x9c");
 
-  EXPECT_EQ(read_uninstall_key(HKEY_CURRENT_USER, key.path() + L"\\missing", 0).state,
-            UninstallKey::State::NotFound);
+  EXPECT_EQ(read_uninstall_key(HKEY_CURRENT_USER, key.path() + L"\\missing", 0).state, UninstallKey::State::NotFound);
 }
 
 TEST(WindowsUninstallKeys, StopsAtAValueThatCannotBeRead) {
@@ -128,8 +127,8 @@ TEST(WindowsProcessScan, SeesAChildInThisSession) {
   std::wstring program = system_program("ping.exe").wstring();
   std::wstring line = L"ping.exe -n 30 127.0.0.1";
   // Detached: no console, so no console host that could outlive it holding this test's output.
-  ASSERT_TRUE(CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
-                             nullptr, &startup, &info));
+  ASSERT_TRUE(CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
+                             &startup, &info));
   WindowsAppQueries queries;
   ProcessList list = queries.processes();
   EXPECT_TRUE(list.complete);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
 #include <sddl.h>
 #include <tlhelp32.h>
 
@@ -198,8 +199,8 @@ TEST(WindowsSecureFs, OwnerOnlyAccessListIsForTheOwnerAlone) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     const std::string sddl = owner_only_sddl(folder);
     std::wstring text(sddl.begin(), sddl.end());
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor,
-                                                                     nullptr));
+    ASSERT_TRUE(
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor, nullptr));
     LocalFree(descriptor);
   }
 }
