@@ -105,7 +105,7 @@ export const modeLabels = Object.freeze({
 // A mode's label after Chinese text: a Latin name is set off by a space ("已设为 Razozuz"), a
 // Chinese one is not ("已设为账号登录").
 export function spacedLabel(label) {
-  const text = typeof label === 'string' ? label : '';
+  const text = typeof label === "string" ? label : "";
   return /^[A-Za-z0-9]/.test(text) ? ` ${text}` : text;
 }
 

@@ -1,9 +1,23 @@
-import {execFileSync} from 'node:child_process';
-import {existsSync, readFileSync} from 'node:fs';
-import {fileURLToPath} from 'node:url';
-import {describe, expect, it} from 'vitest';
-
-import {acceptCatalog, BUILTIN_APPS, displayVersion, isCodexFamily, isConfigurable, isNewerVersion, modeLabels, needsConfiguration, nodeFits, passesFilter, relatedDesktopApp, siteLabels, spacedLabel, updatableApps,} from './apps.js';
+import { describe, expect, it } from "vitest";
+import { execFileSync } from "node:child_process";
+import { existsSync, readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import {
+  BUILTIN_APPS,
+  acceptCatalog,
+  displayVersion,
+  isCodexFamily,
+  isConfigurable,
+  isNewerVersion,
+  modeLabels,
+  spacedLabel,
+  needsConfiguration,
+  nodeFits,
+  passesFilter,
+  relatedDesktopApp,
+  siteLabels,
+  updatableApps,
+} from "./apps.js";
 
 const fixture = JSON.parse(
   readFileSync(new URL("../test/fixtures/catalog.json", import.meta.url), "utf8"),
@@ -56,13 +70,13 @@ describe("labels", () => {
   });
 });
 
-describe('a mode\'s label after Chinese text', () => {
+describe("a mode's label after Chinese text", () => {
   it.each([
-    ['account', '账号登录'],
-    ['razozuz', ' Razozuz'],
-    ['ent', '按量站'],
-    ['custom', '自定义 URL'],
-  ])('%s', (mode, spaced) => {
+    ["account", "账号登录"],
+    ["razozuz", " Razozuz"],
+    ["ent", "按量站"],
+    ["custom", "自定义 URL"],
+  ])("%s", (mode, spaced) => {
     expect(spacedLabel(modeLabels[mode])).toBe(spaced);
   });
 });

@@ -66,11 +66,11 @@ export function installView({ done, quitting, running, waitingFor }) {
 export function readProgress(progress, cli, jobId = null) {
   const stage = progress ? textOf(progress.stage) : "";
   const phase = progress ? progress.phase : null;
-  const id = progress && typeof progress.id === 'string' ? progress.id : jobId;
+  const id = progress && typeof progress.id === "string" ? progress.id : jobId;
   const verifying = stage.includes("校验") || stage.includes("验证");
-  const switching = stage.includes('切换命令');
+  const switching = stage.includes("切换命令");
   const fetching = stage.includes("获取") || stage.includes("备用下载源");
-  const installerJob = !cli || id === 'node';
+  const installerJob = !cli || id === "node";
   const opening = phase === "opening";
   const inspecting = phase === "inspecting";
   const installerCheck = installerJob && verifying && !opening;
@@ -78,7 +78,7 @@ export function readProgress(progress, cli, jobId = null) {
   if (!installerCheck && progress && typeof progress.percent === "number" && Number.isFinite(progress.percent)) {
     percent = Math.min(100, Math.max(0, progress.percent));
   }
-  return {stage, jobId: id, verifying, switching, fetching, installerJob, opening, inspecting, installerCheck, percent};
+  return { stage, jobId: id, verifying, switching, fetching, installerJob, opening, inspecting, installerCheck, percent };
 }
 
 // Whether the job read from a payload is the Node.js runtime the program unpacks itself.
@@ -90,13 +90,13 @@ export function unpacksJob(reading, platform = platformText()) {
 // opens, or (outside Windows) the Node.js runtime the program unpacks itself.
 const PACKAGE_HINTS = {
   installer: {
-    check: '正在检查安装包完整性和发布者，验证通过后会打开系统安装程序。',
-    pending: '下载完成后会校验安装包，再打开系统安装程序。',
+    check: "正在检查安装包完整性和发布者，验证通过后会打开系统安装程序。",
+    pending: "下载完成后会校验安装包，再打开系统安装程序。",
   },
   runtime: {
-    opening: '正在解压到当前用户目录，并设置 node 和 npm 命令。',
-    check: '正在校验安装包完整性，通过后会解压到当前用户目录。',
-    pending: '下载完成后会校验安装包，再解压到当前用户目录。',
+    opening: "正在解压到当前用户目录，并设置 node 和 npm 命令。",
+    check: "正在校验安装包完整性，通过后会解压到当前用户目录。",
+    pending: "下载完成后会校验安装包，再解压到当前用户目录。",
   },
 };
 
@@ -107,8 +107,8 @@ export function progressHint(reading, confirming, platform = platformText()) {
   const runtime = unpacksJob(reading, platform);
   const pkg = runtime ? PACKAGE_HINTS.runtime : PACKAGE_HINTS.installer;
   if (reading.opening) {
-    if (isWindows(platform)) return 'Windows 可能仍在检查文件安全性，请留意系统提示。';
-    return runtime ? pkg.opening : '请留意系统安装提示。';
+    if (isWindows(platform)) return "Windows 可能仍在检查文件安全性，请留意系统提示。";
+    return runtime ? pkg.opening : "请留意系统安装提示。";
   }
   if (reading.inspecting) return "正在确认应用是否已安装或正在运行。";
   if (reading.switching) return "新版本已通过检查，正在安全切换命令入口。";
@@ -122,21 +122,21 @@ export function progressHint(reading, confirming, platform = platformText()) {
 // The start view's callout when Node.js must come first: on Windows its
 // installer opens, elsewhere the program unpacks the runtime for this user.
 export function nodeFirstText(name, platform = platformText()) {
-  const how = unpacksRuntime('node', platform) ?
-      '将先下载 Node.js 官方发布包，校验后解压到当前用户目录，完成后继续安装 ' :
-      '将先打开系统安装程序，完成后继续安装 ';
+  const how = unpacksRuntime("node", platform)
+    ? "将先下载 Node.js 官方发布包，校验后解压到当前用户目录，完成后继续安装 "
+    : "将先打开系统安装程序，完成后继续安装 ";
   return `检测到缺少兼容的 Node.js 或 npm。${how}${name}。`;
 }
 
 // The start view's line on what an install of the runtime or a desktop app does.
 export function packagePlanText(id, platform = platformText()) {
-  if (id === 'node' && unpacksRuntime(id, platform)) {
-    return '下载 Node.js 官方发布包，校验完整性后解压到当前用户目录。Node.js 可供其他项目使用。';
+  if (id === "node" && unpacksRuntime(id, platform)) {
+    return "下载 Node.js 官方发布包，校验完整性后解压到当前用户目录。Node.js 可供其他项目使用。";
   }
-  if (id === 'codex-app') {
-    return '将下载官方完整安装包，校验完整性和发布者后打开安装程序。 安装包较大，耗时取决于网络和系统校验速度。请按系统提示安装 ChatGPT。';
+  if (id === "codex-app") {
+    return "将下载官方完整安装包，校验完整性和发布者后打开安装程序。 安装包较大，耗时取决于网络和系统校验速度。请按系统提示安装 ChatGPT。";
   }
-  const after = id === 'node' ? 'Node.js 可供其他项目使用。' : '应用的后续更新由原厂提供。';
+  const after = id === "node" ? "Node.js 可供其他项目使用。" : "应用的后续更新由原厂提供。";
   return `下载官方安装包，校验完整性和发布者后打开安装程序。${after}`;
 }
 
@@ -153,8 +153,8 @@ export function runningStatus(reading, cancelling) {
 
 // The cancel button's label while a job runs (`unpacking`: the opening phase of a runtime the
 // program unpacks itself, where nothing is opened).
-export function cancelLabel({opening, confirming, cancelling, unpacking = false}) {
-  if (opening) return unpacking ? '正在解压…' : '正在打开…';
+export function cancelLabel({ opening, confirming, cancelling, unpacking = false }) {
+  if (opening) return unpacking ? "正在解压…" : "正在打开…";
   if (confirming) return "正在确认…";
   if (cancelling) return "正在取消…";
   return "取消";

@@ -2,13 +2,12 @@
 // presets, the actions on one app, and the effects that follow the window and the state
 // (re-detection on focus, a waiting preset, the analytics state, the self-update prompt).
 
-import {useCallback, useEffect, useRef, useState} from 'react';
-
-import {BUILTIN_APPS, modeLabels, spacedLabel} from './apps.js';
-import {errorText, inShell, invokeCommand, openWebsite} from './bridge.js';
-import {readTime, writeJson} from './preferences.js';
-import {applyPreset} from './presets.js';
-import {PAGE_TITLES} from './rootFrame.jsx';
+import { useCallback, useEffect, useRef, useState } from "react";
+import { BUILTIN_APPS, modeLabels, spacedLabel } from "./apps.js";
+import { errorText, inShell, invokeCommand, openWebsite } from "./bridge.js";
+import { readTime, writeJson } from "./preferences.js";
+import { applyPreset } from "./presets.js";
+import { PAGE_TITLES } from "./rootFrame.jsx";
 
 export const FOCUS_REDETECT_MS = 12000;
 
@@ -102,7 +101,7 @@ export function usePendingPreset({ pendingPreset, setPendingPreset, setPreferenc
     const mode = applyPreset(pendingPreset);
     setPreference(mode);
     setPendingPreset(null);
-    notify(`默认配置方式已设为${spacedLabel(modeLabels[mode])}${pendingPreset.apiKey ? '，已临时导入 API Key' : ''}`);
+    notify(`默认配置方式已设为${spacedLabel(modeLabels[mode])}${pendingPreset.apiKey ? "，已临时导入 API Key" : ""}`);
   }, [pendingPreset, dialog, notify]);
 }
 

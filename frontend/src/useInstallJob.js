@@ -156,24 +156,8 @@ export function useInstallJob({ app, cli, latest, mirrorSetting, source, refresh
 
   const { fixingPath, fixPath } = usePathFix(app, alive, refreshRef, setError);
   return {
-    running,
-    jobId,
-    error,
-    setError,
-    waitingFor,
-    setWaitingFor,
-    done,
-    setDone,
-    progress,
-    cancelling,
-    confirming,
-    elapsed,
-    fixingPath,
-    fixPath,
-    startJob,
-    cancel,
-    alive,
-    refreshRef,
+    running, jobId, error, setError, waitingFor, setWaitingFor, done, setDone, progress, cancelling, confirming,
+    elapsed, fixingPath, fixPath, startJob, cancel, alive, refreshRef,
   };
 }
 

@@ -280,14 +280,13 @@ describe.skipIf(!browserAvailable)("the configure dialog", () => {
     // Without the custom-address fields the dialog is the narrow one.
     expect(await dialog.evaluate((d) => d.getBoundingClientRect().width)).toBe(440);
     // A number the pattern refuses says what to change, and nothing is sent.
-    await dialog.getByLabel('手机号').fill('138 0000 0000');
-    await dialog.getByLabel('密码').fill('pw');
-    await dialog.getByRole('button', {name: '登录 Razozuz'}).click();
-    await expect.poll(() => dialog.getByRole('alert').textContent().catch(() => null))
-        .toBe('请输入 11 位手机号码，不含空格。');
-    expect((await view.names()).includes('login')).toBe(false);
+    await dialog.getByLabel("手机号").fill("138 0000 0000");
+    await dialog.getByLabel("密码").fill("pw");
+    await dialog.getByRole("button", { name: "登录 Razozuz" }).click();
+    await expect.poll(() => dialog.getByRole("alert").textContent().catch(() => null)).toBe("请输入 11 位手机号码，不含空格。");
+    expect((await view.names()).includes("login")).toBe(false);
     await dialog.getByLabel("手机号").fill("13800000000");
-    expect(await dialog.getByRole('alert').count()).toBe(0);
+    expect(await dialog.getByRole("alert").count()).toBe(0);
     await dialog.getByLabel("密码").fill("pw");
     await dialog.getByRole("button", { name: "登录 Razozuz" }).click();
     // The dialog stays open and now offers the account.
@@ -299,14 +298,14 @@ describe.skipIf(!browserAvailable)("the configure dialog", () => {
     await dialog.getByText("登录后可自动为这款应用创建专用密钥。").waitFor();
     expect(await page.locator(".profile").textContent()).toBe("登录 Razozuz");
     // Signing in again answers the expired sign-in: its alert goes.
-    expect(await dialog.getByRole('alert').textContent()).toBe('登录已失效，请重新登录 Razozuz。');
-    await dialog.getByLabel('手机号').fill('13800000000');
-    await dialog.getByLabel('密码').fill('pw');
-    await dialog.getByRole('button', {name: '登录 Razozuz'}).click();
-    await expect.poll(() => dialog.locator('.callout').count()).toBe(1);
-    expect(await dialog.getByRole('alert').count()).toBe(0);
+    expect(await dialog.getByRole("alert").textContent()).toBe("登录已失效，请重新登录 Razozuz。");
+    await dialog.getByLabel("手机号").fill("13800000000");
+    await dialog.getByLabel("密码").fill("pw");
+    await dialog.getByRole("button", { name: "登录 Razozuz" }).click();
+    await expect.poll(() => dialog.locator(".callout").count()).toBe(1);
+    expect(await dialog.getByRole("alert").count()).toBe(0);
     const states = (await view.calls()).filter((c) => c.cmd === "sync_analytics").map((c) => c.args.state);
-    expect(states).toEqual(['guest', 'logged-in', 'guest', 'logged-in']);
+    expect(states).toEqual(["guest", "logged-in", "guest", "logged-in"]);
     await view.close();
   });
 

@@ -237,7 +237,7 @@ describe.skipIf(!browserAvailable)("the install dialog", () => {
     expect(await bar.locator("i").evaluate((i) => i.style.width)).toBe("100%");
     await expect.poll(() => dialog(page).locator(".row small").textContent()).toBe("下载进度 100% · 累计用时 1 分 15 秒");
     // npm's download is no installer's.
-    expect(await dialog(page).locator('p').nth(1).textContent()).toBe('npm 正在下载依赖并安装，完成后会验证命令版本。');
+    expect(await dialog(page).locator("p").nth(1).textContent()).toBe("npm 正在下载依赖并安装，完成后会验证命令版本。");
     await shot(page, "install-running.png");
 
     // Another job's progress changes nothing.

@@ -141,7 +141,7 @@ describe.skipIf(!browserAvailable)("the page in Chromium", () => {
     await page.locator('article[data-app="workbuddy"]').getByRole("button", { name: "一键配置" }).click();
     await expect.poll(() => page.locator("dialog[open] h2").textContent()).toBe("WorkBuddy 配置");
     // The toast of the failed start is still up: it shows inside the dialog.
-    await page.locator('dialog[open]').getByRole('button', {name: '关闭', exact: true}).click();
+    await page.locator("dialog[open]").getByRole("button", { name: "关闭", exact: true }).click();
     await expect.poll(() => page.locator("dialog").count()).toBe(0);
 
     await page.getByRole("button", { name: "开发环境" }).click();

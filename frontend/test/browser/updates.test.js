@@ -73,7 +73,7 @@ describe.skipIf(!browserAvailable)("updates and settings", () => {
     await page.evaluate(() => window.__stub.setAnswer("check_update", { ok: { enabled: true } }));
     await page.locator(".content").getByRole("button", { name: "检查更新" }).click();
     await expect.poll(() => page.locator(".toast span").textContent().catch(() => null)).toBe("部分版本未能获取，请在更新管理中重试。");
-    await expect.poll(() => page.locator('.box.list [data-app="claude"] small').textContent()).toBe('v2.0.14 → v2.1.0');
+    await expect.poll(() => page.locator('.box.list [data-app="claude"] small').textContent()).toBe("v2.0.14 → v2.1.0");
     expect(await page.locator('.box.list [data-app="claude"] .end').textContent()).toBe("更新");
     expect(await page.locator('.box.list [data-app="workbuddy"] small').textContent()).toBe("v1.4.0 · 应用内更新");
     expect(await program.textContent()).toBe("v0.1.15 · 已是最新版本");

@@ -6,13 +6,13 @@
 // recorder in place of the terminal. Screenshots of the dialog's views go to
 // the build's test-artefacts folder.
 
-import {existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
-import {createServer as createHttpsServer} from 'node:https';
-import {tmpdir} from 'node:os';
-import {join} from 'node:path';
-import {afterAll, beforeAll, describe, expect, it} from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer as createHttpsServer } from "node:https";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 
-import {fakeNpm, makeCertificate, openWindow, throwawayUser, until, windowAvailable, writeProgram} from './support.js';
+import { fakeNpm, makeCertificate, openWindow, throwawayUser, until, windowAvailable, writeProgram } from "./support.js";
 
 const FIRST = "1.2.3";
 const NEXT = "1.3.0";
@@ -23,7 +23,7 @@ const RECORDER = `#!/bin/sh
 mv "$RECORDER_LOG.tmp" "$RECORDER_LOG"
 `;
 
-describe.skipIf(!windowAvailable)('installing and starting a tool from the program\'s window', () => {
+describe.skipIf(!windowAvailable)("installing and starting a tool from the program's window", () => {
   let home;
   let win;
   let registry;
@@ -41,16 +41,16 @@ describe.skipIf(!windowAvailable)('installing and starting a tool from the progr
   const screenshot = (name) => win.screenshot(name);
 
   beforeAll(async () => {
-    home = mkdtempSync(join(tmpdir(), 'razozuz-install-window-'));
+    home = mkdtempSync(join(tmpdir(), "razozuz-install-window-"));
     const fakeBin = join(home, "fake-bin");
     npmLog = join(home, "npm.log");
-    writeProgram(join(fakeBin, 'npm'), fakeNpm({log: npmLog}));
+    writeProgram(join(fakeBin, "npm"), fakeNpm({ log: npmLog }));
     writeProgram(join(home, "recorder"), RECORDER);
     recorderLog = join(home, "terminal.log");
 
     // A throwaway certificate for both registry names, trusted through RAZOZUZ_CA_FILE.
-    const certificate = makeCertificate(home, ['registry.npmjs.org', 'registry.npmmirror.com']);
-    registry = createHttpsServer({key: certificate.key, cert: certificate.cert}, (request, response) => {
+    const certificate = makeCertificate(home, ["registry.npmjs.org", "registry.npmmirror.com"]);
+    registry = createHttpsServer({ key: certificate.key, cert: certificate.cert }, (request, response) => {
       registryLog.push(`${request.headers.host} ${request.url}`);
       if (registryDown) {
         response.writeHead(503, { "Content-Type": "application/json" }).end("{}");
@@ -66,10 +66,9 @@ describe.skipIf(!windowAvailable)('installing and starting a tool from the progr
 
     const user = throwawayUser(home, {
       PATH: `${fakeBin}:/usr/bin:/bin`,
-      TERMINAL: join(home, 'recorder'),
+      TERMINAL: join(home, "recorder"),
       RECORDER_LOG: recorderLog,
-      RAZOZUZ_CONNECT_TO:
-          `registry.npmjs.org:443:127.0.0.1:${registryPort};registry.npmmirror.com:443:127.0.0.1:${registryPort}`,
+      RAZOZUZ_CONNECT_TO: `registry.npmjs.org:443:127.0.0.1:${registryPort};registry.npmmirror.com:443:127.0.0.1:${registryPort}`,
       RAZOZUZ_CA_FILE: certificate.file,
     });
     win = await openWindow(user.env);
@@ -81,8 +80,8 @@ describe.skipIf(!windowAvailable)('installing and starting a tool from the progr
     if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   });
 
-  it('installs, cancels, retries and updates Codex CLI, starts it in the workspace and restores its configuration', async () => {
-    await call('POST', '/url', {url: 'app://localhost/index.html'});
+  it("installs, cancels, retries and updates Codex CLI, starts it in the workspace and restores its configuration", async () => {
+    await call("POST", "/url", { url: "app://localhost/index.html" });
     const card = 'article[data-app="codex"]';
     await until(() => click(card + " .actions", "安装"), "the install button of Codex CLI");
 
@@ -163,7 +162,7 @@ describe.skipIf(!windowAvailable)('installing and starting a tool from the progr
     // A newer version known to the page: the card offers the update.
     latest = NEXT;
     await run(`localStorage.setItem("versions", JSON.stringify({ codex: "${NEXT}" }))`);
-    await call('POST', '/url', {url: 'app://localhost/index.html'});
+    await call("POST", "/url", { url: "app://localhost/index.html" });
     await until(() => click(card + " .actions", "更新"), "the card's update link");
     const update = await until(dialogText, "the update dialog");
     expect(update).toContain("更新 Codex CLI");
@@ -205,7 +204,7 @@ describe.skipIf(!windowAvailable)('installing and starting a tool from the progr
     expect(await run("return document.querySelectorAll('dialog').length")).toBe(0);
 
     // A saved configuration (written through the program's own command) is put back from the menu.
-    const saved = await call('POST', '/execute/async', {
+    const saved = await call("POST", "/execute/async", {
       script: `const done = arguments[arguments.length - 1];
         window.__RAZOZUZ__.invoke("configure", { id: "codex", site: "custom", key: "sk-window-test-0123456789",
           baseUrl: "https://models.example.test/v1", model: null, confirmed: true }).then(done, (e) => done({ error: e }));`,

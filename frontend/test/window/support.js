@@ -1,9 +1,9 @@
 // Helpers shared by the tests that drive the real window through WebKitWebDriver.
-import {execFileSync, spawn} from 'node:child_process';
-import {chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync} from 'node:fs';
+import { execFileSync, spawn } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
-import {dirname, join} from 'node:path';
-import {fileURLToPath} from 'node:url';
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 
 // A loopback port that was free a moment ago, for the driver to listen on.
 export function freePort() {
@@ -36,67 +36,51 @@ export async function until(check, what, deadlineMs = 30000) {
 
 // The program of this build, WebKitWebDriver, and where screenshots are kept (the build's
 // test-artefacts folder, next to the program's folder).
-export const FRONTEND = fileURLToPath(new URL('../../', import.meta.url));
-export const PROGRAM = process.env.RAZOZUZ_BINARY || join(FRONTEND, '../build/src/razozuz');
-export const DRIVER = process.env.RAZOZUZ_WEBDRIVER || '/usr/bin/WebKitWebDriver';
-export const ARTEFACTS = join(dirname(dirname(PROGRAM)), 'test-artefacts');
+export const FRONTEND = fileURLToPath(new URL("../../", import.meta.url));
+export const PROGRAM = process.env.RAZOZUZ_BINARY || join(FRONTEND, "../build/src/razozuz");
+export const DRIVER = process.env.RAZOZUZ_WEBDRIVER || "/usr/bin/WebKitWebDriver";
+export const ARTEFACTS = join(dirname(dirname(PROGRAM)), "test-artefacts");
 export const windowAvailable =
-    existsSync(PROGRAM) && existsSync(DRIVER) && existsSync('/usr/bin/openssl') && Boolean(process.env.DISPLAY);
+  existsSync(PROGRAM) && existsSync(DRIVER) && existsSync("/usr/bin/openssl") && Boolean(process.env.DISPLAY);
 
 export function writeProgram(file, text) {
-  mkdirSync(dirname(file), {recursive: true});
+  mkdirSync(dirname(file), { recursive: true });
   writeFileSync(file, text);
   chmodSync(file, 0o755);
 }
 
 // A throwaway certificate for `names`, which is its own CA (for RAZOZUZ_CA_FILE).
 export function makeCertificate(folder, names) {
-  const key = join(folder, 'server.key');
-  const cert = join(folder, 'server.pem');
-  execFileSync(
-      '/usr/bin/openssl',
-      [
-        'req',
-        '-x509',
-        '-newkey',
-        'rsa:2048',
-        '-nodes',
-        '-keyout',
-        key,
-        '-out',
-        cert,
-        '-days',
-        '2',
-        '-subj',
-        `/CN=${names[0]}`,
-        '-addext',
-        `subjectAltName=${names.map((name) => `DNS:${name}`).join(',')}`,
-        '-addext',
-        'basicConstraints=critical,CA:TRUE',
-      ],
-      {stdio: 'ignore'});
-  return {key: readFileSync(key), cert: readFileSync(cert), file: cert};
+  const key = join(folder, "server.key");
+  const cert = join(folder, "server.pem");
+  execFileSync("/usr/bin/openssl", [
+    "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2",
+    "-subj", `/CN=${names[0]}`,
+    "-addext", `subjectAltName=${names.map((name) => `DNS:${name}`).join(",")}`,
+    "-addext", "basicConstraints=critical,CA:TRUE",
+  ], { stdio: "ignore" });
+  return { key: readFileSync(key), cert: readFileSync(cert), file: cert };
 }
 
 // A throwaway user for the program: home and XDG folders under `root`, the runtime folder
 // private. Answers the environment the program gets (`extra` on top).
 export function throwawayUser(root, extra = {}) {
-  const runtime = join(root, 'run');
-  mkdirSync(runtime, {mode: 0o700});
-  const profile = join(root, 'home');
-  mkdirSync(join(profile, '.cache'), {recursive: true});
+  const runtime = join(root, "run");
+  mkdirSync(runtime, { mode: 0o700 });
+  const profile = join(root, "home");
+  mkdirSync(join(profile, ".cache"), { recursive: true });
   return {
     profile,
     env: {
       ...process.env,
       HOME: profile,
-      XDG_CONFIG_HOME: join(profile, '.config'),
-      XDG_DATA_HOME: join(profile, '.local/share'),
-      XDG_CACHE_HOME: join(profile, '.cache'),
+      XDG_CONFIG_HOME: join(profile, ".config"),
+      XDG_DATA_HOME: join(profile, ".local/share"),
+      XDG_CACHE_HOME: join(profile, ".cache"),
       XDG_RUNTIME_DIR: runtime,
-      NO_PROXY: '*',
+      NO_PROXY: "*",
       // The GL shader cache is written while the web process exits, racing the clean-up.
-      MESA_SHADER_CACHE_DISABLE: 'true',
+      MESA_SHADER_CACHE_DISABLE: "true",
       ...extra,
     },
   };
@@ -106,13 +90,13 @@ export function throwawayUser(root, extra = {}) {
 export async function openWindow(env) {
   const port = await freePort();
   const base = `http://127.0.0.1:${port}`;
-  const driver = spawn(DRIVER, [`--port=${port}`], {env, stdio: 'ignore'});
+  const driver = spawn(DRIVER, [`--port=${port}`], { env, stdio: "ignore" });
   let session = null;
 
   async function call(method, path, body) {
     const response = await fetch(`${base}${path}`, {
       method,
-      headers: {'Content-Type': 'application/json'},
+      headers: { "Content-Type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
     const answer = await response.json();
@@ -120,15 +104,15 @@ export async function openWindow(env) {
     return answer.value;
   }
   const inSession = (method, path, body) => call(method, `/session/${session}${path}`, body);
-  const run = (script, ...args) => inSession('POST', '/execute/sync', {script, args});
-  const runAsync = (script, ...args) => inSession('POST', '/execute/async', {script, args});
+  const run = (script, ...args) => inSession("POST", "/execute/sync", { script, args });
+  const runAsync = (script, ...args) => inSession("POST", "/execute/async", { script, args });
 
-  await until(async () => (await call('GET', '/status')).ready, 'WebKitWebDriver start');
-  const created = await call('POST', '/session', {
+  await until(async () => (await call("GET", "/status")).ready, "WebKitWebDriver start");
+  const created = await call("POST", "/session", {
     capabilities: {
       alwaysMatch: {
-        browserName: 'Razozuz',
-        'webkitgtk:browserOptions': {binary: PROGRAM, args: ['--automation']},
+        browserName: "Razozuz",
+        "webkitgtk:browserOptions": { binary: PROGRAM, args: ["--automation"] },
       },
     },
   });
@@ -140,7 +124,8 @@ export async function openWindow(env) {
     runAsync,
     // Clicks the enabled button whose text is `label` inside `scope` (a selector); false when
     // there is none.
-    click: (scope, label) => run(
+    click: (scope, label) =>
+      run(
         `const [scope, label] = arguments;
          const button = [...document.querySelectorAll(scope + ' button')].find((b) => b.textContent.trim() === label);
          if (!button || button.disabled) return false;
@@ -148,29 +133,29 @@ export async function openWindow(env) {
          return true;`,
         scope,
         label,
-        ),
-    dialogText: () => run('const d = document.querySelector(\'dialog[open]\'); return d ? d.textContent : null;'),
+      ),
+    dialogText: () => run("const d = document.querySelector('dialog[open]'); return d ? d.textContent : null;"),
     // The window paints a moment after the page changed: waits for two frames first.
     async screenshot(name) {
       await runAsync(
-          'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));',
+        "const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));",
       );
-      const png = await inSession('GET', '/screenshot');
-      mkdirSync(ARTEFACTS, {recursive: true});
-      writeFileSync(join(ARTEFACTS, name), Buffer.from(png, 'base64'));
+      const png = await inSession("GET", "/screenshot");
+      mkdirSync(ARTEFACTS, { recursive: true });
+      writeFileSync(join(ARTEFACTS, name), Buffer.from(png, "base64"));
     },
     // Resizes the window and waits until the page has the new viewport.
     async resize(width, height) {
-      await inSession('POST', '/window/rect', {width, height});
+      await inSession("POST", "/window/rect", { width, height });
       await until(
-          async () => (await run('return [window.innerWidth, window.innerHeight]')).join('x') === `${width}x${height}`,
-          `the window at ${width}x${height}`,
+        async () => (await run("return [window.innerWidth, window.innerHeight]")).join("x") === `${width}x${height}`,
+        `the window at ${width}x${height}`,
       );
     },
     async close() {
-      if (session) await inSession('DELETE', '').catch(() => {});
+      if (session) await inSession("DELETE", "").catch(() => {});
       if (driver.exitCode === null) {
-        const exited = new Promise((resolve) => driver.once('exit', resolve));
+        const exited = new Promise((resolve) => driver.once("exit", resolve));
         driver.kill();
         await Promise.race([exited, new Promise((resolve) => setTimeout(resolve, 5000))]);
       }
@@ -183,7 +168,7 @@ export async function openWindow(env) {
 // package named by its last plain argument under the folder after "--prefix" the way npm does,
 // with its command ("claude" or "codex") printing the version as the tool does. npm runs with an
 // environment of the program's choosing, so the paths are written into the script.
-export function fakeNpm({log, hold = ''}) {
+export function fakeNpm({ log, hold = "" }) {
   return `#!/bin/sh
 if [ "$1" = "--version" ]; then echo 10.9.2; exit 0; fi
 printf '%s\\n' "$@" > '${log}'

@@ -3,14 +3,14 @@
 // detect answers. Runs only where the program is built, WebKitWebDriver is
 // installed and a display is available (CTest runs under xvfb-run).
 
-import {mkdirSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
-import {tmpdir} from 'node:os';
-import {join} from 'node:path';
-import {afterAll, beforeAll, describe, expect, it} from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 
-import {FRONTEND, openWindow, throwawayUser, until, windowAvailable} from './support.js';
+import { FRONTEND, openWindow, throwawayUser, until, windowAvailable } from "./support.js";
 
-describe.skipIf(!windowAvailable)('the program\'s window', () => {
+describe.skipIf(!windowAvailable)("the program's window", () => {
   let win;
   let home;
   const call = (method, path, body) => win.call(method, path, body);
@@ -28,9 +28,9 @@ describe.skipIf(!windowAvailable)('the program\'s window', () => {
     if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   });
 
-  it('shows every application card with its detected state', async () => {
-    await call('POST', '/url', {url: 'app://localhost/index.html'});
-    expect(await call('GET', '/title')).toBe('Razozuz');
+  it("shows every application card with its detected state", async () => {
+    await call("POST", "/url", { url: "app://localhost/index.html" });
+    expect(await call("GET", "/title")).toBe("Razozuz");
     const cards = await until(async () => {
       const states = await run(
         "return [...document.querySelectorAll('article.card')].map(c => [c.dataset.app, c.querySelector('.state').textContent])",
@@ -43,7 +43,7 @@ describe.skipIf(!windowAvailable)('the program\'s window', () => {
     expect(cards.map(([id]) => id)).toEqual(expect.arrayContaining(["codex-app", "claude", "codex", "workbuddy"]));
     const inShell = await run("return '__RAZOZUZ__' in window");
     expect(inShell).toBe(true);
-    const png = await call('GET', '/screenshot');
+    const png = await call("GET", "/screenshot");
     mkdirSync(join(FRONTEND, "test-results"), { recursive: true });
     writeFileSync(join(FRONTEND, "test-results", "window-1070x748.png"), Buffer.from(png, "base64"));
   }, 90000);
