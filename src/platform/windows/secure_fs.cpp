@@ -100,6 +100,25 @@ FsResult<std::optional<DWORD>> attributes_of(const fs::path& path) {
   return std::optional<DWORD>(data.dwFileAttributes);
 }
 
+// Opens the regular file at the path as itself (never through a link) for `access`, sharing
+// everything, with its handle's information; false when nothing stands there. Checked on the
+// open handle, so nothing can be swapped in between. A device (NUL, a console) answers no file
+// information at all, so its type is asked first.
+FsResult<bool> open_regular(const fs::path& path, DWORD access, Handle& file, BY_HANDLE_FILE_INFORMATION& info) {
+  file.h = CreateFileW(win::file_name(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file.h == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    if (is_missing(code)) return false;
+    return sys_error("open", path, code);
+  }
+  if (GetFileType(file.h) != FILE_TYPE_DISK) return not_regular(path, EntryKind::Special);
+  if (!GetFileInformationByHandle(file.h, &info)) return sys_error("stat", path);
+  EntryKind kind = kind_of(info.dwFileAttributes, path);
+  if (kind != EntryKind::Regular) return not_regular(path, kind);
+  return true;
+}
+
 // Writes and flushes the bytes into a file created new (never opened when anything stands at
 // the path); removes the file again when a later step fails.
 FsResult<void> create_written(const fs::path& path, std::string_view bytes, FileMode mode, bool& existed) {
@@ -171,21 +190,10 @@ FsResult<std::optional<FileInfo>> WindowsSecureFs::stat(const fs::path& path) {
 
 FsResult<std::optional<std::string>> WindowsSecureFs::read_file(const fs::path& path) {
   Handle file;
-  file.h =
-      CreateFileW(win::file_name(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file.h == INVALID_HANDLE_VALUE) {
-    DWORD code = GetLastError();
-    if (is_missing(code)) return std::optional<std::string>();
-    return sys_error("open", path, code);
-  }
-  // Checked on the open handle, so nothing can be swapped in between. A device (NUL, a console)
-  // answers no file information at all, so its type is asked first.
-  if (GetFileType(file.h) != FILE_TYPE_DISK) return not_regular(path, EntryKind::Special);
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file.h, &info)) return sys_error("stat", path);
-  EntryKind kind = kind_of(info.dwFileAttributes, path);
-  if (kind != EntryKind::Regular) return not_regular(path, kind);
+  auto opened = open_regular(path, GENERIC_READ, file, info);
+  if (!opened) return std::unexpected(opened.error());
+  if (!*opened) return std::optional<std::string>();
   std::string content;
   char buffer[65536];
   for (;;) {
@@ -321,25 +329,12 @@ FsResult<void> WindowsSecureFs::write_new_file(const fs::path& path, std::string
   return written;
 }
 
-}  // namespace rz::platform
-
-namespace rz::platform {
-
 FsResult<std::optional<FileVersion>> WindowsSecureFs::file_version(const fs::path& path) {
   Handle file;
-  file.h = CreateFileW(win::file_name(path).c_str(), FILE_READ_ATTRIBUTES,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file.h == INVALID_HANDLE_VALUE) {
-    DWORD code = GetLastError();
-    if (is_missing(code)) return std::optional<FileVersion>();
-    return sys_error("open", path, code);
-  }
-  if (GetFileType(file.h) != FILE_TYPE_DISK) return not_regular(path, EntryKind::Special);
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file.h, &info)) return sys_error("stat", path);
-  EntryKind kind = kind_of(info.dwFileAttributes, path);
-  if (kind != EntryKind::Regular) return not_regular(path, kind);
+  auto opened = open_regular(path, FILE_READ_ATTRIBUTES, file, info);
+  if (!opened) return std::unexpected(opened.error());
+  if (!*opened) return std::optional<FileVersion>();
   FILE_BASIC_INFO basic{};
   if (!GetFileInformationByHandleEx(file.h, FileBasicInfo, &basic, sizeof basic)) return sys_error("stat", path);
   FileVersion version;
