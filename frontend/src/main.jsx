@@ -1,6 +1,6 @@
 import React from "react";
 import { createRoot } from "react-dom/client";
 import "./styles.css";
-import { AppRoot } from "./AppRoot.jsx";
+import { AppRoot } from "./shell/appRoot.jsx";
 
 createRoot(document.getElementById("root")).render(<AppRoot />);

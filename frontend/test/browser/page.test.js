@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { readFileSync } from "node:fs";
-import { BUILTIN_APPS } from "../../src/apps.js";
+import { BUILTIN_APPS } from "../../src/rules/apps.js";
 import { RESULTS, baseAnswers, browserAvailable, startHarness } from "./harness.js";
 
 const catalog = JSON.parse(readFileSync(new URL("../fixtures/catalog.json", import.meta.url), "utf8"));

@@ -2,7 +2,7 @@
 // dialog in Chromium against the stub.
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { BUILTIN_APPS } from "../../src/apps.js";
+import { BUILTIN_APPS } from "../../src/rules/apps.js";
 import { RESULTS, baseAnswers, browserAvailable, startHarness } from "./harness.js";
 
 const NEWER = { enabled: true, version: "0.2.0", notes: "修复若干问题。" };

@@ -3,8 +3,8 @@
 import React, { useState } from "react";
 import { createRoot } from "react-dom/client";
 import "../../../src/styles.css";
-import { BUILTIN_APPS } from "../../../src/apps.js";
-import { Alert, Modal } from "../../../src/ui.jsx";
+import { BUILTIN_APPS } from "../../../src/rules/apps.js";
+import { Alert, Modal } from "../../../src/components/ui.jsx";
 
 function Harness() {
   const [open, setOpen] = useState(true);

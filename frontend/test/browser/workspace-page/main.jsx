@@ -3,7 +3,7 @@
 import React from "react";
 import { createRoot } from "react-dom/client";
 import "../../../src/styles.css";
-import { WorkspaceControls } from "../../../src/workspace.jsx";
+import { WorkspaceControls } from "../../../src/components/workspaceControls.jsx";
 
 createRoot(document.getElementById("root")).render(
   <div id="scroller" style={{ height: "560px", overflow: "auto" }}>
