@@ -29,8 +29,10 @@
 #include "app/app_handle.h"
 #include "config/service.h"
 #include "platform/linux/clock.h"
+#include "platform/linux/desktop_apps.h"
 #include "platform/linux/environment.h"
 #include "platform/linux/known_folders.h"
+#include "platform/linux/script_runner.h"
 #include "platform/linux/secure_fs.h"
 
 extern char** environ;
@@ -84,13 +86,15 @@ class NoUi final : public rz::app::Ui {
   rz::LogResult<void> show_analytics_page(std::string_view) override { return {}; }
 };
 
-const char* file_of(const std::string& tool) {
-  return tool == "codex" ? ".codex/config.toml" : ".claude/settings.json";
+bool is_codex(const rz::catalog::AppId& tool) { return tool.tool() == rz::catalog::Tool::Codex; }
+
+const char* file_of(const rz::catalog::AppId& tool) {
+  return is_codex(tool) ? ".codex/config.toml" : ".claude/settings.json";
 }
 
 // DIR holds the fixture; DIR/home is made afresh with the fixture in the tool's place, so every
 // run writes the file and its first backup.
-int configure_child(const std::string& tool, const fs::path& dir) {
+int configure_child(const rz::catalog::AppId& tool, const fs::path& dir) {
   const fs::path home = dir / "home";
   fs::remove_all(home);
   fs::create_directories((home / file_of(tool)).parent_path());
@@ -110,11 +114,16 @@ int configure_child(const std::string& tool, const fs::path& dir) {
   NoUi ui;
   rz::app::Runtime runtime;
   rz::app::States states;
-  rz::app::AppHandle app(ui, rz::platform::Ports{folders, env, credentials, disk, clock, clipboard, opener}, runtime,
-                         states);
+  rz::platform::PosixScriptRunner scripts;
+  rz::platform::NoTrustService trust;
+  rz::platform::NoAppQueries queries;
+  rz::app::AppHandle app(ui,
+                         rz::platform::Ports{folders, env, credentials, disk, clock, clipboard, opener,
+                                             rz::platform::DesktopPorts{scripts, trust, queries, env, false}},
+                         runtime, states);
   const std::string key = "sk-bench-" + std::to_string(::getpid());
-  auto applied =
-      rz::config::apply_configuration(app, tool, "razozuz", key, std::string("gpt-bench"), true, std::nullopt);
+  auto applied = rz::config::apply_configuration(app, tool, rz::catalog::Site::Razozuz, key, std::string("gpt-bench"),
+                                                 true, std::nullopt);
   if (!applied) {
     std::fprintf(stderr, "%s\n", applied.error().c_str());
     return 1;
@@ -211,10 +220,10 @@ void write(const fs::path& path, const std::string& text) { std::ofstream(path, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--configure") return configure_child(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "--configure") return configure_child(rz::catalog::AppId(argv[2]), argv[3]);
   if (argc == 5 && std::string(argv[1]) == "--fixture") {
     const std::size_t size = std::strtoull(argv[3], nullptr, 10) * 1024;
-    write(argv[4], std::string(argv[2]) == "codex" ? config_toml(size) : settings_json(size));
+    write(argv[4], is_codex(rz::catalog::AppId(argv[2])) ? config_toml(size) : settings_json(size));
     return 0;
   }
   int runs = 5;
@@ -241,7 +250,7 @@ int main(int argc, char** argv) {
     for (const std::string tool : {"claude", "codex"}) {
       const fs::path case_dir = dir / (tool + "-" + std::to_string(kib));
       fs::create_directories(case_dir);
-      write(case_dir / "fixture", tool == "codex" ? config_toml(size) : settings_json(size));
+      write(case_dir / "fixture", is_codex(rz::catalog::AppId(tool)) ? config_toml(size) : settings_json(size));
       Run r = measure({self, "--configure", tool, case_dir.string()}, runs);
       results[tool] = r;
       if (!r.ok) {

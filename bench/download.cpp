@@ -284,7 +284,7 @@ bool have(const char* program) {
 // (without the process's start) go to `timing`.
 int engine_child(const std::string& target, const std::string& timing) {
   rz::download::DownloadRequest request;
-  request.client = *rz::download::download_client("node");
+  request.client = *rz::download::download_client(rz::catalog::Builtin::Node);
   request.url = std::string("https://") + TARBALL_HOST + TARBALL_PATH;
   request.path = target;
   auto file = rz::download::OutputFile::create_new(target);

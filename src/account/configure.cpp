@@ -18,7 +18,7 @@ constexpr const char* UNSUPPORTED_APP_MESSAGE = "不支持的应用";
 constexpr const char* KEY_STATE_UNKNOWN_MESSAGE = "无法确认原有密钥状态，请稍后重试。";
 constexpr const char* NOT_RECORDED_MESSAGE = "已写入配置，但无法记录密钥编号，请勿重复配置。";
 constexpr std::size_t MAX_KEY_BYTES = 4096;
-constexpr std::string_view STANDARD_SITE = "razozuz";
+constexpr catalog::Site STANDARD_SITE = catalog::Site::Razozuz;
 
 bool is_key_text(std::string_view key) {
   if (key.empty() || key.size() > MAX_KEY_BYTES) return false;
@@ -64,7 +64,7 @@ Result<Value> account_mode(ToolConfiguration& configuration, platform::Credentia
 
   // WorkBuddy needs a model; the other tools keep what the writer does without one.
   std::optional<std::string> model;
-  if (request.id == "workbuddy") {
+  if (request.id.tool() == catalog::Tool::WorkBuddy) {
     std::string_view trimmed = request.model ? trim_unicode_white_space(*request.model) : std::string_view();
     model = std::string(trimmed.empty() ? ACCOUNT_WORKBUDDY_MODEL : trimmed);
   }
@@ -121,32 +121,31 @@ Result<Value> account_mode(ToolConfiguration& configuration, platform::Credentia
 
 }  // namespace
 
-Result<std::optional<std::string>> AppConfiguration::conflict(std::string_view id,
+Result<std::optional<std::string>> AppConfiguration::conflict(const catalog::AppId& id,
                                                               const std::optional<std::string>& model) {
   auto status = RZ_TRY(config::config_status(app_, id, model));
   return status.conflict;
 }
 
-Status AppConfiguration::apply(std::string_view id, std::string_view site, std::string_view key,
+Status AppConfiguration::apply(const catalog::AppId& id, std::optional<catalog::Site> site, std::string_view key,
                                const std::optional<std::string>& model, bool confirmed,
                                const std::optional<std::string>& base_url) {
   return config::apply_configuration(app_, id, site, key, model, confirmed, base_url);
 }
 
-Result<std::optional<std::string>> AppConfiguration::reusable_key(std::string_view id, std::string_view site,
+Result<std::optional<std::string>> AppConfiguration::reusable_key(const catalog::AppId& id, catalog::Site site,
                                                                   std::string_view fingerprint) {
   return config::reusable_key(app_, id, site, fingerprint);
 }
 
-std::optional<std::string_view> app_display_name(std::string_view id) {
-  if (id == "claude") return "Claude Code";
-  if (id == "codex" || id == "codex-app") return "Codex";
-  if (id == "workbuddy") return "WorkBuddy";
-  return std::nullopt;
+std::optional<std::string_view> app_display_name(const catalog::AppId& id) {
+  if (!id.tool()) return std::nullopt;
+  return id.builtin()->display_name;
 }
 
-std::string saved_message(std::string_view id) {
-  return id == "claude" ? "配置已保存，重新打开应用即可生效。" : "配置已保存。";
+std::string saved_message(const catalog::AppId& id) {
+  // Claude Code reads its settings when it starts.
+  return id.tool() == catalog::Tool::Claude ? "配置已保存，重新打开应用即可生效。" : "配置已保存。";
 }
 
 std::string issued_key_name(std::string_view device_id, std::string_view display_name) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/app_handle.h"
+#include "catalog/ids.h"
 #include "core/json.h"
 #include "core/result.h"
 #include "platform/credential_store.h"
@@ -19,12 +20,13 @@ class ToolConfiguration {
  public:
   virtual ~ToolConfiguration() = default;
   // The overwrite warning saving would show (the status's conflict).
-  virtual Result<std::optional<std::string>> conflict(std::string_view id, const std::optional<std::string>& model) = 0;
-  virtual Status apply(std::string_view id, std::string_view site, std::string_view key,
+  virtual Result<std::optional<std::string>> conflict(const catalog::AppId& id,
+                                                      const std::optional<std::string>& model) = 0;
+  virtual Status apply(const catalog::AppId& id, std::optional<catalog::Site> site, std::string_view key,
                        const std::optional<std::string>& model, bool confirmed,
                        const std::optional<std::string>& base_url) = 0;
   // The key the tool uses when its files point at `site` and the key has `fingerprint`.
-  virtual Result<std::optional<std::string>> reusable_key(std::string_view id, std::string_view site,
+  virtual Result<std::optional<std::string>> reusable_key(const catalog::AppId& id, catalog::Site site,
                                                           std::string_view fingerprint) = 0;
 };
 
@@ -32,11 +34,12 @@ class ToolConfiguration {
 class AppConfiguration final : public ToolConfiguration {
  public:
   explicit AppConfiguration(const app::AppHandle& app) : app_(app) {}
-  Result<std::optional<std::string>> conflict(std::string_view id, const std::optional<std::string>& model) override;
-  Status apply(std::string_view id, std::string_view site, std::string_view key,
+  Result<std::optional<std::string>> conflict(const catalog::AppId& id,
+                                              const std::optional<std::string>& model) override;
+  Status apply(const catalog::AppId& id, std::optional<catalog::Site> site, std::string_view key,
                const std::optional<std::string>& model, bool confirmed,
                const std::optional<std::string>& base_url) override;
-  Result<std::optional<std::string>> reusable_key(std::string_view id, std::string_view site,
+  Result<std::optional<std::string>> reusable_key(const catalog::AppId& id, catalog::Site site,
                                                   std::string_view fingerprint) override;
 
  private:
@@ -44,8 +47,9 @@ class AppConfiguration final : public ToolConfiguration {
 };
 
 struct ConfigureRequest {
-  std::string id;
-  std::string site;
+  catalog::AppId id;
+  // None for a name that is no site the program knows.
+  std::optional<catalog::Site> site;
   std::optional<std::string> key;
   std::optional<std::string> base_url;
   std::optional<std::string> model;
@@ -55,11 +59,12 @@ struct ConfigureRequest {
 // The model WorkBuddy gets in account mode when none is given.
 inline constexpr std::string_view ACCOUNT_WORKBUDDY_MODEL = "gpt-6.2-sol";
 
-// "Claude Code", "Codex" (for "codex" and "codex-app"), "WorkBuddy"; none for other ids.
-std::optional<std::string_view> app_display_name(std::string_view id);
+// The record's display name of an application with a configurable tool ("Claude Code",
+// "Codex" for both Codex applications, "WorkBuddy"); none for every other id.
+std::optional<std::string_view> app_display_name(const catalog::AppId& id);
 
 // The success text of a configure.
-std::string saved_message(std::string_view id);
+std::string saved_message(const catalog::AppId& id);
 
 // "Razozuz Desktop · {os} {device id} · {display name}".
 std::string issued_key_name(std::string_view device_id, std::string_view display_name);

@@ -21,10 +21,10 @@ Registry& registry() {
 
 bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
+// npm's own commands, and the commands of the built-in applications.
 bool is_reserved(std::string_view name) {
-  static constexpr std::string_view reserved[] = {"node", "npm", "npx", "claude", "codex"};
   const std::string lower = to_ascii_lower(name);
-  return std::find(std::begin(reserved), std::end(reserved), lower) != std::end(reserved);
+  return lower == "npm" || lower == "npx" || builtin_with_command(lower) != nullptr;
 }
 
 bool valid_package(std::string_view package) {
@@ -39,13 +39,13 @@ bool valid_package(std::string_view package) {
 
 std::optional<CliSpec> cli_spec(const App& app) {
   if (!app.bin || !app.package) return std::nullopt;
-  return CliSpec{app.id, *app.bin, *app.package};
+  return CliSpec{app.id.text(), *app.bin, *app.package};
 }
 
 std::vector<CliSpec> cli_specs_of(const std::vector<App>& apps) {
   std::vector<CliSpec> specs;
   for (const App& app : apps) {
-    if (app.hidden || app.id == "claude" || app.id == "codex") continue;
+    if (app.hidden || (app.id.builtin() && app.id.route() == InstallRoute::Npm)) continue;
     if (auto spec = cli_spec(app)) specs.push_back(std::move(*spec));
   }
   return specs;

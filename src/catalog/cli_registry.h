@@ -24,7 +24,7 @@ struct CliSpec {
 std::optional<CliSpec> cli_spec(const App& app);
 
 // The registry entries of a catalog's applications, in order: hidden applications and the two
-// built-in tools ("claude", "codex") left out.
+// built-in command-line tools (the npm route of their record) left out.
 std::vector<CliSpec> cli_specs_of(const std::vector<App>& apps);
 
 // 1 to 100 bytes of ASCII letters, digits, "-", "." and "_", beginning with a letter or digit

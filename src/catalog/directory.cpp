@@ -42,8 +42,8 @@ std::vector<App> visible_apps(const app::AppHandle& app) {
   return registered(app)->read([](const Catalog& catalog) { return visible_apps(catalog); });
 }
 
-Result<App> lookup_app(const app::AppHandle& app, std::string_view id) {
-  auto found = registered(app)->read([id](const Catalog& catalog) -> std::optional<App> {
+Result<App> lookup_app(const app::AppHandle& app, const AppId& id) {
+  auto found = registered(app)->read([&id](const Catalog& catalog) -> std::optional<App> {
     for (const App& entry : catalog.apps) {
       if (entry.id == id && !entry.hidden) return entry;
     }
@@ -54,15 +54,16 @@ Result<App> lookup_app(const app::AppHandle& app, std::string_view id) {
 }
 
 std::optional<std::string> instruction_file(const App& app) {
-  if (app.kind != "cli") return std::nullopt;
-  std::string name = app.id == "claude" ? "CLAUDE.md" : "AGENTS.md";
+  if (app.kind != Kind::Cli) return std::nullopt;
+  std::string name = app.id.is(Builtin::Claude) ? "CLAUDE.md" : "AGENTS.md";
   if (app.instruction_file) name = *app.instruction_file;
   if (name == "AGENTS.md" || name == "CLAUDE.md" || name == "GEMINI.md") return name;
   return std::nullopt;
 }
 
 std::optional<Asset> platform_asset(const App& app, std::string_view native_arch) {
-  const std::string arch = app.id == "codex-app" ? std::string(native_arch) : "x86_64";
+  const bool native = app.id.builtin() && app.id.builtin()->arch == ArchRule::Native;
+  const std::string arch = native ? std::string(native_arch) : "x86_64";
   auto it = app.assets.find("windows-" + arch);
   if (it == app.assets.end()) return std::nullopt;
   return it->second;

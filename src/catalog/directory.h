@@ -60,15 +60,16 @@ std::vector<App> visible_apps(const Catalog& catalog);
 std::vector<App> visible_apps(const app::AppHandle& app);
 
 // A copy of the visible application with exactly this id, or APP_NOT_FOUND_MESSAGE.
-Result<App> lookup_app(const app::AppHandle& app, std::string_view id);
+Result<App> lookup_app(const app::AppHandle& app, const AppId& id);
 
 // The instruction file of a command-line application: "AGENTS.md", "CLAUDE.md" or "GEMINI.md",
 // or none (every other kind, or an `instructionFile` naming any other file).
 std::optional<std::string> instruction_file(const App& app);
 
 // The application's download for this computer: the asset keyed "windows-" + architecture,
-// where the architecture is `native_arch` ("aarch64" or "x86_64") for "codex-app" and
-// "x86_64" for every other application. No other key is tried.
+// where the architecture is `native_arch` ("aarch64" or "x86_64") for an application whose
+// record takes the native build (Codex App) and "x86_64" for every other application. No other
+// key is tried.
 std::optional<Asset> platform_asset(const App& app, std::string_view native_arch);
 
 }  // namespace rz::catalog

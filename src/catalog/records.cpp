@@ -65,6 +65,13 @@ Result<std::map<std::string, Asset>> read_assets(const JsonNode& node) {
   return assets;
 }
 
+Result<Kind> read_kind(const JsonNode& node, std::string_view field) {
+  const std::string text = RZ_TRY(reader::text(node, field));
+  auto kind = parse_kind(text);
+  if (!kind) return fail("unknown variant `" + text + "`, expected one of `desktop`, `cli`, `runtime`");
+  return *kind;
+}
+
 Result<App> read_app(const JsonNode& node) {
   static constexpr std::string_view fields[] = {
       "id",       "name",    "alias", "icon",    "vendor",  "kind",   "instructionFile", "description",
@@ -75,12 +82,12 @@ Result<App> read_app(const JsonNode& node) {
   auto visit = [&](std::size_t f, const JsonNode& v) -> Status {
     const std::string_view field = fields[f];
     switch (f) {
-      case 0: app.id = RZ_TRY(reader::text(v, field)); break;
+      case 0: app.id = AppId(RZ_TRY(reader::text(v, field))); break;
       case 1: app.name = RZ_TRY(reader::text(v, field)); break;
       case 2: app.alias = RZ_TRY(reader::optional_text(v, field)); break;
       case 3: app.icon = RZ_TRY(reader::text(v, field)); break;
       case 4: app.vendor = RZ_TRY(reader::text(v, field)); break;
-      case 5: app.kind = RZ_TRY(reader::text(v, field)); break;
+      case 5: app.kind = RZ_TRY(read_kind(v, field)); break;
       case 6: app.instruction_file = RZ_TRY(reader::optional_text(v, field)); break;
       case 7: app.description = RZ_TRY(reader::text(v, field)); break;
       case 8: app.homepage = RZ_TRY(reader::text(v, field)); break;
@@ -127,12 +134,12 @@ Result<Catalog> read_catalog(std::string_view text) {
 
 Value write_app(const App& app) {
   Value out = Value::object();
-  out["id"] = app.id;
+  out["id"] = app.id.text();
   out["name"] = app.name;
   if (app.alias) out["alias"] = *app.alias;
   out["icon"] = app.icon;
   out["vendor"] = app.vendor;
-  out["kind"] = app.kind;
+  out["kind"] = kind_name(app.kind);
   if (app.instruction_file) out["instructionFile"] = *app.instruction_file;
   out["description"] = app.description;
   out["homepage"] = app.homepage;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/ids.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -25,12 +26,12 @@ struct Asset {
 
 // One application. The fields stand in their declaration order, which is also the written order.
 struct App {
-  std::string id;
+  AppId id;
   std::string name;
   std::optional<std::string> alias;
   std::string icon;
   std::string vendor;
-  std::string kind;  // "desktop", "cli" or "runtime"
+  Kind kind = Kind::Cli;
   std::optional<std::string> instruction_file;
   std::string description;
   std::string homepage;
@@ -53,7 +54,8 @@ struct Catalog {
 };
 
 // Reads a catalog document. The error names what is wrong (the first missing key in
-// declaration order, a repeated field, a wrong type); it is for logs, never for the user.
+// declaration order, a repeated field, a wrong type, a kind that is none of the three); it is
+// for logs, never for the user.
 Result<Catalog> read_catalog(std::string_view text);
 
 // The written form of one application: every key in declaration order, `alias` and

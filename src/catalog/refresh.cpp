@@ -59,7 +59,7 @@ bool is_instruction_file_name(std::string_view name) {
   return name == "AGENTS.md" || name == "CLAUDE.md" || name == "GEMINI.md";
 }
 
-const App* find_app(const Catalog& catalog, std::string_view id) {
+const App* find_app(const Catalog& catalog, const AppId& id) {
   for (const App& app : catalog.apps) {
     if (app.id == id) return &app;
   }
@@ -67,20 +67,21 @@ const App* find_app(const Catalog& catalog, std::string_view id) {
 }
 
 bool valid_candidate_app(const App& app, const Catalog& reference) {
-  if (!valid_catalog_id(app.id)) return false;
+  if (!valid_catalog_id(app.id.text())) return false;
   if (app.homepage.size() < 8 || !app.homepage.starts_with("https://")) return false;
-  if (app.instruction_file && (app.kind != "cli" || !is_instruction_file_name(*app.instruction_file))) {
+  if (app.instruction_file && (app.kind != Kind::Cli || !is_instruction_file_name(*app.instruction_file))) {
     return false;
   }
-  if (app.version && app.kind == "cli" && !parse_semver(*app.version)) return false;
-  if (app.id == "node" && app.hidden) return false;
+  if (app.version && app.kind == Kind::Cli && !parse_semver(*app.version)) return false;
+  if (app.id.is(Builtin::Node) && app.hidden) return false;
   if (const App* builtin = find_app(reference, app.id)) {
     if (app.kind != builtin->kind || app.package != builtin->package || app.bin != builtin->bin) {
       return false;
     }
-    return app.kind != "cli" || instruction_file(app) == instruction_file(*builtin);
+    return app.kind != Kind::Cli || instruction_file(app) == instruction_file(*builtin);
   }
-  return app.kind == "cli" && valid_cli_spec(CliSpec{app.id, app.bin.value_or(""), app.package.value_or("")});
+  return app.kind == Kind::Cli &&
+         valid_cli_spec(CliSpec{app.id.text(), app.bin.value_or(""), app.package.value_or("")});
 }
 
 }  // namespace
@@ -110,11 +111,11 @@ bool validate_catalog(const Catalog& candidate) {
   if (candidate.apps.size() > CATALOG_APP_LIMIT) return false;
   std::set<std::string, std::less<>> ids;
   for (const App& app : candidate.apps) {
-    if (!ids.insert(app.id).second) return false;
+    if (!ids.insert(app.id.text()).second) return false;
     if (!valid_candidate_app(app, reference)) return false;
   }
   return std::all_of(reference.apps.begin(), reference.apps.end(),
-                     [&](const App& builtin) { return ids.contains(builtin.id); });
+                     [&](const App& builtin) { return ids.contains(builtin.id.text()); });
 }
 
 Result<std::filesystem::path> catalog_cache_path(const app::AppHandle& app) {

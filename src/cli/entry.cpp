@@ -71,8 +71,9 @@ Result<CommandEntry> resolve_entry(const System& system, const SearchPaths& path
   if (!is_valid_utf8(name)) return fail("无效命令");
 
   std::string package;
-  if (name == "claude" || name == "codex") {
-    package = RZ_TRY(cli_package(name)).package;
+  if (const catalog::BuiltinTraits* builtin = catalog::builtin_with_command(name);
+      builtin && builtin->route == catalog::InstallRoute::Npm) {
+    package = builtin->package;
   } else if (name == "npm") {
     package = "npm";
   } else {

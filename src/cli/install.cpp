@@ -14,10 +14,14 @@ namespace {
 
 constexpr auto NPM_TIMEOUT = std::chrono::seconds(600);
 
-std::uint64_t required_node_major(std::string_view id) { return id == "codex" ? 16 : 18; }
+// The record's minimum for a built-in tool; every other tool needs the current LTS's oldest.
+std::uint64_t required_node_major(const catalog::AppId& id) {
+  if (id.builtin() && id.builtin()->min_node != 0) return id.builtin()->min_node;
+  return 18;
+}
 
-void stage(const app::AppHandle& app, std::string_view id, std::string_view text) {
-  app::emit_download_progress(app, id, text);
+void stage(const app::AppHandle& app, const catalog::AppId& id, std::string_view text) {
+  app::emit_download_progress(app, id.text(), text);
 }
 
 }  // namespace
@@ -25,7 +29,7 @@ void stage(const app::AppHandle& app, std::string_view id, std::string_view text
 System system_of(const app::AppHandle& app) { return System{app.ports().env, app.ports().folders, native_layout()}; }
 
 Status verify_staged_version(const System& system, const Staging& staging, const SearchPaths& paths,
-                             std::string_view id, std::string_view target_version) {
+                             const catalog::AppId& id, std::string_view target_version) {
   CliPackage package = RZ_TRY(cli_package(id));
   auto command = find_npm_command(system, system.layout.bin_dir(staging.dir()), package.bin, id);
   if (!command) return fail(VERIFY_FAILED_MESSAGE);
@@ -34,7 +38,7 @@ Status verify_staged_version(const System& system, const Staging& staging, const
   return ok();
 }
 
-Status install_cli(const app::AppHandle& app, std::string_view id, std::string_view target_version, bool mirror,
+Status install_cli(const app::AppHandle& app, const catalog::AppId& id, std::string_view target_version, bool mirror,
                    const std::atomic<bool>& cancel, SwapFiles& files) {
   const System system = system_of(app);
   SearchPaths paths = RZ_TRY(search_paths(system));
@@ -42,7 +46,7 @@ Status install_cli(const app::AppHandle& app, std::string_view id, std::string_v
 
   CliStatus status = RZ_TRY(probe_cli(system, id, paths));
   if (!status.can_install) return fail("已存在其他来源或多处安装，请通过原渠道更新。");
-  CliStatus node = RZ_TRY(probe_cli(system, "node", paths));
+  CliStatus node = RZ_TRY(probe_cli(system, catalog::Builtin::Node, paths));
   std::optional<Semver> npm_version;
   if (node.npm_version) npm_version = parse_tool_version(*node.npm_version);
 

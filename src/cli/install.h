@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/app_handle.h"
+#include "catalog/ids.h"
 #include "cli/paths.h"
 #include "cli/staging.h"
 
@@ -22,10 +23,10 @@ inline constexpr const char* STAGE_DONE = "CLI 安装完成，正在确认结果
 
 System system_of(const app::AppHandle& app);
 
-Status install_cli(const app::AppHandle& app, std::string_view id, std::string_view target_version, bool mirror,
+Status install_cli(const app::AppHandle& app, const catalog::AppId& id, std::string_view target_version, bool mirror,
                    const std::atomic<bool>& cancel, SwapFiles& files = real_swap_files());
 
 Status verify_staged_version(const System& system, const Staging& staging, const SearchPaths& paths,
-                             std::string_view id, std::string_view target_version);
+                             const catalog::AppId& id, std::string_view target_version);
 
 }  // namespace rz::cli

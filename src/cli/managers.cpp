@@ -1,5 +1,6 @@
 #include "cli/managers.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +12,12 @@
 
 namespace rz::cli {
 namespace {
+
+// nvm's names for the newest version installed (its own, not an application id).
+bool is_newest_alias(std::string_view target) {
+  constexpr std::string_view NEWEST_ALIASES[] = {"node", "stable"};
+  return std::find(std::begin(NEWEST_ALIASES), std::end(NEWEST_ALIASES), target) != std::end(NEWEST_ALIASES);
+}
 
 namespace fs = std::filesystem;
 
@@ -123,7 +130,7 @@ std::optional<fs::path> nvm_default_bin(const platform::Environment& env, const 
     if (!safe_alias_name(name)) break;
     auto target = first_line(nvm / "alias" / platform::path_from_utf8(name));
     if (!target || target->empty()) break;
-    if (*target == "node" || *target == "stable") {
+    if (is_newest_alias(*target)) {
       chosen = highest_matching(installed, {});
     } else if (auto numbers = version_prefix(*target)) {
       chosen = highest_matching(installed, *numbers);

@@ -9,11 +9,12 @@ std::string registry_address(bool mirror) {
   return "https://" + std::string(mirror ? download::NPM_MIRROR_HOST : download::NPM_REGISTRY_HOST) + "/";
 }
 
-Result<CliPackage> cli_package(std::string_view id) {
-  if (id == "claude") return CliPackage{"claude", "@anthropic-ai/claude-code"};
-  if (id == "codex") return CliPackage{"codex", "@openai/codex"};
+Result<CliPackage> cli_package(const catalog::AppId& id) {
+  if (id.builtin() && id.route() == catalog::InstallRoute::Npm) {
+    return CliPackage{std::string(id.builtin()->command), std::string(id.builtin()->package)};
+  }
   try {
-    if (auto spec = catalog::find_cli_spec(id)) return CliPackage{spec->bin, spec->package};
+    if (auto spec = catalog::find_cli_spec(id.text())) return CliPackage{spec->bin, spec->package};
   } catch (...) {
     // A registry that cannot be read is as good as one without the entry.
   }
@@ -30,7 +31,7 @@ std::optional<std::string> package_for_bin(std::string_view bin) {
   return std::nullopt;
 }
 
-Result<std::vector<std::string>> npm_install_args(std::string_view id, std::string_view version, bool mirror,
+Result<std::vector<std::string>> npm_install_args(const catalog::AppId& id, std::string_view version, bool mirror,
                                                   const std::optional<Semver>& npm_version) {
   std::string package = RZ_TRY(cli_package(id)).package;
   auto target = parse_semver(version);
@@ -51,7 +52,7 @@ Result<std::vector<std::string>> npm_install_args(std::string_view id, std::stri
   if (auto slash = package.find('/'); slash != std::string::npos) {
     args.push_back("--" + package.substr(0, slash) + ":registry=" + registry);
   }
-  if (id == "claude" && npm_version && npm_version->major >= 12) {
+  if (id.is(catalog::Builtin::Claude) && npm_version && npm_version->major >= 12) {
     if (npm_version->major == 12 && npm_version->minor == 0) {
       return fail("请先将 npm 升级到 12.1 或更高版本，再安装 Claude Code。");
     }

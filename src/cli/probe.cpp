@@ -86,11 +86,11 @@ std::optional<Semver> parse_tool_version(std::string_view text) {
   return std::nullopt;
 }
 
-std::string install_source(const System& system, const path& command, std::string_view id) {
+std::string install_source(const System& system, const path& command, const catalog::AppId& id) {
   std::error_code ec;
   auto canonical = std::filesystem::canonical(command, ec);
   std::string text = slashes(platform::utf8_from_path(ec ? command : canonical));
-  if (id != "node") {
+  if (!id.is(catalog::Builtin::Node)) {
     if (auto package = cli_package(id); package && system.layout.is_npm_shim(command, package->package)) {
       return "npm";
     }
@@ -102,7 +102,8 @@ std::string install_source(const System& system, const path& command, std::strin
   return "native";
 }
 
-std::optional<path> find_npm_command(const System& system, const path& dir, std::string_view bin, std::string_view id) {
+std::optional<path> find_npm_command(const System& system, const path& dir, std::string_view bin,
+                                     const catalog::AppId& id) {
   for (const auto& suffix : system.layout.command_suffixes()) {
     path candidate = dir / platform::path_from_utf8(std::string(bin) + suffix);
     std::error_code ec;
@@ -130,9 +131,10 @@ bool in_fixed_npm_dir(const System& system, const path& command, const path& hom
   return path_fixed().load() && folder_is_npm_bin(system, command, home);
 }
 
-Result<CliStatus> probe_cli(const System& system, std::string_view id, const SearchPaths& paths) {
-  std::string name = "node";
-  if (id != "node") name = RZ_TRY(cli_package(id)).bin;
+Result<CliStatus> probe_cli(const System& system, const catalog::AppId& id, const SearchPaths& paths) {
+  const bool node = id.is(catalog::Builtin::Node);
+  std::string name(catalog::traits(catalog::Builtin::Node).command);
+  if (!node) name = RZ_TRY(cli_package(id)).bin;
 
   auto hits = find_commands(system, paths, name);
   CliStatus status;
@@ -141,14 +143,15 @@ Result<CliStatus> probe_cli(const System& system, std::string_view id, const Sea
   const path& command = hits.front();
   status.source = install_source(system, command, id);
   std::optional<Semver> version;
-  if (status.source == "npm" || id == "claude" || id == "codex" || id == "node") {
+  // The built-in tools and the runtime are asked for their version wherever they came from.
+  if (status.source == "npm" || (id.builtin() && !id.builtin()->command.empty())) {
     version = probe_version(system, paths, command);
   }
 
   std::string warning;
   if (hits.size() >= 2) warning += "检测到多处安装，请先确认终端使用的版本。";
   if (!version) warning += "找到命令但无法读取版本，请检查安装是否完整。";
-  if (id != "node") {
+  if (!node) {
     if (status.source != "npm") warning += "已有其他来源的安装，请通过原渠道更新。";
   } else {
     auto npm_hits = find_commands(system, paths, "npm");
@@ -177,14 +180,14 @@ Result<CliStatus> probe_cli(const System& system, std::string_view id, const Sea
     }
   }
 
-  status.can_install = hits.size() == 1 && (status.source == "npm" || (id == "node" && status.source == "native"));
+  status.can_install = hits.size() == 1 && (status.source == "npm" || (node && status.source == "native"));
   if (version) status.version = to_string(*version);
   status.path = lossy_utf8(platform::utf8_from_path(command));
   if (!warning.empty()) status.warning = warning;
   return status;
 }
 
-Result<CliStatus> detect_cli(const System& system, std::string_view id) {
+Result<CliStatus> detect_cli(const System& system, const catalog::AppId& id) {
   SearchPaths paths = RZ_TRY(search_paths(system));
   return probe_cli(system, id, paths);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/ids.h"
 #include "cli/paths.h"
 #include "core/json.h"
 #include "core/semver.h"
@@ -29,8 +30,8 @@ Json to_json(const CliStatus& status);
 // Set once the user's PATH has been repaired during this run; never cleared.
 std::atomic<bool>& path_fixed();
 
-Result<CliStatus> detect_cli(const System& system, std::string_view id);
-Result<CliStatus> probe_cli(const System& system, std::string_view id, const SearchPaths& paths);
+Result<CliStatus> detect_cli(const System& system, const catalog::AppId& id);
+Result<CliStatus> probe_cli(const System& system, const catalog::AppId& id, const SearchPaths& paths);
 
 std::optional<Semver> probe_version(const System& system, const SearchPaths& paths, const path& command);
 
@@ -38,10 +39,11 @@ std::optional<Semver> probe_version(const System& system, const SearchPaths& pat
 // is a semantic version.
 std::optional<Semver> parse_tool_version(std::string_view text);
 
-std::string install_source(const System& system, const path& command, std::string_view id);
+std::string install_source(const System& system, const path& command, const catalog::AppId& id);
 
 // The command npm installed for the application in `dir`, if any.
-std::optional<path> find_npm_command(const System& system, const path& dir, std::string_view bin, std::string_view id);
+std::optional<path> find_npm_command(const System& system, const path& dir, std::string_view bin,
+                                     const catalog::AppId& id);
 
 bool needs_user_path(const System& system, const path& command, const path& home);
 bool in_fixed_npm_dir(const System& system, const path& command, const path& home);

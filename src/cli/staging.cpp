@@ -119,7 +119,7 @@ bool backups_remain(const fs::path& dir, int first, int last) {
   return false;
 }
 
-Status swap_staged_install(const NpmLayout& layout, Staging staging, std::string_view id, bool had_previous,
+Status swap_staged_install(const NpmLayout& layout, Staging staging, const catalog::AppId& id, bool had_previous,
                            SwapFiles& files) {
   CliPackage package = RZ_TRY(cli_package(id));
   const fs::path& prefix = staging.prefix();

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "catalog/ids.h"
 #include "cli/layout.h"
 #include "core/result.h"
 
@@ -68,7 +69,7 @@ void remove_stale_stagings(const std::filesystem::path& modules,
 Result<Staging> create_staging(const NpmLayout& layout, const std::filesystem::path& prefix);
 
 // Swaps the staged package folder and commands into the prefix (the staging is used up).
-Status swap_staged_install(const NpmLayout& layout, Staging staging, std::string_view id, bool had_previous,
+Status swap_staged_install(const NpmLayout& layout, Staging staging, const catalog::AppId& id, bool had_previous,
                            SwapFiles& files = real_swap_files());
 
 // Whether `dir` holds a backup "previous-N" for any N in [first, last].

@@ -104,7 +104,7 @@ bool unsafe_for_terminal(std::string_view text) {
   return false;
 }
 
-Status open_cli_terminal(const System& system, std::string_view id, const std::filesystem::path& folder) {
+Status open_cli_terminal(const System& system, const catalog::AppId& id, const std::filesystem::path& folder) {
   CliPackage package = RZ_TRY(cli_package(id));
   std::error_code ec;
   if (!platform::path_is_absolute(folder) || !std::filesystem::is_directory(folder, ec))
@@ -112,7 +112,8 @@ Status open_cli_terminal(const System& system, std::string_view id, const std::f
   SearchPaths paths = RZ_TRY(search_paths(system));
   auto hits = find_commands(system, paths, package.bin);
   if (hits.empty()) return fail("找不到已安装的命令，请重新检测");
-  if (id != "codex" && id != "claude" && install_source(system, hits.front(), id) != "npm") {
+  const bool builtin_tool = id.builtin() && id.route() == catalog::InstallRoute::Npm;
+  if (!builtin_tool && install_source(system, hits.front(), id) != "npm") {
     return fail("无法确认命令来源，请通过原渠道启动。");
   }
   if (unsafe_for_terminal(platform::utf8_from_path(folder)) ||

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/ids.h"
 #include "cli/paths.h"
 #include "core/result.h"
 #include "platform/secure_fs.h"
@@ -33,7 +34,7 @@ struct TerminalProgram {
 // The terminal to use: $TERMINAL, x-terminal-emulator, then the common ones on PATH.
 std::optional<TerminalProgram> find_terminal(const System& system);
 
-Status open_cli_terminal(const System& system, std::string_view id, const std::filesystem::path& folder);
+Status open_cli_terminal(const System& system, const catalog::AppId& id, const std::filesystem::path& folder);
 Status open_terminal(const System& system, const SearchPaths& paths, const std::filesystem::path& command,
                      const std::filesystem::path& folder);
 

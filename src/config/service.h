@@ -11,15 +11,15 @@
 #include <string_view>
 
 #include "app/app_handle.h"
+#include "config/tool.h"
 #include "core/json.h"
 #include "core/result.h"
 
 namespace rz::config {
 
 struct ConfigStatus {
-  // "razozuz", "ent", "custom" or "other"; none when the files hold no service setting the
-  // program recognises.
-  std::optional<std::string> site;
+  // None when the files hold no service setting the program recognises.
+  std::optional<Site> site;
   std::optional<std::string> custom_base_url;
   // At least one of the tool's files exists (an empty file counts).
   bool has_existing = false;
@@ -41,23 +41,24 @@ Json to_json(const ConfigStatus& status);
 
 // One locked read of the tool's files. With a model (WorkBuddy), the model-name rules are
 // checked too; for the other tools the model is ignored.
-Result<ConfigStatus> config_status(const app::AppHandle& app, std::string_view id,
+Result<ConfigStatus> config_status(const app::AppHandle& app, const catalog::AppId& id,
                                    const std::optional<std::string>& model);
 
-// Points the tool of `id` at `site` ("razozuz", "ent" or "custom" with `base_url`) with `key`
-// and `model`, keeping an encrypted backup of what it replaces. Without `confirmed` an
-// overwrite warning is the failure text.
-Status apply_configuration(const app::AppHandle& app, std::string_view id, std::string_view site, std::string_view key,
-                           const std::optional<std::string>& model, bool confirmed,
+// Points the tool of `id` at `site` (the standard or the pay-as-you-go site, or the custom one
+// with `base_url`) with `key` and `model`, keeping an encrypted backup of what it replaces.
+// Without `confirmed` an overwrite warning is the failure text. Any other site, and none (a
+// name the program does not know), is refused with "未知服务站点".
+Status apply_configuration(const app::AppHandle& app, const catalog::AppId& id, std::optional<Site> site,
+                           std::string_view key, const std::optional<std::string>& model, bool confirmed,
                            const std::optional<std::string>& base_url);
 
 // Puts the tool's files back as they were before the program's latest write and removes the
 // backup; refuses when a file was changed after that write.
-Status restore_configuration(const app::AppHandle& app, std::string_view id);
+Status restore_configuration(const app::AppHandle& app, const catalog::AppId& id);
 
 // The key the tool currently uses, when its files point at `site` and the key's lowercase
 // hexadecimal SHA-256 equals `fingerprint`; none otherwise.
-Result<std::optional<std::string>> reusable_key(const app::AppHandle& app, std::string_view id, std::string_view site,
+Result<std::optional<std::string>> reusable_key(const app::AppHandle& app, const catalog::AppId& id, Site site,
                                                 std::string_view fingerprint);
 
 // Removes the temporary files that processes of ours, ended during a write (killed, say), left

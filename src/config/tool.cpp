@@ -20,10 +20,8 @@ std::string_view tool_display_name(Tool tool) {
   return "";
 }
 
-Result<Tool> tool_for_app(std::string_view app_id) {
-  if (app_id == "claude") return Tool::Claude;
-  if (app_id == "codex" || app_id == "codex-app") return Tool::Codex;
-  if (app_id == "workbuddy") return Tool::WorkBuddy;
+Result<Tool> tool_for_app(const catalog::AppId& app_id) {
+  if (auto tool = app_id.tool()) return *tool;
   return fail("未知应用");
 }
 
@@ -54,9 +52,9 @@ std::span<const std::string_view> tool_files(Tool tool) {
   return {};
 }
 
-Result<std::string> service_base_url(Tool tool, std::string_view site) {
-  bool ent = site == "ent";
-  if (!ent && site != "razozuz") return fail("未知服务站点");
+Result<std::string> service_base_url(Tool tool, Site site) {
+  const bool ent = site == Site::Ent;
+  if (!ent && site != Site::Razozuz) return fail("未知服务站点");
   std::string origin(ent ? app::ENT_ORIGIN : app::STANDARD_API_ORIGIN);
   switch (tool) {
     case Tool::Claude: return origin + "/anthropic";

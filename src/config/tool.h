@@ -7,19 +7,22 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/ids.h"
 #include "core/result.h"
 
 namespace rz::config {
 
-enum class Tool { Claude, Codex, WorkBuddy };
+using Tool = catalog::Tool;
+using catalog::Site;
 
 inline constexpr std::array<Tool, 3> ALL_TOOLS = {Tool::Claude, Tool::Codex, Tool::WorkBuddy};
 
 // "Claude", "Codex", "WorkBuddy": names the backup file.
 std::string_view tool_display_name(Tool tool);
 
-// "claude", "codex" and "codex-app", "workbuddy"; any other id gives "未知应用".
-Result<Tool> tool_for_app(std::string_view app_id);
+// The tool of the application's record (Claude Code; both Codex applications; WorkBuddy); any
+// other id gives "未知应用".
+Result<Tool> tool_for_app(const catalog::AppId& app_id);
 
 // The environment variable naming the tool's folder ("CLAUDE_CONFIG_DIR", ...).
 std::string_view tool_folder_variable(Tool tool);
@@ -28,8 +31,8 @@ std::string_view tool_default_folder(Tool tool);
 // The tool's files, in the order every list of contents follows.
 std::span<const std::string_view> tool_files(Tool tool);
 
-// The standard site's and the pay-as-you-go site's base URL for the tool; any site other
-// than "razozuz" and "ent" ("custom" included) gives "未知服务站点".
-Result<std::string> service_base_url(Tool tool, std::string_view site);
+// The standard site's and the pay-as-you-go site's base URL for the tool; any other site
+// (the custom one included) gives "未知服务站点".
+Result<std::string> service_base_url(Tool tool, Site site);
 
 }  // namespace rz::config

@@ -50,10 +50,10 @@ Result<download::InstallerSource> node_source(const app::AppHandle& app, const d
   });
 }
 
-Result<download::StagedInstaller> node_road(const app::AppHandle& app, const std::string& id, bool mirror,
+Result<download::StagedInstaller> node_road(const app::AppHandle& app, const catalog::AppId& id, bool mirror,
                                             const download::DownloadClient& client,
                                             const std::shared_ptr<std::atomic<bool>>& cancel, std::string* source_url) {
-  app::emit_download_progress(app, id, STAGE_NODE_LTS);
+  app::emit_download_progress(app, id.text(), STAGE_NODE_LTS);
   const std::string first = mirror ? download::node_mirror_base() : download::node_official_base();
   const std::string alternate = mirror ? download::node_official_base() : download::node_mirror_base();
   auto source = node_source(app, client, first, cancel);
@@ -64,7 +64,7 @@ Result<download::StagedInstaller> node_road(const app::AppHandle& app, const std
     auto staged = download::download_installer(app, id, *source, client, cancel);
     if (staged || staged.error() != download::DOWNLOAD_FAILED) return staged;
   }
-  app::emit_download_progress(app, id, STAGE_ALTERNATE_SOURCE);
+  app::emit_download_progress(app, id.text(), STAGE_ALTERNATE_SOURCE);
   auto second = RZ_TRY(node_source(app, client, alternate, cancel));
   if (source_url) *source_url = second.url;
   return download::download_installer(app, id, second, client, cancel);
@@ -76,7 +76,7 @@ std::string workbuddy_update_url() { return "https://" + std::string(download::W
 
 Result<download::InstallerSource> fetch_workbuddy_release(std::string_view os, std::string_view arch,
                                                           const std::atomic<bool>* cancel) {
-  RZ_TRY(download::installer_file_name("workbuddy", os, arch));
+  RZ_TRY(download::installer_file_name(catalog::Builtin::WorkBuddy, os, arch));
   http::Request request;
   // The platform text is letters, digits and "-" only: nothing to escape.
   request.url = workbuddy_update_url() + "?platform=workbuddy-" + download::workbuddy_platform(os, arch);
@@ -108,21 +108,22 @@ Result<download::InstallerSource> fetch_workbuddy_release(std::string_view os, s
 }
 
 Result<download::StagedInstaller> fetch_installer(const app::AppHandle& app, const std::optional<catalog::Asset>& asset,
-                                                  const std::string& id, bool mirror,
+                                                  const catalog::AppId& id, bool mirror,
                                                   const download::DownloadClient& client,
                                                   const std::shared_ptr<std::atomic<bool>>& cancel,
                                                   std::string* source_url) {
-  if (id == "node") return node_road(app, id, mirror, client, cancel, source_url);
+  const catalog::InstallRoute route = id.route();
+  if (route == catalog::InstallRoute::NodeLts) return node_road(app, id, mirror, client, cancel, source_url);
   download::InstallerSource source;
   if (asset) {
     source = download::InstallerSource{asset->url, asset->sha256};
-  } else if (id == "workbuddy") {
-    app::emit_download_progress(app, id, STAGE_WORKBUDDY_LATEST);
+  } else if (route == catalog::InstallRoute::VendorUpdate) {
+    app::emit_download_progress(app, id.text(), STAGE_WORKBUDDY_LATEST);
     const std::string os(download::host_os());
     const std::string arch = download::app_arch(id);
     source = RZ_TRY(race_cancel<download::InstallerSource>(
         app, *cancel, [os, arch, cancel] { return fetch_workbuddy_release(os, arch, cancel.get()); }));
-  } else if (id == "codex-app") {
+  } else if (route == catalog::InstallRoute::FixedPackage) {
     source = download::InstallerSource{RZ_TRY(download::codex_app_url(download::host_os(), download::app_arch(id))),
                                        std::nullopt};
   } else {
@@ -133,18 +134,20 @@ Result<download::StagedInstaller> fetch_installer(const app::AppHandle& app, con
 }
 
 Result<std::optional<app::LastInstall>> install_desktop(const app::AppHandle& app, const BranchContext& context,
-                                                        const catalog::App& record, const std::string& id, bool mirror,
+                                                        const catalog::App& record, bool mirror,
                                                         const std::shared_ptr<std::atomic<bool>>& cancel) {
+  const catalog::AppId& id = record.id;
   std::optional<catalog::Asset> asset = catalog::platform_asset(record, download::native_arch());
   RZ_TRY(download::installer_file_name(id, download::host_os(), download::app_arch(id)));
   download::DownloadClient client = RZ_TRY(download::download_client(id));
   std::string source_url;
   download::StagedInstaller staged =
-      RZ_TRY(fetch_installer(app, id == "node" ? std::nullopt : asset, id, mirror, client, cancel, &source_url));
+      RZ_TRY(fetch_installer(app, id.route() == catalog::InstallRoute::NodeLts ? std::nullopt : asset, id, mirror,
+                             client, cancel, &source_url));
   if (cancel->load()) return fail(download::CANCELLED);  // dropping `staged` deletes it
   // Without vendor installers no publisher is checked: the download checked the runtime
   // archive's hash, and unpacking is the next stage.
-  if (context.ports.vendor_installers) app::emit_download_progress(app, id, STAGE_VERIFYING);
+  if (context.ports.vendor_installers) app::emit_download_progress(app, id.text(), STAGE_VERIFYING);
 
   FinishContext finish{context.ports, context.runtime, runtime_folder_name(source_url)};
   auto shared = std::make_shared<download::StagedInstaller>(std::move(staged));

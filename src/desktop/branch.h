@@ -35,14 +35,16 @@ struct BranchContext {
   std::optional<RuntimePlace> runtime;
 };
 
+// The installer by the route of the application's record: the Node.js index, else the catalog's
+// asset when there is one, else the vendor's update answer or its fixed package address.
 Result<download::StagedInstaller> fetch_installer(const app::AppHandle& app, const std::optional<catalog::Asset>& asset,
-                                                  const std::string& id, bool mirror,
+                                                  const catalog::AppId& id, bool mirror,
                                                   const download::DownloadClient& client,
                                                   const std::shared_ptr<std::atomic<bool>>& cancel,
                                                   std::string* source_url = nullptr);
 
 Result<std::optional<app::LastInstall>> install_desktop(const app::AppHandle& app, const BranchContext& context,
-                                                        const catalog::App& record, const std::string& id, bool mirror,
+                                                        const catalog::App& record, bool mirror,
                                                         const std::shared_ptr<std::atomic<bool>>& cancel);
 
 }  // namespace rz::desktop

@@ -14,16 +14,14 @@
 namespace rz::desktop {
 namespace {
 
-bool is_desktop_id(const std::string& id) { return id == "codex-app" || id == "workbuddy"; }
-
 // The runtime road: the SHA-256 was checked by the download; the mark must still be intact,
 // then the archive is unpacked and switched in where the opening would be.
 Result<std::optional<app::LastInstall>> finish_runtime(const app::AppHandle& app, const FinishContext& context,
-                                                       const std::string& id, download::StagedInstaller staged,
+                                                       const catalog::AppId& id, download::StagedInstaller staged,
                                                        const std::atomic<bool>& cancel) {
   RZ_CHECK(download::check_zone_mark(staged.path()));
   if (cancel.load()) return fail(download::CANCELLED);
-  app::emit_download_progress(app, id, STAGE_UNPACKING, 100.0, "opening");
+  app::emit_download_progress(app, id.text(), STAGE_UNPACKING, 100.0, "opening");
   RZ_CHECK(install_node_runtime(staged.path(), context.runtime_folder, *context.runtime, cancel));
   return std::optional<app::LastInstall>{};  // dropping `staged` deletes the archive
 }
@@ -39,17 +37,19 @@ Status open_installer(const platform::DesktopPorts& ports, const std::filesystem
 }
 
 Result<std::optional<app::LastInstall>> finish_install(const app::AppHandle& app, const FinishContext& context,
-                                                       const std::string& id, download::StagedInstaller staged,
+                                                       const catalog::AppId& id, download::StagedInstaller staged,
                                                        const std::atomic<bool>& cancel) {
   if (!context.ports.vendor_installers) {
-    if (id != "node" || !context.runtime) return fail(download::NO_INSTALLER_FOR_PLATFORM);
+    if (id.route() != catalog::InstallRoute::NodeLts || !context.runtime) {
+      return fail(download::NO_INSTALLER_FOR_PLATFORM);
+    }
     return finish_runtime(app, context, id, std::move(staged), cancel);
   }
   RZ_CHECK(verify_installer(context.ports, id, staged.path(), download::app_arch(id)));
   if (cancel.load()) return fail(download::CANCELLED);
   bool absent = false;
-  if (is_desktop_id(id)) {
-    app::emit_download_progress(app, id, STAGE_INSPECTING, std::nullopt, "inspecting");
+  if (id.builtin() && id.builtin()->kind == catalog::Kind::Desktop) {
+    app::emit_download_progress(app, id.text(), STAGE_INSPECTING, std::nullopt, "inspecting");
     absent = was_absent_before_install(context.ports, id);
   }
   if (cancel.load()) return fail(download::CANCELLED);
@@ -58,10 +58,10 @@ Result<std::optional<app::LastInstall>> finish_install(const app::AppHandle& app
     download::remove_installer(app.ports().folders, final_path);
     return fail(download::CANCELLED);
   }
-  app::emit_download_progress(app, id, STAGE_OPENING, 100.0, "opening");
+  app::emit_download_progress(app, id.text(), STAGE_OPENING, 100.0, "opening");
   RZ_CHECK(open_installer(context.ports, final_path));
   if (!absent) return std::optional<app::LastInstall>{};
-  return std::optional<app::LastInstall>{app::LastInstall{id, final_path, app.ports().clock.now()}};
+  return std::optional<app::LastInstall>{app::LastInstall{id.text(), final_path, app.ports().clock.now()}};
 }
 
 }  // namespace rz::desktop

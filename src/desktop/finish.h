@@ -27,7 +27,7 @@ struct FinishContext {
 };
 
 Result<std::optional<app::LastInstall>> finish_install(const app::AppHandle& app, const FinishContext& context,
-                                                       const std::string& id, download::StagedInstaller staged,
+                                                       const catalog::AppId& id, download::StagedInstaller staged,
                                                        const std::atomic<bool>& cancel);
 
 Status open_installer(const platform::DesktopPorts& ports, const std::filesystem::path& installer);

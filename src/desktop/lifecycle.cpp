@@ -15,7 +15,7 @@ using std::chrono::seconds;
 
 // The stop phase shared by quit and restart: "quit" with 3 s to stop (0 s when the request
 // failed), then "force" with 6 s. True when it stopped.
-Result<bool> stop_running_app(const platform::DesktopPorts& ports, const Waiting& waiting, std::string_view id) {
+Result<bool> stop_running_app(const platform::DesktopPorts& ports, const Waiting& waiting, const catalog::AppId& id) {
   auto quit = run_desktop_script(ports, id, DesktopAction::Quit);
   bool stopped = RZ_TRY(wait_for_running_state(ports, waiting, id, false, quit ? seconds(3) : seconds(0)));
   if (stopped) return true;
@@ -51,25 +51,25 @@ Result<std::optional<std::string>> lifecycle_answer(DesktopAction action, const 
   return std::optional<std::string>{std::move(text)};
 }
 
-Result<std::optional<std::string>> run_desktop_script(const platform::DesktopPorts& ports, std::string_view id,
+Result<std::optional<std::string>> run_desktop_script(const platform::DesktopPorts& ports, const catalog::AppId& id,
                                                       DesktopAction action) {
-  if (id != "codex-app" && id != "workbuddy") return fail(UNKNOWN_DESKTOP_APP);
+  if (!id.builtin() || id.builtin()->kind != catalog::Kind::Desktop) return fail(UNKNOWN_DESKTOP_APP);
   if (!ports.vendor_installers) return std::optional<std::string>{};
   platform::ScriptCommand command = powershell_command(ports.env, DESKTOP_LIFECYCLE_SCRIPT);
-  command.env["RAZOZUZ_PRODUCT"] = std::string(id);
+  command.env["RAZOZUZ_PRODUCT"] = id.text();
   command.env["RAZOZUZ_CODEX_FAMILIES"] = std::string(CODEX_FAMILIES[0]) + "," + std::string(CODEX_FAMILIES[1]);
   command.env["RAZOZUZ_ACTION"] = std::string(action_name(action));
   return lifecycle_answer(action, ports.scripts.run(command, LIFECYCLE_SCRIPT_TIMEOUT));
 }
 
-Result<bool> desktop_running_state(const platform::DesktopPorts& ports, std::string_view id) {
+Result<bool> desktop_running_state(const platform::DesktopPorts& ports, const catalog::AppId& id) {
   auto text = RZ_TRY(run_desktop_script(ports, id, DesktopAction::Running));
   if (!text || *text == "False") return false;
   if (*text == "True") return true;
   return fail(RUNNING_STATE_UNKNOWN);
 }
 
-Status force_quit_app(const platform::DesktopPorts& ports, std::string_view id) {
+Status force_quit_app(const platform::DesktopPorts& ports, const catalog::AppId& id) {
   RZ_TRY(run_desktop_script(ports, id, DesktopAction::Force));
   return ok();
 }
@@ -78,8 +78,8 @@ Waiting real_waiting(const platform::Clock& clock) {
   return Waiting{clock, [](std::chrono::nanoseconds d) { std::this_thread::sleep_for(d); }};
 }
 
-Result<bool> wait_for_running_state(const platform::DesktopPorts& ports, const Waiting& waiting, std::string_view id,
-                                    bool wanted, std::chrono::seconds limit) {
+Result<bool> wait_for_running_state(const platform::DesktopPorts& ports, const Waiting& waiting,
+                                    const catalog::AppId& id, bool wanted, std::chrono::seconds limit) {
   const auto deadline = waiting.clock.now() + limit;
   for (;;) {
     bool running = RZ_TRY(desktop_running_state(ports, id));
@@ -90,16 +90,15 @@ Result<bool> wait_for_running_state(const platform::DesktopPorts& ports, const W
   }
 }
 
-Result<bool> quit_installed_app(const platform::DesktopPorts& ports, const Waiting& waiting,
-                                const app::LastInstall& record, const std::function<void()>& remove_installer) {
+Result<bool> quit_installed_app(const platform::DesktopPorts& ports, const Waiting& waiting, const catalog::AppId& id,
+                                const std::function<void()>& remove_installer) {
   if (remove_installer) remove_installer();
-  const std::string& id = record.app_id;
   bool appeared = RZ_TRY(wait_for_running_state(ports, waiting, id, true, seconds(4)));
   if (!appeared) return false;
   return stop_running_app(ports, waiting, id);
 }
 
-Status restart_desktop_app(const platform::DesktopPorts& ports, const Waiting& waiting, std::string_view id) {
+Status restart_desktop_app(const platform::DesktopPorts& ports, const Waiting& waiting, const catalog::AppId& id) {
   auto found = RZ_TRY(run_desktop_script(ports, id, DesktopAction::Detect));
   if (!found) return fail(RESTART_NOT_INSTALLED);
   bool running = RZ_TRY(desktop_running_state(ports, id));

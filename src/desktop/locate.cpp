@@ -86,13 +86,13 @@ bool is_workbuddy_display_name(std::string_view name) {
   return equal_ignoring_ascii_case(head, "WorkBuddy");
 }
 
-AppPresence probe_desktop_app(const platform::DesktopPorts& ports, std::string_view id) {
+AppPresence probe_desktop_app(const platform::DesktopPorts& ports, const catalog::AppId& id) {
   std::array<std::string_view, 2> images;
   InstallState state;
-  if (id == "codex-app") {
+  if (id.is(catalog::Builtin::CodexApp)) {
     state = codex_install_state(ports.queries);
     images = {"ChatGPT.exe", "Codex.exe"};
-  } else if (id == "workbuddy") {
+  } else if (id.is(catalog::Builtin::WorkBuddy)) {
     state = workbuddy_install_state(ports);
     images = {"WorkBuddy.exe", "WorkBuddy-app.exe"};
   } else {
@@ -116,7 +116,7 @@ AppPresence probe_desktop_app(const platform::DesktopPorts& ports, std::string_v
   return state == InstallState::Missing ? AppPresence::Absent : AppPresence::Unknown;
 }
 
-bool was_absent_before_install(const platform::DesktopPorts& ports, std::string_view id) {
+bool was_absent_before_install(const platform::DesktopPorts& ports, const catalog::AppId& id) {
   switch (probe_desktop_app(ports, id)) {
     case AppPresence::Present: return false;
     case AppPresence::Absent: return true;

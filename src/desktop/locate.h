@@ -5,19 +5,20 @@
 
 #include <string_view>
 
+#include "catalog/ids.h"
 #include "platform/desktop_apps.h"
 
 namespace rz::desktop {
 
 enum class AppPresence { Present, Absent, Unknown };
 
-AppPresence probe_desktop_app(const platform::DesktopPorts& ports, std::string_view id);
+AppPresence probe_desktop_app(const platform::DesktopPorts& ports, const catalog::AppId& id);
 
 // The part of a DisplayName before " (", trimmed, equals "WorkBuddy" ignoring ASCII case.
 bool is_workbuddy_display_name(std::string_view name);
 
 // True only when the probe proved absence, or when it could not tell and the lifecycle
 // script found no installation and nothing running.
-bool was_absent_before_install(const platform::DesktopPorts& ports, std::string_view id);
+bool was_absent_before_install(const platform::DesktopPorts& ports, const catalog::AppId& id);
 
 }  // namespace rz::desktop

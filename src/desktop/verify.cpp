@@ -65,9 +65,10 @@ const char* authenticode_exit_message(int exit_code) {
   }
 }
 
-TrustVerdict native_trust_check(platform::TrustService& trust, std::string_view id, const std::filesystem::path& file) {
-  if (id != "codex-app" && id != "workbuddy") return TrustVerdict::undecided();
-  const bool workbuddy = id == "workbuddy";
+TrustVerdict native_trust_check(platform::TrustService& trust, const catalog::AppId& id,
+                                const std::filesystem::path& file) {
+  if (!id.is(catalog::Builtin::CodexApp) && !id.is(catalog::Builtin::WorkBuddy)) return TrustVerdict::undecided();
+  const bool workbuddy = id.is(catalog::Builtin::WorkBuddy);
   platform::SignatureCheck check = trust.check_signature(file, workbuddy);
   if (check.status != 0) return verdict_for_trust_error(check.status);
   if (!workbuddy) return TrustVerdict::verified();
@@ -95,8 +96,8 @@ bool check_codex_package(const std::filesystem::path& file, std::string_view arc
   return identity && codex_identity_fits(*identity, arch);
 }
 
-Status verify_installer(const platform::DesktopPorts& ports, std::string_view id, const std::filesystem::path& file,
-                        std::string_view arch) {
+Status verify_installer(const platform::DesktopPorts& ports, const catalog::AppId& id,
+                        const std::filesystem::path& file, std::string_view arch) {
   TrustVerdict verdict = native_trust_check(ports.trust, id, file);
   if (verdict.kind == TrustVerdict::Kind::Rejected) return fail(verdict.message);
   if (verdict.kind == TrustVerdict::Kind::Undecided) {
@@ -107,7 +108,7 @@ Status verify_installer(const platform::DesktopPorts& ports, std::string_view id
       publishers += p;
     }
     command.env["RAZOZUZ_WORKBUDDY_PUBLISHERS"] = publishers;
-    command.env["RAZOZUZ_PRODUCT"] = std::string(id);
+    command.env["RAZOZUZ_PRODUCT"] = id.text();
     command.env["RAZOZUZ_INSTALLER"] = platform::utf8_from_path(file);
     platform::ScriptRun run = ports.scripts.run(command, VERIFY_SCRIPT_TIMEOUT);
     if (run.ending == platform::ScriptRun::Ending::StartFailed) return fail(VERIFY_START_FAILED);
@@ -115,7 +116,7 @@ Status verify_installer(const platform::DesktopPorts& ports, std::string_view id
     int exit_code = run.ending == platform::ScriptRun::Ending::Exited ? run.exit_code : -1;
     if (const char* message = authenticode_exit_message(exit_code)) return fail(message);
   }
-  if (id == "codex-app" && !check_codex_package(file, arch)) return fail(CODEX_PACKAGE_MISMATCH);
+  if (id.is(catalog::Builtin::CodexApp) && !check_codex_package(file, arch)) return fail(CODEX_PACKAGE_MISMATCH);
   return download::check_zone_mark(file);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/ids.h"
 #include "core/result.h"
 #include "desktop/msix.h"
 #include "platform/desktop_apps.h"
@@ -41,7 +42,8 @@ bool is_codex_family(std::string_view family);
 // The message for an exit code of the Authenticode script (0 is no message: accepted).
 const char* authenticode_exit_message(int code);
 
-TrustVerdict native_trust_check(platform::TrustService& trust, std::string_view id, const std::filesystem::path& file);
+TrustVerdict native_trust_check(platform::TrustService& trust, const catalog::AppId& id,
+                                const std::filesystem::path& file);
 // Whether a package of this identity is the Codex App for a machine of native architecture
 // `arch` ("x86_64" or "aarch64").
 bool codex_identity_fits(const PackageIdentity& identity, std::string_view arch);
@@ -50,7 +52,7 @@ bool check_codex_package(const std::filesystem::path& file, std::string_view arc
 
 // The whole check, in order: native signature check, the PowerShell check when undecided, the
 // Codex App package identity, then the download security mark.
-Status verify_installer(const platform::DesktopPorts& ports, std::string_view id, const std::filesystem::path& file,
-                        std::string_view arch);
+Status verify_installer(const platform::DesktopPorts& ports, const catalog::AppId& id,
+                        const std::filesystem::path& file, std::string_view arch);
 
 }  // namespace rz::desktop

@@ -22,10 +22,10 @@ std::unexpected<http::Error> error(http::ErrorKind kind, std::string detail) {
 
 }  // namespace
 
-Result<DownloadClient> download_client(std::string_view id) {
+Result<DownloadClient> download_client(const catalog::AppId& id) {
   DownloadClient client;
   try {
-    client.id = std::string(id);
+    client.id = id;
     client.arch = app_arch(id);
   } catch (...) {
     return fail(CLIENT_INIT_FAILED);

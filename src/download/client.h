@@ -12,21 +12,22 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/ids.h"
 #include "core/http.h"
 #include "core/result.h"
 
 namespace rz::download {
 
 struct DownloadClient {
-  std::string id;    // the application whose allow-list judges redirects
-  std::string arch;  // `app_arch` (id)
+  catalog::AppId id;  // the application whose allow-list judges redirects
+  std::string arch;   // `app_arch` (id)
   std::chrono::milliseconds connect_timeout{12000};
   std::chrono::milliseconds stall_timeout{30000};    // longest wait for more data of an answer
   std::chrono::milliseconds total_timeout{3600000};  // per request, body included
 };
 
 // The client for an application, or "无法初始化下载服务".
-Result<DownloadClient> download_client(std::string_view id);
+Result<DownloadClient> download_client(const catalog::AppId& id);
 
 struct GetOptions {
   std::vector<http::Header> headers;

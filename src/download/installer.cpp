@@ -212,7 +212,7 @@ Result<std::string> file_sha256_hex(const fs::path& path, const std::atomic<bool
   return hash.hex_digest();
 }
 
-Result<StagedInstaller> download_installer(const app::AppHandle& app, std::string_view id,
+Result<StagedInstaller> download_installer(const app::AppHandle& app, const catalog::AppId& id,
                                            const InstallerSource& source, const DownloadClient& client,
                                            std::shared_ptr<std::atomic<bool>> cancel) {
   if (!cancel) cancel = std::make_shared<std::atomic<bool>>(false);
@@ -232,7 +232,7 @@ Result<StagedInstaller> download_installer(const app::AppHandle& app, std::strin
   StagedFile staged = std::move(**staged_job);
   StagedInstaller installer = std::move(staged.installer);
 
-  app::emit_download_progress(app, id, STAGE_DOWNLOADING, 0.0, std::nullopt);
+  app::emit_download_progress(app, id.text(), STAGE_DOWNLOADING, 0.0, std::nullopt);
   const auto start = std::chrono::steady_clock::now();
   DownloadRequest request;
   request.client = client;
@@ -242,14 +242,14 @@ Result<StagedInstaller> download_installer(const app::AppHandle& app, std::strin
   request.file = std::move(staged.file);
   request.limit = INSTALLER_SIZE_LIMIT;
   request.cancel = cancel;
-  request.sink = download_progress_sink(app, std::string(id), start);
+  request.sink = download_progress_sink(app, id.text(), start);
   auto written = download_to_file(std::move(request));
   if (!written) return fail(installer_download_message(written.error()));
   if (*written == 0) return fail(DOWNLOAD_FAILED);
   if (cancel->load()) return fail(CANCELLED);
   if (!source.sha256) return installer;
 
-  app::emit_download_progress(app, id, STAGE_HASHING, std::nullopt, std::nullopt);
+  app::emit_download_progress(app, id.text(), STAGE_HASHING, std::nullopt, std::nullopt);
   const fs::path path = installer.path();
   auto digest =
       app.runtime().run_blocking([path, cancel]() -> Result<std::string> { return file_sha256_hex(path, *cancel); });

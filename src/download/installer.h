@@ -61,7 +61,7 @@ struct StagedFile {
 
 // Downloads the source into a staged installer, with progress for `id`; `client` comes from
 // `download_client` (id) and `cancel` is the install job's flag.
-Result<StagedInstaller> download_installer(const app::AppHandle& app, std::string_view id,
+Result<StagedInstaller> download_installer(const app::AppHandle& app, const catalog::AppId& id,
                                            const InstallerSource& source, const DownloadClient& client,
                                            std::shared_ptr<std::atomic<bool>> cancel);
 

@@ -53,13 +53,13 @@ std::string registry_latest_url(std::string_view host, std::string_view package)
 }
 
 Result<std::string> query_latest_version(const catalog::App& app, bool mirror, const std::atomic<bool>* cancel) {
-  if (app.id == "node") return latest_node_version(mirror);
+  if (app.id.route() == catalog::InstallRoute::NodeLts) return latest_node_version(mirror);
   if (app.version) return *app.version;
   if (!app.package) return fail(DESKTOP_UPDATES_MESSAGE);
   return npm_latest(app, mirror, cancel);
 }
 
-Result<std::string> latest_version(const app::AppHandle& handle, std::string_view id, bool mirror) {
+Result<std::string> latest_version(const app::AppHandle& handle, const catalog::AppId& id, bool mirror) {
   catalog::App app = RZ_TRY(catalog::lookup_app(handle, id));
   return query_latest_version(app, mirror);
 }

@@ -25,7 +25,7 @@ Result<std::string> query_latest_version(const catalog::App& app, bool mirror,
                                          const std::atomic<bool>* cancel = nullptr);
 
 // The body of the `latest` command: the lookup, then the query.
-Result<std::string> latest_version(const app::AppHandle& handle, std::string_view id, bool mirror);
+Result<std::string> latest_version(const app::AppHandle& handle, const catalog::AppId& id, bool mirror);
 
 // The newest Node.js LTS version (major.minor.patch), from the mirror's index first when
 // `mirror` is set, else from the official one, and from the other once when the first fails.

@@ -43,7 +43,9 @@ std::string node_package_file_name(const Semver& version, std::string_view os) {
 Result<std::string> fetch_node_text(const DownloadClient& client, std::string_view address,
                                     const std::atomic<bool>* cancel) {
   auto parsed = url::parse(address);
-  if (!parsed || !is_official_source("node", *parsed, host_os(), "x86_64")) return fail(NOT_OFFICIAL_SOURCE);
+  if (!parsed || !is_official_source(catalog::Builtin::Node, *parsed, host_os(), "x86_64")) {
+    return fail(NOT_OFFICIAL_SOURCE);
+  }
   std::string buffer;
   bool too_large = false;
   bool bad_status = false;
@@ -137,7 +139,7 @@ Result<InstallerSource> node_installer_source(const DownloadClient& client, std:
 }
 
 Result<std::string> latest_node_version(bool mirror) {
-  DownloadClient client = RZ_TRY(download_client("node"));
+  DownloadClient client = RZ_TRY(download_client(catalog::Builtin::Node));
   const std::string first = mirror ? node_mirror_base() : node_official_base();
   const std::string alternate = mirror ? node_official_base() : node_mirror_base();
   auto version = latest_node_lts(client, first);

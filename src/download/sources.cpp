@@ -16,25 +16,32 @@ bool known_arch(std::string_view arch) { return arch == "x86_64" || arch == "aar
 
 }  // namespace
 
-std::string app_arch(std::string_view id) {
-  if (id == "codex-app") return std::string(native_arch());
+std::string app_arch(const catalog::AppId& id) {
+  if (id.builtin() && id.builtin()->arch == catalog::ArchRule::Native) return std::string(native_arch());
   return "x86_64";
 }
 
-Result<InstallerName> installer_file_name(std::string_view id, std::string_view os, std::string_view arch) {
-  if (id == "codex-app") {
-    if (os == "windows" && arch == "x86_64") return InstallerName{"ChatGPT-x64", ".msix"};
-    if (os == "windows" && arch == "aarch64") return InstallerName{"ChatGPT-arm64", ".msix"};
-    if (os == "macos" && arch == "aarch64") return InstallerName{"ChatGPT", ".dmg"};
-    if (os == "macos" && arch == "x86_64") return fail(CODEX_APP_APPLE_ONLY);
-  } else if (id == "workbuddy" && known_arch(arch)) {
-    if (os == "windows") return InstallerName{"WorkBuddy", ".exe"};
-    if (os == "macos") return InstallerName{"WorkBuddy", ".dmg"};
-  } else if (id == "node" && known_arch(arch)) {
-    if (os == "windows") return InstallerName{"Node", ".msi"};
-    if (os == "macos") return InstallerName{"Node", ".pkg"};
-    // The official Linux tarball (always the x64 one, as on Windows).
-    if (os == "linux") return InstallerName{"Node", ".tar.xz"};
+Result<InstallerName> installer_file_name(const catalog::AppId& id, std::string_view os, std::string_view arch) {
+  switch (id.route()) {
+    case catalog::InstallRoute::FixedPackage:
+      if (os == "windows" && arch == "x86_64") return InstallerName{"ChatGPT-x64", ".msix"};
+      if (os == "windows" && arch == "aarch64") return InstallerName{"ChatGPT-arm64", ".msix"};
+      if (os == "macos" && arch == "aarch64") return InstallerName{"ChatGPT", ".dmg"};
+      if (os == "macos" && arch == "x86_64") return fail(CODEX_APP_APPLE_ONLY);
+      break;
+    case catalog::InstallRoute::VendorUpdate:
+      if (!known_arch(arch)) break;
+      if (os == "windows") return InstallerName{"WorkBuddy", ".exe"};
+      if (os == "macos") return InstallerName{"WorkBuddy", ".dmg"};
+      break;
+    case catalog::InstallRoute::NodeLts:
+      if (!known_arch(arch)) break;
+      if (os == "windows") return InstallerName{"Node", ".msi"};
+      if (os == "macos") return InstallerName{"Node", ".pkg"};
+      // The official Linux tarball (always the x64 one, as on Windows).
+      if (os == "linux") return InstallerName{"Node", ".tar.xz"};
+      break;
+    case catalog::InstallRoute::Npm: break;
   }
   return fail(NO_INSTALLER_FOR_PLATFORM);
 }
@@ -46,7 +53,7 @@ std::string workbuddy_platform(std::string_view os, std::string_view arch) {
 
 std::optional<std::string> workbuddy_installer_version(std::string_view path, std::string_view os,
                                                        std::string_view arch) {
-  auto name = installer_file_name("workbuddy", os, arch);
+  auto name = installer_file_name(catalog::Builtin::WorkBuddy, os, arch);
   if (!name) return std::nullopt;
   const std::string platform = workbuddy_platform(os, arch);
   const std::string prefix = "/workbuddy/saas/" + platform + "/WorkBuddy-" + platform + "-";
@@ -59,11 +66,11 @@ std::optional<std::string> workbuddy_installer_version(std::string_view path, st
 }
 
 Result<std::string> codex_app_url(std::string_view os, std::string_view arch) {
-  InstallerName name = RZ_TRY(installer_file_name("codex-app", os, arch));
+  InstallerName name = RZ_TRY(installer_file_name(catalog::Builtin::CodexApp, os, arch));
   return "https://" + std::string(CODEX_APP_DOWNLOAD_HOST) + "/codex-app-prod/" + name.stem + name.ext;
 }
 
-bool is_official_source(std::string_view id, const url::Url& address, std::string_view os, std::string_view arch) {
+bool is_official_source(const catalog::AppId& id, const url::Url& address, std::string_view os, std::string_view arch) {
   if (!installer_file_name(id, os, arch)) return false;
   if (address.scheme != "https") return false;
   if (address.port) return false;
@@ -71,25 +78,27 @@ bool is_official_source(std::string_view id, const url::Url& address, std::strin
   if (address.fragment) return false;
   if (address.path.find('%') != std::string::npos) return false;
   const std::string host = address.host.value_or("");
-  if (id == "codex-app") {
-    auto expected = codex_app_url(os, arch);
-    return expected && address.href() == *expected;
-  }
-  if (id == "workbuddy") {
-    if (host != WORKBUDDY_DOWNLOAD_HOST && host != WORKBUDDY_STORAGE_HOST) return false;
-    return workbuddy_installer_version(address.path, os, arch).has_value();
-  }
-  if (id == "node") {
-    auto under = [&](std::string_view allowed_host, std::string_view prefix) {
-      return host == allowed_host && address.path.starts_with(prefix);
-    };
-    return under(NODE_DIST_HOST, "/dist/") || under(NODE_MIRROR_HOST, "/mirrors/node/") ||
-           under(NODE_MIRROR_DOWNLOAD_HOST, "/binaries/node/");
+  switch (id.route()) {
+    case catalog::InstallRoute::FixedPackage: {
+      auto expected = codex_app_url(os, arch);
+      return expected && address.href() == *expected;
+    }
+    case catalog::InstallRoute::VendorUpdate:
+      if (host != WORKBUDDY_DOWNLOAD_HOST && host != WORKBUDDY_STORAGE_HOST) return false;
+      return workbuddy_installer_version(address.path, os, arch).has_value();
+    case catalog::InstallRoute::NodeLts: {
+      auto under = [&](std::string_view allowed_host, std::string_view prefix) {
+        return host == allowed_host && address.path.starts_with(prefix);
+      };
+      return under(NODE_DIST_HOST, "/dist/") || under(NODE_MIRROR_HOST, "/mirrors/node/") ||
+             under(NODE_MIRROR_DOWNLOAD_HOST, "/binaries/node/");
+    }
+    case catalog::InstallRoute::Npm: break;
   }
   return false;
 }
 
-bool redirect_policy(std::string_view id, std::string_view arch, const url::Url& next, int visited) {
+bool redirect_policy(const catalog::AppId& id, std::string_view arch, const url::Url& next, int visited) {
   return visited <= MAX_VISITED && is_official_source(id, next, host_os(), arch);
 }
 

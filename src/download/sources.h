@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/ids.h"
 #include "core/result.h"
 #include "core/url.h"
 
@@ -18,9 +19,9 @@ std::string_view host_os();
 // "aarch64" or "x86_64", asked of the system once and kept.
 std::string_view native_arch();
 
-// `native_arch` for "codex-app"; "x86_64" for every other id (the x64 installers also run on
-// Arm64 Windows).
-std::string app_arch(std::string_view id);
+// `native_arch` for an application whose record takes the native build (Codex App); "x86_64"
+// for every other id (the x64 installers also run on Arm64 Windows).
+std::string app_arch(const catalog::AppId& id);
 
 struct InstallerName {
   std::string stem;
@@ -28,8 +29,9 @@ struct InstallerName {
   bool operator==(const InstallerName&) const = default;
 };
 
-// The installer's file name parts for an application, OS and architecture.
-Result<InstallerName> installer_file_name(std::string_view id, std::string_view os, std::string_view arch);
+// The installer's file name parts for an application, OS and architecture, by the install
+// route of its record; an application without one has no installer.
+Result<InstallerName> installer_file_name(const catalog::AppId& id, std::string_view os, std::string_view arch);
 
 // "win32-x64-user", "darwin-arm64" or "darwin-x64": the platform folder of WorkBuddy downloads.
 std::string workbuddy_platform(std::string_view os, std::string_view arch);
@@ -43,11 +45,11 @@ std::optional<std::string> workbuddy_installer_version(std::string_view path, st
 Result<std::string> codex_app_url(std::string_view os, std::string_view arch);
 
 // Whether a parsed address is an allowed installer source for the application.
-bool is_official_source(std::string_view id, const url::Url& address, std::string_view os, std::string_view arch);
+bool is_official_source(const catalog::AppId& id, const url::Url& address, std::string_view os, std::string_view arch);
 
 // The redirect rule of the download client: a redirect is followed when fewer than six
 // addresses have been visited in this request (the first included) and the next address is an
 // allowed source. `visited` counts the addresses so far.
-bool redirect_policy(std::string_view id, std::string_view arch, const url::Url& next, int visited);
+bool redirect_policy(const catalog::AppId& id, std::string_view arch, const url::Url& next, int visited);
 
 }  // namespace rz::download

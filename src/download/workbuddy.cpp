@@ -76,7 +76,7 @@ Result<InstallerSource> workbuddy_release(std::string_view body, std::string_vie
   } else if (!sha256 || !is_sha256_hex(*sha256)) {
     return fail(SHA256_FAILED);
   }
-  if (!is_official_source("workbuddy", *address, os, arch)) return fail(NOT_OFFICIAL_SOURCE);
+  if (!is_official_source(catalog::Builtin::WorkBuddy, *address, os, arch)) return fail(NOT_OFFICIAL_SOURCE);
   auto file_version = workbuddy_installer_version(address->path, os, arch);
   if (!file_version) return fail(NOT_OFFICIAL_SOURCE);
   if (!is_release_version(update->version)) return fail(WORKBUDDY_RELEASE_FAILED);

@@ -189,6 +189,12 @@ Result<std::string> Args::string(std::string_view key) const {
   return value->get<std::string>();
 }
 
+Result<catalog::AppId> Args::app_id(std::string_view key) const { return catalog::AppId(RZ_TRY(string(key))); }
+
+Result<std::optional<catalog::Site>> Args::site(std::string_view key) const {
+  return catalog::parse_site(RZ_TRY(string(key)));
+}
+
 Result<bool> Args::boolean(std::string_view key) const {
   const Json* value = find(key);
   if (!value) return fail(missing(key));

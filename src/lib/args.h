@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/ids.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -20,6 +21,11 @@ class Args {
   Args(const Json& args, std::string_view command) : args_(args), command_(command) {}
 
   Result<std::string> string(std::string_view key) const;
+  // An application id, read as a string: the one place a request's id becomes a typed value.
+  Result<catalog::AppId> app_id(std::string_view key) const;
+  // A service site, read as a string; none for a name that is no site the program knows (the
+  // command answers that in its turn).
+  Result<std::optional<catalog::Site>> site(std::string_view key) const;
   Result<bool> boolean(std::string_view key) const;
   // Absent and null both mean "not given".
   Result<std::optional<std::string>> optional_string(std::string_view key) const;

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "app/app_handle.h"
+#include "catalog/ids.h"
 #include "core/json.h"
 #include "core/result.h"
 
 namespace rz::lib {
 
 // In the member order the configuration status fixes.
-Result<Value> detect_config_status(const app::AppHandle& app, const std::string& id);
+Result<Value> detect_config_status(const app::AppHandle& app, const catalog::AppId& id);
 
 }  // namespace rz::lib

@@ -31,10 +31,11 @@ struct Command {
 constexpr Runs Task = Runs::Task;
 constexpr Runs Inline = Runs::Inline;
 
-const std::array<Command, 26> COMMAND_ENTRIES = {{
+// The table is built from its rows; nothing else states how many there are.
+constexpr auto COMMAND_ENTRIES = std::to_array<Command>({
     {{"detect", Task, false}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
-       TAKE(id, args.string("id"));
+       TAKE(id, args.app_id("id"));
        return Call([=, &a] { return cmd::detect(a, id); });
      }},
     {{"install_guide", Task, false}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
@@ -47,8 +48,8 @@ const std::array<Command, 26> COMMAND_ENTRIES = {{
      }},
     {{"configure", Task, true}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
-       TAKE(id, args.string("id"));
-       TAKE(site, args.string("site"));
+       TAKE(id, args.app_id("id"));
+       TAKE(site, args.site("site"));
        TAKE(key, args.optional_string("key"));
        TAKE(base_url, args.optional_string("baseUrl"));
        TAKE(model, args.optional_string("model"));
@@ -57,7 +58,7 @@ const std::array<Command, 26> COMMAND_ENTRIES = {{
      }},
     {{"restore", Task, true}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
-       TAKE(id, args.string("id"));
+       TAKE(id, args.app_id("id"));
        return Call([=, &a] { return cmd::restore(a, id); });
      }},
     {{"fix_path", Task, true}, [](const app::AppHandle& a, const Request&) -> Result<Call> {
@@ -65,34 +66,34 @@ const std::array<Command, 26> COMMAND_ENTRIES = {{
      }},
     {{"desktop_running", Task, false}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
-       TAKE(id, args.string("id"));
+       TAKE(id, args.app_id("id"));
        return Call([=, &a] { return cmd::desktop_running(a, id); });
      }},
     {{"quit_after_install", Task, true}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
-       TAKE(id, args.string("id"));
+       TAKE(id, args.app_id("id"));
        return Call([=, &a] { return cmd::quit_after_install(a, id); });
      }},
     {{"restart_desktop", Task, true}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
-       TAKE(id, args.string("id"));
+       TAKE(id, args.app_id("id"));
        return Call([=, &a] { return cmd::restart_desktop(a, id); });
      }},
     {{"launch", Task, false}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
-       TAKE(id, args.string("id"));
+       TAKE(id, args.app_id("id"));
        TAKE(directory, args.optional_path("directory"));
        TAKE(workspace, args.boolean("workspace"));
        return Call([=, &a] { return cmd::launch(a, id, directory, workspace); });
      }},
     {{"website", Inline, false}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
-       TAKE(id, args.string("id"));
+       TAKE(id, args.app_id("id"));
        return Call([=, &a] { return cmd::website(a, id); });
      }},
     {{"install", Task, true}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
-       TAKE(id, args.string("id"));
+       TAKE(id, args.app_id("id"));
        TAKE(mirror, args.boolean("mirror"));
        TAKE(version, args.optional_string("version"));
        return Call([=, &a] { return cmd::install(a, id, mirror, version); });
@@ -139,7 +140,7 @@ const std::array<Command, 26> COMMAND_ENTRIES = {{
      }},
     {{"latest", Task, false}, [](const app::AppHandle& a, const Request& req) -> Result<Call> {
        ARGS;
-       TAKE(id, args.string("id"));
+       TAKE(id, args.app_id("id"));
        TAKE(mirror, args.boolean("mirror"));
        return Call([=, &a] { return cmd::latest(a, id, mirror); });
      }},
@@ -156,35 +157,29 @@ const std::array<Command, 26> COMMAND_ENTRIES = {{
        TAKE(state, args.one_of("state", {"guest", "logged-in"}));
        return Call([=, &a, window = req.window] { return cmd::sync_analytics(a, window, state); });
      }},
-}};
+});
 
 #undef ARGS
 #undef TAKE
 
-const std::array<CommandInfo, 26> COMMAND_INFOS = [] {
-  std::array<CommandInfo, 26> infos{};
+constexpr bool names_are_unique() {
+  for (std::size_t i = 0; i < COMMAND_ENTRIES.size(); ++i) {
+    for (std::size_t j = i + 1; j < COMMAND_ENTRIES.size(); ++j) {
+      if (COMMAND_ENTRIES[i].info.name == COMMAND_ENTRIES[j].info.name) return false;
+    }
+  }
+  return true;
+}
+static_assert(names_are_unique(), "a command name stands in two rows");
+
+constexpr auto COMMAND_INFOS = [] {
+  std::array<CommandInfo, COMMAND_ENTRIES.size()> infos{};
   for (std::size_t i = 0; i < COMMAND_ENTRIES.size(); ++i) infos[i] = COMMAND_ENTRIES[i].info;
   return infos;
 }();
 
-// Names are grouped by length first, so most names that are no command are refused without
-// comparing any byte.
+// A name is compared by its length first, then by its bytes.
 const Command* find_command(std::string_view name) {
-  switch (name.size()) {
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 18:
-    case 21: break;
-    default: return nullptr;
-  }
   for (const auto& command : COMMAND_ENTRIES) {
     if (command.info.name.size() == name.size() && command.info.name == name) return &command;
   }

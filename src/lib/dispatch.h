@@ -17,12 +17,12 @@ struct CommandInfo {
   bool takes_permit;
 };
 
-// The 26 commands in the order they are registered.
+// The commands in the order they are registered.
 std::span<const CommandInfo> command_table();
 
 // Hands the request to its command: an inline body answers before this returns, a task is
-// started and answers later. False when the name is none of the 26 (compared exactly, byte for
-// byte); the request is then untouched and the shell answers it with its not-found text.
+// started and answers later. False when the name is none of the table's (compared exactly, byte
+// for byte); the request is then untouched and the shell answers it with its not-found text.
 bool invoke_dispatch(const app::AppHandle& app, Request& request);
 
 // Reads a command's arguments exactly as its request would, without running its body: the

@@ -82,7 +82,7 @@ class AppQueries {
   virtual std::optional<std::uint32_t> session_of(std::uint32_t pid) = 0;
 };
 
-// Everything the desktop-application code asks of the system.
+// Everything the desktop-application code asks of the system (`Ports::desktop`).
 struct DesktopPorts {
   ScriptRunner& scripts;
   TrustService& trust;
@@ -93,15 +93,5 @@ struct DesktopPorts {
   // instead of handed to a system installer.
   bool vendor_installers;
 };
-
-// The ports in use: this machine's, unless tests have put their own in place.
-DesktopPorts native_desktop_ports();
-
-// The ports of this machine, built once.
-DesktopPorts system_desktop_ports();
-
-// Puts ports in place of this machine's for the commands of an application under test
-// (nullptr: this machine's again). The ports must outlive every use.
-void replace_desktop_ports(const DesktopPorts* ports);
 
 }  // namespace rz::platform

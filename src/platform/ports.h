@@ -1,11 +1,15 @@
-// The operating-system services every subsystem may reach, handed around by reference so
-// tests can stand fakes in for them. Subsystems with ports of their own (processes, terminals,
-// desktop applications) keep those next to their code.
+// The operating-system services the subsystems reach, each an interface handed in here by
+// reference, so that tests stand fakes in for them the same way everywhere: start-up builds
+// one `Ports` of the system's own (`SystemPorts`), a test one of its fakes. The services
+// without state of their own that tests run for real (processes, plain file operations, the
+// download file, sockets, the facts of the machine) are functions chosen when the program is
+// linked, one implementation a system.
 #pragma once
 
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
+#include "platform/desktop_apps.h"
 #include "platform/environment.h"
 #include "platform/known_folders.h"
 #include "platform/opener.h"
@@ -21,6 +25,7 @@ struct Ports {
   Clock& clock;
   Clipboard& clipboard;
   Opener& opener;
+  DesktopPorts desktop;
 };
 
 }  // namespace rz::platform

@@ -31,7 +31,6 @@ class AppFixture {
   FakePorts ports;
 
  private:
-  NoDesktopApps desktop_apps_;  // outlives the application
   std::vector<std::string> args_;
   std::optional<lib::Application> application_;
 };

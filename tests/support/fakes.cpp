@@ -110,7 +110,8 @@ struct NoDesktopApps::Parts {
   platform::DesktopPorts ports{scripts, trust, queries, env, false};
 };
 
-NoDesktopApps::NoDesktopApps() : parts_(std::make_unique<Parts>()) { platform::replace_desktop_ports(&parts_->ports); }
-NoDesktopApps::~NoDesktopApps() { platform::replace_desktop_ports(nullptr); }
+NoDesktopApps::NoDesktopApps() : parts_(std::make_unique<Parts>()) {}
+NoDesktopApps::~NoDesktopApps() = default;
+platform::DesktopPorts NoDesktopApps::ports() const { return parts_->ports; }
 
 }  // namespace rz::test

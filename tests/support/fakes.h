@@ -136,23 +136,23 @@ class RecordingUi final : public app::Ui {
   std::vector<RecordedEvent> events_;
 };
 
-// A machine without vendor desktop applications (what Linux is), put in place of this
-// machine's for as long as it lives, so command tests answer the same on every system: no
-// signature can be checked, nothing is installed or running, no script starts. The
-// environment is the process's own.
+// The desktop ports of a machine without vendor desktop applications (what Linux is), so
+// command tests answer the same on every system: no signature can be checked, nothing is
+// installed or running, no script starts. The environment is the process's own.
 class NoDesktopApps {
  public:
   NoDesktopApps();
   ~NoDesktopApps();
   NoDesktopApps(const NoDesktopApps&) = delete;
   NoDesktopApps& operator=(const NoDesktopApps&) = delete;
+  platform::DesktopPorts ports() const;
 
  private:
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };
 
-// Every port as a fake, with the real POSIX file system.
+// Every port as a fake, with the system's real file system.
 struct FakePorts {
   FakeFolders folders;
   FakeEnvironment env;
@@ -161,8 +161,15 @@ struct FakePorts {
   FakeClock clock;
   FakeClipboard clipboard;
   RecordingOpener opener;
+  NoDesktopApps no_desktop_apps;
+  // Desktop ports of a test's own (`emplace` them before the ports are handed out); without
+  // them, `no_desktop_apps`.
+  std::optional<platform::DesktopPorts> desktop;
   FakePorts();
-  platform::Ports ports() { return platform::Ports{folders, env, credentials, *fs, clock, clipboard, opener}; }
+  platform::Ports ports() {
+    return platform::Ports{folders, env,       credentials, *fs,
+                           clock,   clipboard, opener,      desktop.value_or(no_desktop_apps.ports())};
+  }
 };
 
 }  // namespace rz::test

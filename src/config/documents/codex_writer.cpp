@@ -15,7 +15,7 @@ std::string without_trailing_slashes(std::string_view text) {
 }
 
 // Whether the provider entry under an id belongs to someone else.
-bool foreign(const TomlNode& entry, std::string_view site, std::string_view url) {
+bool foreign(const TomlNode& entry, Site site, std::string_view url) {
   if (entry.is_table_like()) {
     const TomlNode* base = entry.get("base_url");
     if (base != nullptr && base->kind == TomlKind::String && without_trailing_slashes(base->text) != url) return true;
@@ -24,7 +24,7 @@ bool foreign(const TomlNode& entry, std::string_view site, std::string_view url)
       return true;
     }
   }
-  if (site == "custom") return !entry.is_table_like() || !is_owned_custom_provider(entry);
+  if (site == Site::Custom) return !entry.is_table_like() || !is_owned_custom_provider(entry);
   return false;
 }
 
@@ -40,10 +40,10 @@ Status ensure_toml_table(TomlDocument& config, const TomlPath& parent, std::stri
   return ok();
 }
 
-Result<std::vector<std::string>> write_codex(CodexDocuments& documents, std::string_view site, std::string_view url,
+Result<std::vector<std::string>> write_codex(CodexDocuments& documents, Site site, std::string_view url,
                                              std::string_view key, const std::optional<std::string>& model) {
   TomlDocument& config = documents.config_toml;
-  const std::string base_id = site == "custom" ? "razozuz_custom" : site == "ent" ? "razozuz_ent" : "razozuz";
+  const std::string base_id = site == Site::Custom ? "razozuz_custom" : site == Site::Ent ? "razozuz_ent" : "razozuz";
 
   if (const TomlNode* store = config.root().get("cli_auth_credentials_store")) {
     if (store->kind != TomlKind::String || store->text != "file") {
@@ -64,7 +64,7 @@ Result<std::vector<std::string>> write_codex(CodexDocuments& documents, std::str
   RZ_CHECK(set_codex_toml_key(config, {}, "model_provider", id));
   if (model) {
     RZ_CHECK(set_codex_toml_key(config, {}, "model", *model));
-  } else if (empty_root && site != "custom") {
+  } else if (empty_root && site != Site::Custom) {
     RZ_CHECK(set_codex_toml_key(config, {}, "model", std::string(DEFAULT_MODEL)));
   }
 
@@ -81,7 +81,7 @@ Result<std::vector<std::string>> write_codex(CodexDocuments& documents, std::str
   RZ_CHECK(set_codex_toml_key(config, provider, "base_url", std::string(url)));
   RZ_CHECK(set_codex_toml_key(config, provider, "wire_api", std::string("responses")));
   RZ_CHECK(set_codex_toml_key(config, provider, "requires_openai_auth", true));
-  if (site == "razozuz") {
+  if (site == Site::Razozuz) {
     RZ_CHECK(set_codex_toml_key(config, provider, "model_catalog_url", std::string(url) + "/codex/model-catalog.json"));
   } else if (!config.remove(provider, "model_catalog_url")) {
     return codex_failure();

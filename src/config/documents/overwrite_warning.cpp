@@ -14,7 +14,7 @@ std::optional<std::string> overwrite_warning(const ToolDocuments& documents) {
     const JsonNode* env = root.find("env");
     if (env == nullptr || !env->is_object()) return std::nullopt;
     // The old pay-as-you-go address: the site's Claude URL without its "/anthropic".
-    Result<std::string> old = service_base_url(Tool::Claude, "ent");
+    Result<std::string> old = service_base_url(Tool::Claude, Site::Ent);
     if (old && old->ends_with("/anthropic")) old->resize(old->size() - std::string_view("/anthropic").size());
     if (std::optional<std::string> url = string_property(*env, "ANTHROPIC_BASE_URL"); url && old) {
       while (!url->empty() && url->back() == '/') url->pop_back();

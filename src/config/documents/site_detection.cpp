@@ -120,7 +120,7 @@ SiteDetection detect_site(const ToolDocuments& documents) {
       owned = id != nullptr && table != nullptr && is_custom_provider_id(id->text) && is_owned_custom_provider(*table);
       custom_allowed = owned;
       if (!url) {
-        if (config.root().contains("model_provider")) return {"other", std::nullopt};
+        if (config.root().contains("model_provider")) return {Site::Other, std::nullopt};
       }
       break;
     }
@@ -133,31 +133,31 @@ SiteDetection detect_site(const ToolDocuments& documents) {
     }
   }
   if (!url) {
-    if (overwrite_warning(documents)) return {"other", std::nullopt};
+    if (overwrite_warning(documents)) return {Site::Other, std::nullopt};
     return {};
   }
 
   std::string trimmed = without_trailing_slashes(*url);
-  for (std::string_view site : {"razozuz", "ent"}) {
+  for (Site site : {Site::Razozuz, Site::Ent}) {
     Result<std::string> fixed = service_base_url(tool, site);
     if (fixed && *fixed == trimmed) {
-      if (current_key(documents)) return {std::string(site), std::nullopt};
+      if (current_key(documents)) return {site, std::nullopt};
       return {};
     }
   }
-  if (!owned || !current_key(documents)) return {"other", std::nullopt};
+  if (!owned || !current_key(documents)) return {Site::Other, std::nullopt};
   Result<std::string> normalised = catalog::parse_base_url(*url);
-  if (!normalised) return {"other", std::nullopt};
+  if (!normalised) return {Site::Other, std::nullopt};
   std::string base = *normalised;
   if (chat_suffix) {
     constexpr std::string_view CHAT_COMPLETIONS_SUFFIX = "/chat/completions";
-    if (!base.ends_with(CHAT_COMPLETIONS_SUFFIX)) return {"other", std::nullopt};
+    if (!base.ends_with(CHAT_COMPLETIONS_SUFFIX)) return {Site::Other, std::nullopt};
     base.resize(base.size() - CHAT_COMPLETIONS_SUFFIX.size());
-    if (base.find("://") == std::string::npos) return {"other", std::nullopt};
+    if (base.find("://") == std::string::npos) return {Site::Other, std::nullopt};
   }
-  return {custom_allowed ? "custom" : "other", base};
+  return {custom_allowed ? Site::Custom : Site::Other, base};
 }
 
-std::optional<std::string> detected_site(const ToolDocuments& documents) { return detect_site(documents).site; }
+std::optional<Site> detected_site(const ToolDocuments& documents) { return detect_site(documents).site; }
 
 }  // namespace rz::config

@@ -10,9 +10,9 @@
 namespace rz::config {
 
 struct SiteDetection {
-  // "razozuz", "ent", "custom" or "other"; none when the tool points to no service.
-  std::optional<std::string> site;
-  // The normalised base URL, with "custom" (and with "other" for Claude).
+  // None when the tool points to no service.
+  std::optional<Site> site;
+  // The normalised base URL, with the custom site (and with another service for Claude).
   std::optional<std::string> custom_base_url;
 
   bool operator==(const SiteDetection&) const = default;
@@ -20,7 +20,7 @@ struct SiteDetection {
 
 SiteDetection detect_site(const ToolDocuments& documents);
 // The site alone.
-std::optional<std::string> detected_site(const ToolDocuments& documents);
+std::optional<Site> detected_site(const ToolDocuments& documents);
 
 // The key the tool would send; an empty text counts as none.
 std::optional<std::string> current_key(const ToolDocuments& documents);

@@ -28,7 +28,7 @@ bool has_control(std::string_view name) {
 }  // namespace
 
 bool is_owned_workbuddy_entry(const JsonNode& entry) {
-  return entry.is_object() && string_property(entry, "razozuzProviderId") == "razozuz";
+  return entry.is_object() && string_property(entry, "razozuzProviderId") == OWNED_PROVIDER_ID;
 }
 
 std::optional<std::size_t> owned_workbuddy_index(const JsonNode& root) {

@@ -17,7 +17,10 @@ inline constexpr std::string_view MODEL_PREFIX_MESSAGE = "请输入服务端的�
 inline constexpr std::string_view DUPLICATE_MODEL_MESSAGE =
     "WorkBuddy 已有同名模型。请选择其他模型名称，原有模型已保留。";
 
-// An entry whose "razozuzProviderId" is the string "razozuz" exactly.
+// What the program's own entry carries as its "razozuzProviderId".
+inline constexpr std::string_view OWNED_PROVIDER_ID = "razozuz";
+
+// An entry whose "razozuzProviderId" is the string OWNED_PROVIDER_ID exactly.
 bool is_owned_workbuddy_entry(const JsonNode& entry);
 // The index in "models" of the first owned entry.
 std::optional<std::size_t> owned_workbuddy_index(const JsonNode& root);

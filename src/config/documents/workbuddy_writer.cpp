@@ -29,7 +29,7 @@ Result<std::vector<std::string>> write_workbuddy(WorkBuddyDocuments& documents, 
     // line, as any object that gets members is laid out; "id", "url" and "apiKey" get their
     // values below, as in an entry that already existed.
     Value created = Value::object();
-    created["razozuzProviderId"] = "razozuz";
+    created["razozuzProviderId"] = std::string(OWNED_PROVIDER_ID);
     created["name"] = "Razozuz";
     created["vendor"] = "Razozuz";
     created["supportsToolCall"] = true;

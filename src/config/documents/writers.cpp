@@ -18,7 +18,7 @@ Result<std::vector<std::string>> write_claude(ClaudeDocuments& documents, std::s
   return std::vector<std::string>{settings.text()};
 }
 
-Result<std::vector<std::string>> write_documents(ToolDocuments documents, std::string_view site, std::string_view url,
+Result<std::vector<std::string>> write_documents(ToolDocuments documents, Site site, std::string_view url,
                                                  std::string_view key, const std::optional<std::string>& model) {
   if (auto* claude = std::get_if<ClaudeDocuments>(&documents)) return write_claude(*claude, url, key, model);
   if (auto* codex = std::get_if<CodexDocuments>(&documents)) return write_codex(*codex, site, url, key, model);

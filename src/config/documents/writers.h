@@ -16,7 +16,7 @@ namespace rz::config {
 inline constexpr std::string_view DEFAULT_MODEL = "gpt-6.2-sol";
 
 // The new texts in the tool's file order, or the user's message (then nothing is printed).
-Result<std::vector<std::string>> write_documents(ToolDocuments documents, std::string_view site, std::string_view url,
+Result<std::vector<std::string>> write_documents(ToolDocuments documents, Site site, std::string_view url,
                                                  std::string_view key, const std::optional<std::string>& model);
 
 // Replaces the value of the member of that decoded name, keeping its place, spelling and
@@ -25,7 +25,7 @@ Status set_json_property(JsonDocument& document, const JsonPath& object, std::st
 
 Result<std::vector<std::string>> write_claude(ClaudeDocuments& documents, std::string_view url, std::string_view key,
                                               const std::optional<std::string>& model);
-Result<std::vector<std::string>> write_codex(CodexDocuments& documents, std::string_view site, std::string_view url,
+Result<std::vector<std::string>> write_codex(CodexDocuments& documents, Site site, std::string_view url,
                                              std::string_view key, const std::optional<std::string>& model);
 Result<std::vector<std::string>> write_workbuddy(WorkBuddyDocuments& documents, std::string_view url,
                                                  std::string_view key, const std::optional<std::string>& model);

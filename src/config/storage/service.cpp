@@ -30,14 +30,14 @@ Result<std::unique_ptr<platform::FileLock>> lock_config_writes(const app::AppHan
   return app::lock_data(app.ports().fs, app.ports().folders, "config.lock", WRITE_MESSAGE);
 }
 
-Result<ConfigPaths> paths_for(const app::AppHandle& app, std::string_view id) {
+Result<ConfigPaths> paths_for(const app::AppHandle& app, const catalog::AppId& id) {
   Tool tool = RZ_TRY(tool_for_app(id));
   return config_paths(tool, app.ports().env, app.ports().folders);
 }
 
 // The address the tool is to use on the site.
-Result<std::string> resolve_url(Tool tool, std::string_view site, const std::optional<std::string>& base_url) {
-  if (site == "custom") {
+Result<std::string> resolve_url(Tool tool, std::optional<Site> site, const std::optional<std::string>& base_url) {
+  if (site == Site::Custom) {
     if (!base_url) return fail("请填写自定义 Base URL。");
     std::string url = RZ_TRY(catalog::parse_base_url(*base_url));
     if (tool != Tool::WorkBuddy) return url;
@@ -48,7 +48,7 @@ Result<std::string> resolve_url(Tool tool, std::string_view site, const std::opt
       return url;
     return catalog::parse_base_url(url + std::string(CHAT_COMPLETIONS_PATH));
   }
-  if (site == "razozuz" || site == "ent") return service_base_url(tool, site);
+  if (site == Site::Razozuz || site == Site::Ent) return service_base_url(tool, *site);
   return fail("未知服务站点");
 }
 
@@ -104,7 +104,7 @@ bool same_contents(const Contents& previous, const std::vector<std::string>& nex
   return true;
 }
 
-Status apply_locked(const app::AppHandle& app, std::string_view id, std::string_view site, std::string_view key,
+Status apply_locked(const app::AppHandle& app, const catalog::AppId& id, std::optional<Site> site, std::string_view key,
                     const std::optional<std::string>& model, bool confirmed,
                     const std::optional<std::string>& base_url) {
   platform::SecureFs& fs = app.ports().fs;
@@ -120,7 +120,7 @@ Status apply_locked(const app::AppHandle& app, std::string_view id, std::string_
   if (!confirmed) {
     if (auto warning = overwrite_warning(documents)) return fail(*warning);
   }
-  std::vector<std::string> texts = RZ_TRY(write_documents(std::move(documents), site, url, key, chosen_model));
+  std::vector<std::string> texts = RZ_TRY(write_documents(std::move(documents), *site, url, key, chosen_model));
   if (same_contents(previous, texts)) return ok();
 
   const std::string secret = RZ_TRY(backup_key(app.ports().credentials, may_create_backup_key(fs, paths.backup)));
@@ -129,7 +129,7 @@ Status apply_locked(const app::AppHandle& app, std::string_view id, std::string_
   return write_with_backup(fs, paths, std::move(previous), std::move(next), secret);
 }
 
-Status restore_locked(const app::AppHandle& app, std::string_view id) {
+Status restore_locked(const app::AppHandle& app, const catalog::AppId& id) {
   platform::SecureFs& fs = app.ports().fs;
   ConfigPaths paths = RZ_TRY(paths_for(app, id));
   const auto writing = RZ_TRY(lock_config_writes(app));
@@ -157,7 +157,7 @@ Status restore_locked(const app::AppHandle& app, std::string_view id) {
   return apply_write_plan(fs, plan);
 }
 
-Result<ConfigStatus> status_locked(const app::AppHandle& app, std::string_view id,
+Result<ConfigStatus> status_locked(const app::AppHandle& app, const catalog::AppId& id,
                                    const std::optional<std::string>& model) {
   platform::SecureFs& fs = app.ports().fs;
   ConfigPaths paths = RZ_TRY(paths_for(app, id));
@@ -176,8 +176,8 @@ Result<ConfigStatus> status_locked(const app::AppHandle& app, std::string_view i
   return status;
 }
 
-Result<std::optional<std::string>> reusable_key_locked(const app::AppHandle& app, std::string_view id,
-                                                       std::string_view site, std::string_view fingerprint) {
+Result<std::optional<std::string>> reusable_key_locked(const app::AppHandle& app, const catalog::AppId& id, Site site,
+                                                       std::string_view fingerprint) {
   Tool tool = RZ_TRY(tool_for_app(id));
   ConfigPaths paths = RZ_TRY(config_paths(tool, app.ports().env, app.ports().folders));
   RZ_CHECK(service_base_url(tool, site));
@@ -195,7 +195,7 @@ Result<std::optional<std::string>> reusable_key_locked(const app::AppHandle& app
 
 Value serialize_config_status(const ConfigStatus& status) {
   Value out = Value::object();
-  out["site"] = status.site ? Value(*status.site) : Value(nullptr);
+  out["site"] = status.site ? Value(std::string(catalog::site_name(*status.site))) : Value(nullptr);
   if (status.custom_base_url) out["customBaseUrl"] = *status.custom_base_url;
   out["hasExisting"] = status.has_existing;
   out["canRestore"] = status.can_restore;
@@ -206,22 +206,22 @@ Value serialize_config_status(const ConfigStatus& status) {
 
 Json to_json(const ConfigStatus& status) { return Json(serialize_config_status(status)); }
 
-Result<ConfigStatus> config_status(const app::AppHandle& app, std::string_view id,
+Result<ConfigStatus> config_status(const app::AppHandle& app, const catalog::AppId& id,
                                    const std::optional<std::string>& model) {
   return config_lock().run([&] { return status_locked(app, id, model); });
 }
 
-Status apply_configuration(const app::AppHandle& app, std::string_view id, std::string_view site, std::string_view key,
-                           const std::optional<std::string>& model, bool confirmed,
+Status apply_configuration(const app::AppHandle& app, const catalog::AppId& id, std::optional<Site> site,
+                           std::string_view key, const std::optional<std::string>& model, bool confirmed,
                            const std::optional<std::string>& base_url) {
   return config_lock().run([&] { return apply_locked(app, id, site, key, model, confirmed, base_url); });
 }
 
-Status restore_configuration(const app::AppHandle& app, std::string_view id) {
+Status restore_configuration(const app::AppHandle& app, const catalog::AppId& id) {
   return config_lock().run([&] { return restore_locked(app, id); });
 }
 
-Result<std::optional<std::string>> reusable_key(const app::AppHandle& app, std::string_view id, std::string_view site,
+Result<std::optional<std::string>> reusable_key(const app::AppHandle& app, const catalog::AppId& id, Site site,
                                                 std::string_view fingerprint) {
   return config_lock().run([&] { return reusable_key_locked(app, id, site, fingerprint); });
 }

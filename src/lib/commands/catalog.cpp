@@ -5,7 +5,7 @@
 
 namespace rz::lib::cmd {
 
-Reply latest(const AppHandle& app, const std::string& id, bool mirror) {
+Reply latest(const AppHandle& app, const AppId& id, bool mirror) {
   return Value(RZ_TRY(download::latest_version(app, id, mirror)));
 }
 

@@ -1,38 +1,41 @@
-// The bodies of the 26 commands, with their arguments already read and typed. The command
-// table (dispatch.cpp) is the only place that knows the names and argument keys; each body
-// lives in the file of its group below this folder.
+// The bodies of the commands, with their arguments already read and typed. The command table
+// (dispatch.cpp) is the only place that knows the names and argument keys; each body lives in
+// the file of its group below this folder, reads nothing but its arguments and calls one
+// subsystem function.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "app/app_handle.h"
+#include "catalog/ids.h"
 #include "lib/request.h"
 
 namespace rz::lib::cmd {
 
 using app::AppHandle;
+using catalog::AppId;
 using OptText = std::optional<std::string>;
 
 // detect.cpp
-Reply detect(const AppHandle& app, const std::string& id);
+Reply detect(const AppHandle& app, const AppId& id);
 
 // window.cpp: the window and desktop-application commands
 Reply install_guide(const AppHandle& app, const std::string& window, bool active);
-Reply desktop_running(const AppHandle& app, const std::string& id);
-Reply quit_after_install(const AppHandle& app, const std::string& id);
-Reply restart_desktop(const AppHandle& app, const std::string& id);
-Reply launch(const AppHandle& app, const std::string& id, const OptText& directory, bool workspace);
+Reply desktop_running(const AppHandle& app, const AppId& id);
+Reply quit_after_install(const AppHandle& app, const AppId& id);
+Reply restart_desktop(const AppHandle& app, const AppId& id);
+Reply launch(const AppHandle& app, const AppId& id, const OptText& directory, bool workspace);
 
 // install.cpp
-Reply install(const AppHandle& app, const std::string& id, bool mirror, const OptText& version);
+Reply install(const AppHandle& app, const AppId& id, bool mirror, const OptText& version);
 Reply cancel_install(const AppHandle& app);
 Reply fix_path(const AppHandle& app);
 
 // configuration.cpp
-Reply configure(const AppHandle& app, const std::string& id, const std::string& site, const OptText& key,
+Reply configure(const AppHandle& app, const AppId& id, std::optional<catalog::Site> site, const OptText& key,
                 const OptText& base_url, const OptText& model, bool confirmed);
-Reply restore(const AppHandle& app, const std::string& id);
+Reply restore(const AppHandle& app, const AppId& id);
 
 // account.cpp
 Reply razozuz_gpt_models(const AppHandle& app);
@@ -51,7 +54,7 @@ Reply set_workspace_enabled(const AppHandle& app, bool enabled);
 Reply workspace_info(const AppHandle& app);
 
 // catalog.cpp
-Reply latest(const AppHandle& app, const std::string& id, bool mirror);
+Reply latest(const AppHandle& app, const AppId& id, bool mirror);
 Reply catalog(const AppHandle& app, bool refresh);
 
 // presets.cpp
@@ -61,6 +64,6 @@ Reply startup_presets(const AppHandle& app);
 Reply sync_analytics(const AppHandle& app, const std::string& window, const std::string& state);
 
 // website.cpp
-Reply website(const AppHandle& app, const std::string& id);
+Reply website(const AppHandle& app, const AppId& id);
 
 }  // namespace rz::lib::cmd

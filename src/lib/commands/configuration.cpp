@@ -4,7 +4,7 @@
 
 namespace rz::lib::cmd {
 
-Reply configure(const AppHandle& app, const std::string& id, const std::string& site, const OptText& key,
+Reply configure(const AppHandle& app, const AppId& id, std::optional<catalog::Site> site, const OptText& key,
                 const OptText& base_url, const OptText& model, bool confirmed) {
   // Held until the reply, network waits included.
   auto permit = RZ_TRY(app::take_job_permit(app.jobs()));

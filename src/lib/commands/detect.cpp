@@ -1,20 +1,20 @@
 #include "app/messages.h"
 #include "catalog/directory.h"
 #include "cli/install.h"
+#include "cli/install_app.h"
 #include "cli/probe.h"
 #include "desktop/lifecycle.h"
 #include "download/messages.h"
 #include "lib/commands/commands.h"
 #include "lib/config_status.h"
-#include "lib/install_app.h"
 
 namespace rz::lib::cmd {
 
-Reply detect(const AppHandle& app, const std::string& id) {
+Reply detect(const AppHandle& app, const AppId& id) {
   catalog::App record = RZ_TRY(catalog::lookup_app(app, id));
   Json result;
-  if (record.kind == "desktop") {
-    const platform::DesktopPorts ports = platform::native_desktop_ports();
+  if (record.kind == catalog::Kind::Desktop) {
+    const platform::DesktopPorts ports = app.ports().desktop;
     auto found = app.runtime().run_blocking(
         [ports, id] { return desktop::run_desktop_script(ports, id, desktop::DesktopAction::Detect); });
     if (!found) return fail(app::INTERRUPTED_MESSAGE);
@@ -32,10 +32,11 @@ Reply detect(const AppHandle& app, const std::string& id) {
     if (**found) result["version"] = ***found;
     else result["version"] = nullptr;
   } else {
-    cli::CliStatus status = RZ_TRY(id == "node" ? detect_node(app) : cli::detect_cli(cli::system_of(app), id));
+    cli::CliStatus status =
+        RZ_TRY(id.is(catalog::Builtin::Node) ? cli::detect_node(app) : cli::detect_cli(cli::system_of(app), id));
     result = cli::to_json(status);
   }
-  if (id == "codex" || id == "codex-app" || id == "claude" || id == "workbuddy") {
+  if (id.tool()) {
     auto config = detect_config_status(app, id);
     if (!config) {
       result["configError"] = config.error();

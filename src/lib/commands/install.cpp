@@ -1,13 +1,13 @@
 #include "cli/install.h"
 #include "app/messages.h"
+#include "cli/install_app.h"
 #include "cli/terminal.h"
 #include "lib/commands/commands.h"
-#include "lib/install_app.h"
 
 namespace rz::lib::cmd {
 
-Reply install(const AppHandle& app, const std::string& id, bool mirror, const OptText& version) {
-  RZ_CHECK(install_app(app, id, mirror, version));
+Reply install(const AppHandle& app, const AppId& id, bool mirror, const OptText& version) {
+  RZ_CHECK(cli::install_app(app, id, mirror, version));
   return Value(nullptr);
 }
 

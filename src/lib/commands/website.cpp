@@ -7,21 +7,27 @@
 namespace rz::lib::cmd {
 namespace {
 
-// The fixed pages of the service; other ids open the catalog application's homepage.
-std::optional<std::string> fixed_page(const std::string& id) {
+// The fixed pages of the service, by the name the page asks for; other ids open the catalog
+// application's homepage.
+std::optional<std::string> fixed_page(const std::string& name) {
   const std::string site(app::WEBSITE_ORIGIN);
-  if (id == "ent") return "https://" + std::string(app::ENT_HOST);
-  if (id == "console") return site + "/console";
-  if (id == "home") return site + "/";
-  if (id == "keys") return site + "/console/api-keys";
-  if (id == "help") return site + "/console/docs/claudecode";
+  const std::pair<std::string_view, std::string> pages[] = {
+      {"ent", "https://" + std::string(app::ENT_HOST)},
+      {"console", site + "/console"},
+      {"home", site + "/"},
+      {"keys", site + "/console/api-keys"},
+      {"help", site + "/console/docs/claudecode"},
+  };
+  for (const auto& [page, address] : pages) {
+    if (page == name) return address;
+  }
   return std::nullopt;
 }
 
 }  // namespace
 
-Reply website(const AppHandle& app, const std::string& id) {
-  auto address = fixed_page(id);
+Reply website(const AppHandle& app, const AppId& id) {
+  auto address = fixed_page(id.text());
   if (!address) address = RZ_TRY(catalog::lookup_app(app, id)).homepage;
   if (!app.ports().opener.open_url(*address)) return fail("无法打开默认浏览器。");
   return Value(nullptr);

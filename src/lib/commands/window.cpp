@@ -2,15 +2,10 @@
 #include <mutex>
 
 #include "app/messages.h"
-#include "catalog/directory.h"
-#include "cli/install.h"
-#include "cli/terminal.h"
+#include "cli/launch.h"
 #include "desktop/lifecycle.h"
-#include "desktop/messages.h"
 #include "download/sweep.h"
 #include "lib/commands/commands.h"
-#include "platform/path_text.h"
-#include "workspace/workspace.h"
 
 namespace rz::lib::cmd {
 namespace {
@@ -44,23 +39,23 @@ Reply install_guide(const AppHandle& app, const std::string& window_label, bool 
   return Value(nullptr);
 }
 
-Reply desktop_running(const AppHandle& app, const std::string& id) {
-  const platform::DesktopPorts ports = platform::native_desktop_ports();
+Reply desktop_running(const AppHandle& app, const AppId& id) {
+  const platform::DesktopPorts ports = app.ports().desktop;
   auto result = app.runtime().run_blocking([ports, id] { return desktop::desktop_running_state(ports, id); });
   if (!result) return fail(app::INTERRUPTED_MESSAGE);
   bool running = RZ_TRY(*result);
   return Value(running);
 }
 
-Reply quit_after_install(const AppHandle& app, const std::string& id) {
+Reply quit_after_install(const AppHandle& app, const AppId& id) {
   auto permit = app::take_job_permit(app.jobs());
   if (!permit) return fail(permit.error());
   auto record = std::move(permit->last_install());
   permit->last_install().reset();
-  if (!record || record->app_id != id) return Value(false);
+  if (!record || record->app_id != id.text()) return Value(false);
   auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(app.ports().clock.now() - record->opened_at);
   if (elapsed >= LAST_INSTALL_FRESH) return Value(false);
-  const platform::DesktopPorts ports = platform::native_desktop_ports();
+  const platform::DesktopPorts ports = app.ports().desktop;
   if (!ports.vendor_installers) {
     // Nothing can have been opened for a desktop application here, so nothing runs that could
     // be closed; the installer named by the record still goes.
@@ -68,9 +63,9 @@ Reply quit_after_install(const AppHandle& app, const std::string& id) {
         [&app, installer = record->installer_path] { download::remove_installer(app.ports().folders, installer); });
     return Value(false);
   }
-  auto result = app.runtime().run_blocking([&app, ports, record = *record] {
+  auto result = app.runtime().run_blocking([&app, ports, id, record = *record] {
     const std::filesystem::path installer = record.installer_path;
-    return desktop::quit_installed_app(ports, desktop::real_waiting(app.ports().clock), record, [&app, installer] {
+    return desktop::quit_installed_app(ports, desktop::real_waiting(app.ports().clock), id, [&app, installer] {
       app.runtime().spawn_blocking([&app, installer] { download::remove_installer(app.ports().folders, installer); });
     });
   });
@@ -79,10 +74,10 @@ Reply quit_after_install(const AppHandle& app, const std::string& id) {
   return Value(quit);
 }
 
-Reply restart_desktop(const AppHandle& app, const std::string& id) {
+Reply restart_desktop(const AppHandle& app, const AppId& id) {
   auto permit = app::take_job_permit(app.jobs());
   if (!permit) return fail(permit.error());
-  const platform::DesktopPorts ports = platform::native_desktop_ports();
+  const platform::DesktopPorts ports = app.ports().desktop;
   auto result = app.runtime().run_blocking(
       [&app, ports, id] { return desktop::restart_desktop_app(ports, desktop::real_waiting(app.ports().clock), id); });
   if (!result) return fail(app::INTERRUPTED_MESSAGE);
@@ -90,32 +85,8 @@ Reply restart_desktop(const AppHandle& app, const std::string& id) {
   return Value(nullptr);
 }
 
-Reply launch(const AppHandle& app, const std::string& id, const OptText& directory, bool workspace) {
-  catalog::App record = RZ_TRY(catalog::lookup_app(app, id));
-  auto result = app.runtime().run_blocking([&app, record, directory, workspace]() -> Status {
-    if (record.kind == "desktop") {
-      auto launched = RZ_TRY(
-          desktop::run_desktop_script(platform::native_desktop_ports(), record.id, desktop::DesktopAction::Launch));
-      if (!launched) return fail(desktop::NOT_INSTALLED);
-      return ok();
-    }
-    if (record.kind != "cli") return fail("该应用不支持启动");
-    std::filesystem::path folder;
-    if (workspace) {
-      auto file = catalog::instruction_file(record);
-      if (!file) return fail("该工具暂不支持工作区。");
-      folder = RZ_TRY(workspace::apply_workspace_for_launch(app, *file));
-    } else {
-      if (!directory) return fail("请选择文件夹。");
-      folder = platform::path_from_utf8(*directory);
-    }
-    std::error_code ec;
-    if (!platform::path_is_absolute(folder) || !std::filesystem::is_directory(folder, ec))
-      return fail("该目录无法访问。");
-    return cli::open_cli_terminal(cli::system_of(app), record.id, folder);
-  });
-  if (!result) return fail(app::INTERRUPTED_MESSAGE);
-  RZ_CHECK(*result);
+Reply launch(const AppHandle& app, const AppId& id, const OptText& directory, bool workspace) {
+  RZ_CHECK(cli::launch_app(app, id, directory, workspace));
   return Value(nullptr);
 }
 

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "platform/linux/clock.h"
+#include "platform/linux/desktop_apps.h"
 #include "platform/linux/environment.h"
 #include "platform/linux/known_folders.h"
 #include "platform/linux/opener.h"
+#include "platform/linux/script_runner.h"
 #include "platform/linux/secret_service.h"
 #include "platform/linux/secure_fs.h"
 #include "platform/ports.h"
@@ -26,7 +28,8 @@ class SystemPorts {
   SystemPorts& operator=(const SystemPorts&) = delete;
 
   Ports ports(Clipboard& clipboard, Opener& opener) {
-    return Ports{folders_, env_, credentials_, fs_, clock_, clipboard, opener};
+    return Ports{folders_, env_,      credentials_, fs_,
+                 clock_,   clipboard, opener,       DesktopPorts{scripts_, trust_, queries_, env_, false}};
   }
   Opener& opener() { return opener_; }
 
@@ -37,6 +40,9 @@ class SystemPorts {
   PosixSecureFs fs_;
   SystemClock clock_;
   XdgOpener opener_;
+  PosixScriptRunner scripts_;
+  NoTrustService trust_;
+  NoAppQueries queries_;
 };
 
 }  // namespace rz::platform

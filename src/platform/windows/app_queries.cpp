@@ -1,5 +1,5 @@
 // The installed package families of the current user, and file tests at fixed places.
-#include "platform/windows/desktop_apps.h"
+#include "platform/windows/desktop_queries.h"
 #include "platform/windows/wide.h"
 
 namespace rz::platform {

@@ -1,10 +1,7 @@
 // The Windows answers behind the desktop-application ports: WinVerifyTrust, the installed
-// package families, the Uninstall keys of the registry and the Toolhelp process snapshot.
-// The pieces that read one registry key or one snapshot are apart so tests can point them at
-// keys and processes of their own.
+// package families, the Uninstall keys of the registry and the Toolhelp process snapshot. The
+// pieces that read one registry key or one snapshot are in desktop_queries.h.
 #pragma once
-
-#include <windows.h>
 
 #include "platform/desktop_apps.h"
 
@@ -24,13 +21,5 @@ class WindowsAppQueries final : public AppQueries {
   ProcessList processes() override;
   std::optional<std::uint32_t> session_of(std::uint32_t pid) override;
 };
-
-// Every subkey's DisplayName under `root`\`subkey`, opened for reading in the view `view`
-// (0, or KEY_WOW64_32KEY / KEY_WOW64_64KEY). The walk stops at the first value that cannot be
-// read (its entry is Failed).
-UninstallKey read_uninstall_key(HKEY root, const std::wstring& subkey, REGSAM view);
-
-// The processes of one Toolhelp snapshot, in its order.
-ProcessList process_snapshot();
 
 }  // namespace rz::platform

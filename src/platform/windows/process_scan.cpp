@@ -3,7 +3,7 @@
 
 #include <tlhelp32.h>
 
-#include "platform/windows/desktop_apps.h"
+#include "platform/windows/desktop_queries.h"
 #include "platform/windows/wide.h"
 
 namespace rz::platform {

@@ -5,9 +5,11 @@
 #include "platform/ports.h"
 #include "platform/windows/clock.h"
 #include "platform/windows/credential_manager.h"
+#include "platform/windows/desktop_apps.h"
 #include "platform/windows/environment.h"
 #include "platform/windows/known_folders.h"
 #include "platform/windows/opener.h"
+#include "platform/windows/script_runner.h"
 #include "platform/windows/secure_fs.h"
 
 namespace rz::platform {
@@ -26,7 +28,8 @@ class SystemPorts {
   SystemPorts& operator=(const SystemPorts&) = delete;
 
   Ports ports(Clipboard& clipboard, Opener& opener) {
-    return Ports{folders_, env_, credentials_, fs_, clock_, clipboard, opener};
+    return Ports{folders_, env_,      credentials_, fs_,
+                 clock_,   clipboard, opener,       DesktopPorts{scripts_, trust_, queries_, env_, true}};
   }
   Opener& opener() { return opener_; }
 
@@ -37,6 +40,9 @@ class SystemPorts {
   WindowsSecureFs fs_;
   SystemClock clock_;
   ShellOpener opener_;
+  WindowsScriptRunner scripts_;
+  WinVerifyTrustService trust_;
+  WindowsAppQueries queries_;
 };
 
 }  // namespace rz::platform

@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "platform/windows/desktop_apps.h"
+#include "platform/windows/desktop_queries.h"
 #include "platform/windows/wide.h"
 
 namespace rz::platform {

@@ -1,7 +1,7 @@
 // The Uninstall keys: each subkey's DisplayName, as text up to its first NUL.
 #include <array>
 
-#include "platform/windows/desktop_apps.h"
+#include "platform/windows/desktop_queries.h"
 #include "platform/windows/wide.h"
 
 namespace rz::platform {

@@ -47,7 +47,7 @@ TEST(InterruptedCheck, AnswersTheMessageAndLeavesNothing) {
   DyingChecks checks;  // outlives the application
   AppFixture app;
   use_throwaway_user(app, dir.path());
-  platform::replace_desktop_ports(&checks.ports);
+  app.ports.desktop.emplace(checks.ports);
 
   // A record an earlier install left: a failed install must not leave it to be acted on.
   {

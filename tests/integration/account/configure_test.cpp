@@ -33,26 +33,35 @@ class FakeConfiguration final : public ToolConfiguration {
   std::vector<std::string> log;
   std::vector<Applied> applied;
 
-  Result<std::optional<std::string>> conflict(std::string_view id, const std::optional<std::string>& model) override {
-    log.push_back("status " + std::string(id) + " " + model.value_or("-"));
+  Result<std::optional<std::string>> conflict(const catalog::AppId& id,
+                                              const std::optional<std::string>& model) override {
+    log.push_back("status " + id.text() + " " + model.value_or("-"));
     if (status_error) return fail(*status_error);
     return conflict_text;
   }
-  Status apply(std::string_view id, std::string_view site, std::string_view key,
+  Status apply(const catalog::AppId& id, std::optional<catalog::Site> site, std::string_view key,
                const std::optional<std::string>& model, bool confirmed,
                const std::optional<std::string>& base_url) override {
-    log.push_back("apply " + std::string(id) + " " + std::string(key));
-    applied.push_back({std::string(id), std::string(site), std::string(key), model, confirmed, base_url});
+    log.push_back("apply " + id.text() + " " + std::string(key));
+    applied.push_back({id.text(), std::string(site ? catalog::site_name(*site) : "(none)"), std::string(key), model,
+                       confirmed, base_url});
     if (apply_error) return fail(*apply_error);
-    if (site == "razozuz") current_key = std::string(key);
+    if (site == catalog::Site::Razozuz) current_key = std::string(key);
     return ok();
   }
-  Result<std::optional<std::string>> reusable_key(std::string_view id, std::string_view site,
+  Result<std::optional<std::string>> reusable_key(const catalog::AppId& id, catalog::Site site,
                                                   std::string_view fingerprint) override {
-    log.push_back("reuse " + std::string(id) + " " + std::string(site));
-    if (site == "razozuz" && current_key && sha256_hex(*current_key) == fingerprint) return current_key;
+    log.push_back("reuse " + id.text() + " " + std::string(catalog::site_name(site)));
+    if (site == catalog::Site::Razozuz && current_key && sha256_hex(*current_key) == fingerprint) return current_key;
     return std::optional<std::string>();
   }
+};
+
+// A request as the page sends it: the id and the site as texts.
+struct Sent {
+  std::string id, site;
+  std::optional<std::string> key, base_url, model;
+  bool confirmed = false;
 };
 
 class Configure : public test::ServiceTest {
@@ -67,9 +76,14 @@ class Configure : public test::ServiceTest {
     });
   }
 
-  Result<Value> run(ConfigureRequest request) { return configure(config_, store_, request); }
+  Result<Value> run(const ConfigureRequest& request) { return configure(config_, store_, request); }
+  Result<Value> run(const Sent& sent) { return run(parsed(sent)); }
+  static ConfigureRequest parsed(const Sent& sent) {
+    return ConfigureRequest{
+        catalog::AppId(sent.id), catalog::parse_site(sent.site), sent.key, sent.base_url, sent.model, sent.confirmed};
+  }
   static ConfigureRequest account(std::string id, bool confirmed = false) {
-    return ConfigureRequest{std::move(id), "razozuz", std::nullopt, std::nullopt, std::nullopt, confirmed};
+    return parsed({std::move(id), "razozuz", std::nullopt, std::nullopt, std::nullopt, confirmed});
   }
   static std::string message(const Result<Value>& reply) {
     return reply ? reply->at("message").get<std::string>() : "failed: " + reply.error();
@@ -101,10 +115,10 @@ TEST_F(Configure, KeyModeChecksTheKeyThenApplies) {
 }
 
 TEST_F(Configure, WithoutAKeyOnlyTheStandardSiteWithoutBaseUrl) {
-  for (auto request : {ConfigureRequest{"claude", "ent", std::nullopt, std::nullopt, std::nullopt, true},
-                       ConfigureRequest{"claude", "custom", std::nullopt, "https://x.example", std::nullopt, true},
-                       ConfigureRequest{"claude", "razozuz", std::nullopt, "https://x.example", std::nullopt, true},
-                       ConfigureRequest{"claude", "Razozuz", std::nullopt, std::nullopt, std::nullopt, true}}) {
+  for (auto request : {Sent{"claude", "ent", std::nullopt, std::nullopt, std::nullopt, true},
+                       Sent{"claude", "custom", std::nullopt, "https://x.example", std::nullopt, true},
+                       Sent{"claude", "razozuz", std::nullopt, "https://x.example", std::nullopt, true},
+                       Sent{"claude", "Razozuz", std::nullopt, std::nullopt, std::nullopt, true}}) {
     EXPECT_EQ(run(request).error(), "请为所选站点填写 API Key。") << request.site;
   }
   EXPECT_EQ(run(account("node")).error(), "不支持的应用");
@@ -227,15 +241,15 @@ TEST_F(Configure, AKeyWrittenButNotRecordedIsStillASuccess) {
   struct BreakingConfiguration final : ToolConfiguration {
     test::MemoryCredentialStore& store;
     explicit BreakingConfiguration(test::MemoryCredentialStore& s) : store(s) {}
-    Result<std::optional<std::string>> conflict(std::string_view, const std::optional<std::string>&) override {
+    Result<std::optional<std::string>> conflict(const catalog::AppId&, const std::optional<std::string>&) override {
       return std::optional<std::string>();
     }
-    Status apply(std::string_view, std::string_view, std::string_view, const std::optional<std::string>&, bool,
-                 const std::optional<std::string>&) override {
+    Status apply(const catalog::AppId&, std::optional<catalog::Site>, std::string_view,
+                 const std::optional<std::string>&, bool, const std::optional<std::string>&) override {
       store.fail_with = "locked";
       return ok();
     }
-    Result<std::optional<std::string>> reusable_key(std::string_view, std::string_view, std::string_view) override {
+    Result<std::optional<std::string>> reusable_key(const catalog::AppId&, catalog::Site, std::string_view) override {
       return std::optional<std::string>();
     }
   } breaking(store_);

@@ -25,6 +25,8 @@
 namespace rz::config {
 namespace {
 
+using catalog::AppId;
+
 namespace fs = std::filesystem;
 using Opt = std::optional<std::string>;
 
@@ -35,7 +37,7 @@ struct Home {
     env.vars["XDG_DATA_HOME"] = (dir.path() / "data").string();
   }
   platform::Ports ports(platform::CredentialStore& store) {
-    return platform::Ports{folders, env, store, disk, clock, clipboard, opener};
+    return platform::Ports{folders, env, store, disk, clock, clipboard, opener, desktop_apps.ports()};
   }
   rz::test::FakeEnvironment env;
   platform::LinuxKnownFolders folders;
@@ -44,6 +46,7 @@ struct Home {
   rz::test::FakeClock clock;
   rz::test::FakeClipboard clipboard;
   rz::test::RecordingOpener opener;
+  rz::test::NoDesktopApps desktop_apps;
 };
 
 // An application handle over the home's ports, built where it is used (after a fork, too).
@@ -86,12 +89,12 @@ TEST(ConfigStorage, LinuxFoldersOfToolsAndBackups) {
 
   // Applied and restored through those folders; the files written are the user's alone.
   Handle app(home, home.memory);
-  ASSERT_TRUE(apply_configuration(app.handle, "codex", "ent", "sk-1", std::nullopt, false, std::nullopt));
+  ASSERT_TRUE(apply_configuration(app.handle, AppId("codex"), Site::Ent, "sk-1", std::nullopt, false, std::nullopt));
   auto codex = config_paths(Tool::Codex, home.env, home.folders).value();
   for (const auto& path : {codex.files[0], codex.files[1], codex.backup}) EXPECT_EQ(mode_of(path), 0600u) << path;
   EXPECT_EQ(mode_of(codex.backup.parent_path()), 0700u);
-  EXPECT_EQ(config_status(app.handle, "codex-app", std::nullopt)->site, Opt("ent"));
-  ASSERT_TRUE(restore_configuration(app.handle, "codex"));
+  EXPECT_EQ(config_status(app.handle, AppId("codex-app"), std::nullopt)->site, Site::Ent);
+  ASSERT_TRUE(restore_configuration(app.handle, AppId("codex")));
   EXPECT_FALSE(read(codex.files[0]));
   EXPECT_FALSE(read(codex.backup));
 }
@@ -104,9 +107,10 @@ TEST(ConfigStorage, AFifoInAConfigPathIsRefusedWithoutWaiting) {
   ASSERT_EQ(::mkfifo(claude.files[0].c_str(), 0600), 0);
   Handle app(home, home.memory);
   const std::string refused = "配置路径是链接或特殊文件，无法安全替换。";
-  EXPECT_EQ(config_status(app.handle, "claude", std::nullopt).error(), refused);
-  EXPECT_EQ(apply_configuration(app.handle, "claude", "razozuz", "sk-1", std::nullopt, true, std::nullopt).error(),
-            refused);
+  EXPECT_EQ(config_status(app.handle, AppId("claude"), std::nullopt).error(), refused);
+  EXPECT_EQ(
+      apply_configuration(app.handle, AppId("claude"), Site::Razozuz, "sk-1", std::nullopt, true, std::nullopt).error(),
+      refused);
   EXPECT_TRUE(fs::is_fifo(claude.files[0]));
 }
 
@@ -142,9 +146,10 @@ TEST(ConfigStorage, AKilledWriteLeavesWholeFilesAndARestorableState) {
     {
       Handle app(home, home.memory);
       const auto start = std::chrono::steady_clock::now();
-      ASSERT_TRUE(apply_configuration(app.handle, t.id, "razozuz", "sk-crash", std::nullopt, true, std::nullopt));
+      ASSERT_TRUE(
+          apply_configuration(app.handle, AppId(t.id), Site::Razozuz, "sk-crash", std::nullopt, true, std::nullopt));
       for (const auto& file : paths.files) applied.push_back(read(file));
-      ASSERT_TRUE(restore_configuration(app.handle, t.id));
+      ASSERT_TRUE(restore_configuration(app.handle, AppId(t.id)));
       cycle_us = static_cast<useconds_t>(
           std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
     }
@@ -162,9 +167,10 @@ TEST(ConfigStorage, AKilledWriteLeavesWholeFilesAndARestorableState) {
         // Ready: the random wait below starts from here, not from the fork.
         if (::write(ready[1], "r", 1) != 1) ::_exit(5);
         for (int cycle = 0; cycle < 100000; ++cycle) {
-          if (!apply_configuration(app.handle, t.id, "razozuz", "sk-crash", std::nullopt, true, std::nullopt))
+          if (!apply_configuration(app.handle, AppId(t.id), Site::Razozuz, "sk-crash", std::nullopt, true,
+                                   std::nullopt))
             ::_exit(3);
-          if (!restore_configuration(app.handle, t.id)) ::_exit(4);
+          if (!restore_configuration(app.handle, AppId(t.id))) ::_exit(4);
         }
         ::_exit(0);
       }
@@ -188,7 +194,7 @@ TEST(ConfigStorage, AKilledWriteLeavesWholeFilesAndARestorableState) {
       }
       if (!all_old || read(paths.backup)) ++killed_mid_way;
       Handle app(home, home.memory);
-      auto restored = restore_configuration(app.handle, t.id);
+      auto restored = restore_configuration(app.handle, AppId(t.id));
       if (!restored) {
         EXPECT_EQ(restored.error(), NO_BACKUP_MESSAGE);
       }
@@ -217,21 +223,22 @@ TEST(ConfigStorageKeyring, TheBackupKeyLivesInTheSecretService) {
   const std::string original = "{\"env\": {\"ANTHROPIC_AUTH_TOKEN\": \"sk-old\"}}";
   write(claude.files[0], original);
 
-  ASSERT_TRUE(apply_configuration(app.handle, "claude", "ent", "sk-new", std::nullopt, true, std::nullopt));
+  ASSERT_TRUE(apply_configuration(app.handle, AppId("claude"), Site::Ent, "sk-new", std::nullopt, true, std::nullopt));
   auto key = store.read(BACKUP_KEY_ENTRY).value();
   ASSERT_TRUE(key);
   EXPECT_EQ(key->size(), 32u);
-  ASSERT_TRUE(restore_configuration(app.handle, "claude"));
+  ASSERT_TRUE(restore_configuration(app.handle, AppId("claude")));
   EXPECT_EQ(read(claude.files[0]), Opt(original));
   EXPECT_EQ(store.read(BACKUP_KEY_ENTRY).value(), key);
 
   // With the key deleted while a backup exists, nothing is written.
-  ASSERT_TRUE(apply_configuration(app.handle, "claude", "ent", "sk-new", std::nullopt, true, std::nullopt));
+  ASSERT_TRUE(apply_configuration(app.handle, AppId("claude"), Site::Ent, "sk-new", std::nullopt, true, std::nullopt));
   const Opt written = read(claude.files[0]);
   ASSERT_TRUE(store.remove(BACKUP_KEY_ENTRY).value());
-  EXPECT_EQ(apply_configuration(app.handle, "claude", "razozuz", "sk-3", std::nullopt, true, std::nullopt).error(),
-            BACKUP_KEY_MESSAGE);
-  EXPECT_EQ(restore_configuration(app.handle, "claude").error(), BACKUP_KEY_MESSAGE);
+  EXPECT_EQ(
+      apply_configuration(app.handle, AppId("claude"), Site::Razozuz, "sk-3", std::nullopt, true, std::nullopt).error(),
+      BACKUP_KEY_MESSAGE);
+  EXPECT_EQ(restore_configuration(app.handle, AppId("claude")).error(), BACKUP_KEY_MESSAGE);
   EXPECT_EQ(read(claude.files[0]), written);
   EXPECT_FALSE(store.read(BACKUP_KEY_ENTRY).value());
 }

@@ -28,7 +28,7 @@ class Engine : public DownloadServerTest {
  protected:
   DownloadRequest request(std::uint64_t limit = 2147483648ull) {
     DownloadRequest r;
-    r.client = *download_client("node");
+    r.client = *download_client(catalog::AppId("node"));
     r.url = DOWNLOAD_URL;
     r.path = dir_.path() / "target.bin";
     r.file = std::move(*OutputFile::create_new(r.path));

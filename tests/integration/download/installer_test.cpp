@@ -85,7 +85,8 @@ class Installer : public DownloadServerTest {
   }
 
   Result<StagedInstaller> download(const std::string& url, std::optional<std::string> sha256, std::string id = "node") {
-    return download_installer(app_, id, InstallerSource{url, std::move(sha256)}, *download_client(id), cancel_);
+    return download_installer(app_, catalog::AppId(id), InstallerSource{url, std::move(sha256)},
+                              *download_client(catalog::AppId(id)), cancel_);
   }
 
   test::TempDir home_;

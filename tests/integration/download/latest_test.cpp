@@ -23,8 +23,8 @@ TEST(LatestNpm, OnlyAStrictReleaseAnswerIsTaken) {
       {registry.connect_to({"registry.npmjs.org:443", "registry.npmmirror.com:443"}), registry.ca_file()});
 
   catalog::App app;
-  app.id = "codex";
-  app.kind = "cli";
+  app.id = catalog::AppId("codex");
+  app.kind = catalog::Kind::Cli;
   app.package = "@openai/codex";
   struct Case {
     int status;
@@ -68,7 +68,7 @@ TEST(LatestNpm, OnlyAStrictReleaseAnswerIsTaken) {
   EXPECT_EQ(query_latest_version(app, false), Result<std::string>(std::string("not-a-semver")));
   app.version.reset();
   app.package.reset();
-  app.kind = "desktop";
+  app.kind = catalog::Kind::Desktop;
   EXPECT_EQ(query_latest_version(app, false), fail(DESKTOP_UPDATES_MESSAGE));
   EXPECT_EQ(registry.requests().size(), before);
   http::set_settings({});

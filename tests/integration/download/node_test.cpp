@@ -36,7 +36,7 @@ TEST_F(NodeSource, RedirectsArePolicedHopByHop) {
       {"to the mirror's download host", 0, "https://cdn.npmmirror.com/binaries/node/index.json", "ok"},
       {"a Location that is no URL: the 3xx is the answer", 0, "https://[::1", DOWNLOAD_FAILED},
   };
-  auto client = *download_client("node");
+  auto client = *download_client(catalog::AppId("node"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     serve([&](const test::HttpRequest& r) {
@@ -65,7 +65,7 @@ TEST_F(NodeSource, EachHopIsRequestedAtItsSerialisedForm) {
     if (r.target == "/dist/index.json") return test::Reply::redirect(302, "/dist/./v1/../NEXT.json?a=b c");
     return test::Reply::text(200, "ok");
   });
-  auto text = fetch_node_text(*download_client("node"), "https://NodeJS.org:443/dist/index.json");
+  auto text = fetch_node_text(*download_client(catalog::AppId("node")), "https://NodeJS.org:443/dist/index.json");
   ASSERT_TRUE(text) << text.error();
   EXPECT_EQ(hosts_asked(),
             (std::vector<std::string>{"nodejs.org/dist/index.json", "nodejs.org/dist/NEXT.json?a=b%20c"}));
@@ -86,10 +86,12 @@ TEST_F(NodeSource, TextLimitsAndStatus) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     serve([&](const test::HttpRequest&) { return c.reply; });
-    auto text = fetch_node_text(*download_client("node"), "https://npmmirror.com/mirrors/node/index.json");
+    auto text =
+        fetch_node_text(*download_client(catalog::AppId("node")), "https://npmmirror.com/mirrors/node/index.json");
     EXPECT_TRUE((text ? *text : text.error()) == c.answer);
   }
-  EXPECT_EQ(fetch_node_text(*download_client("node"), "https://nodejs.org/dist").error(), NOT_OFFICIAL_SOURCE);
+  EXPECT_EQ(fetch_node_text(*download_client(catalog::AppId("node")), "https://nodejs.org/dist").error(),
+            NOT_OFFICIAL_SOURCE);
 }
 
 TEST_F(NodeSource, InstallerSourceFromIndexAndChecksums) {
@@ -101,11 +103,11 @@ TEST_F(NodeSource, InstallerSourceFromIndexAndChecksums) {
           200, std::string(64, '0') + "  node-v22.12.0-x64.msi\n" + hash + "  node-v22.12.0-linux-x64.tar.xz\n");
     return test::Reply::text(404, "");
   });
-  auto source = node_installer_source(*download_client("node"), node_official_base(), "linux");
+  auto source = node_installer_source(*download_client(catalog::AppId("node")), node_official_base(), "linux");
   ASSERT_TRUE(source) << source.error();
   EXPECT_EQ(source->url, "https://nodejs.org/dist/v22.12.0/node-v22.12.0-linux-x64.tar.xz");
   EXPECT_EQ(source->sha256, hash);
-  auto msi = node_installer_source(*download_client("node"), node_official_base(), "windows");
+  auto msi = node_installer_source(*download_client(catalog::AppId("node")), node_official_base(), "windows");
   ASSERT_TRUE(msi);
   EXPECT_EQ(msi->url, "https://nodejs.org/dist/v22.12.0/node-v22.12.0-x64.msi");
   EXPECT_EQ(msi->sha256, std::string(64, '0'));

@@ -130,13 +130,15 @@ TEST(AccountUser, ReadsTheIdAndTheFirstUsableName) {
 }
 
 TEST(ConfigureTexts, DisplayNamesMessagesAndTheIssuedKeyName) {
-  EXPECT_EQ(app_display_name("claude"), "Claude Code");
-  EXPECT_EQ(app_display_name("codex"), "Codex");
-  EXPECT_EQ(app_display_name("codex-app"), "Codex");
-  EXPECT_EQ(app_display_name("workbuddy"), "WorkBuddy");
-  EXPECT_FALSE(app_display_name("Claude"));
-  EXPECT_EQ(saved_message("claude"), "配置已保存，重新打开应用即可生效。");
-  EXPECT_EQ(saved_message("codex"), "配置已保存。");
+  using catalog::AppId;
+  EXPECT_EQ(app_display_name(AppId("claude")), "Claude Code");
+  EXPECT_EQ(app_display_name(AppId("codex")), "Codex");
+  EXPECT_EQ(app_display_name(AppId("codex-app")), "Codex");
+  EXPECT_EQ(app_display_name(AppId("workbuddy")), "WorkBuddy");
+  EXPECT_FALSE(app_display_name(AppId("Claude")));
+  EXPECT_FALSE(app_display_name(AppId("node")));
+  EXPECT_EQ(saved_message(AppId("claude")), "配置已保存，重新打开应用即可生效。");
+  EXPECT_EQ(saved_message(AppId("codex")), "配置已保存。");
   // The system's short name: "linux" here, "windows" in the Windows build.
   EXPECT_EQ(issued_key_name("0a1b2c3d", "Codex"),
             "Razozuz Desktop \xC2\xB7 " + std::string(platform::os_name()) + " 0a1b2c3d \xC2\xB7 Codex");

@@ -61,9 +61,9 @@ TEST(CliRegistry, ReplaceKeepsTheValidEntriesInOrder) {
 TEST(CliRegistry, SpecsOfACatalog) {
   auto app = [](std::string id, std::string kind, bool with_bin, bool hidden) {
     App a;
-    a.id = std::move(id);
-    a.kind = std::move(kind);
-    a.package = "pkg-" + a.id;
+    a.id = AppId(std::move(id));
+    a.kind = *parse_kind(kind);
+    a.package = "pkg-" + a.id.text();
     if (with_bin) a.bin = "bin";
     a.hidden = hidden;
     return a;

@@ -19,15 +19,15 @@ struct Handle {
 
 App app_of(std::string id, std::string kind) {
   App app;
-  app.id = std::move(id);
-  app.kind = std::move(kind);
-  app.homepage = "https://example.com/" + app.id;
+  app.id = AppId(std::move(id));
+  app.kind = *parse_kind(kind);
+  app.homepage = "https://example.com/" + app.id.text();
   return app;
 }
 
 std::vector<std::string> ids_of(const std::vector<App>& apps) {
   std::vector<std::string> ids;
-  for (const App& app : apps) ids.push_back(app.id);
+  for (const App& app : apps) ids.push_back(app.id.text());
   return ids;
 }
 
@@ -47,11 +47,11 @@ TEST(Directory, LookupFindsOnlyVisibleAppsByExactId) {
   h.states.directory.set(std::make_shared<Directory>(catalog));
 
   EXPECT_EQ(ids_of(visible_apps(h.handle)), (std::vector<std::string>{"a", "b"}));
-  auto found = lookup_app(h.handle, "b");
+  auto found = lookup_app(h.handle, AppId("b"));
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, catalog.apps[2]);
   for (const char* id : {"secret", "B", " a", "a ", "", "c"}) {
-    auto missing = lookup_app(h.handle, id);
+    auto missing = lookup_app(h.handle, AppId(id));
     ASSERT_FALSE(missing) << id;
     EXPECT_EQ(missing.error(), "未找到应用，请刷新应用中心。") << id;
   }
@@ -60,12 +60,12 @@ TEST(Directory, LookupFindsOnlyVisibleAppsByExactId) {
 TEST(Directory, LookupOfTheBuiltInCatalog) {
   Handle h;
   h.states.directory.set(builtin_directory());
-  auto claude = lookup_app(h.handle, "claude");
+  auto claude = lookup_app(h.handle, AppId("claude"));
   ASSERT_TRUE(claude);
   EXPECT_EQ(claude->name, "Claude Code");
   EXPECT_EQ(claude->package, "@anthropic-ai/claude-code");
-  EXPECT_FALSE(lookup_app(h.handle, "Claude"));
-  EXPECT_FALSE(lookup_app(h.handle, " claude"));
+  EXPECT_FALSE(lookup_app(h.handle, AppId("Claude")));
+  EXPECT_FALSE(lookup_app(h.handle, AppId(" claude")));
 }
 
 TEST(Directory, InstructionFile) {
@@ -86,7 +86,7 @@ TEST(Directory, InstructionFile) {
       {"codex-app", "desktop", std::nullopt, std::nullopt},
       {"tool", "desktop", "AGENTS.md", std::nullopt},
       {"node", "runtime", std::nullopt, std::nullopt},
-      {"tool", "CLI", std::nullopt, std::nullopt},
+      // A kind not exactly "cli" ("CLI") does not read at all (CatalogReader).
   };
   for (const auto& c : cases) {
     App app = app_of(c.id, c.kind);
@@ -117,8 +117,8 @@ TEST(Directory, PlatformAssetTakesOnlyItsOwnKey) {
   Handle h;
   h.states.directory.set(builtin_directory());
   for (const App& app : visible_apps(h.handle)) {
-    EXPECT_FALSE(platform_asset(app, "x86_64")) << app.id;
-    EXPECT_FALSE(platform_asset(app, "aarch64")) << app.id;
+    EXPECT_FALSE(platform_asset(app, "x86_64")) << app.id.text();
+    EXPECT_FALSE(platform_asset(app, "aarch64")) << app.id.text();
   }
 }
 

@@ -51,6 +51,14 @@ TEST(CatalogReader, RefusesMalformedRecords) {
        "missing field `homepage`"},
       {"first missing key is named", one_app(R"("icon":"t","homepage":"https://x/")"), "missing field `id`"},
       {"the next missing key after id", one_app(R"("id":"tool","kind":"cli")"), "missing field `name`"},
+      // A kind is one of three names exactly; any other reads as no application.
+      {"kind in capitals",
+       one_app(R"("id":"tool","name":"Tool","icon":"t","vendor":"V","kind":"CLI","description":"d","homepage":"h")"),
+       "unknown variant `CLI`"},
+      {"kind of no known name",
+       one_app(R"("id":"tool","name":"Tool","icon":"t","vendor":"V","kind":"plugin","description":"d","homepage":"h")"),
+       "unknown variant `plugin`"},
+      {"kind as number", one_app(R"("id":"tool","name":"Tool","icon":"t","vendor":"V","kind":1)"), "kind"},
       {"missing apps", R"({"revision":2})", "missing field `apps`"},
       {"apps not an array", R"({"revision":2,"apps":{}})", "apps"},
       {"app not an object", R"({"revision":2,"apps":["codex"]})", ""},
@@ -146,11 +154,11 @@ TEST(CatalogWriter, BuiltInHomepagesKeepTheirPaths) {
                                                                   {"node", "/zh-cn/download"}};
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const App& app = builtin->apps[i];
-    EXPECT_EQ(app.id, paths[i].first);
-    ASSERT_TRUE(app.homepage.starts_with("https://")) << app.id;
+    EXPECT_EQ(app.id.text(), paths[i].first);
+    ASSERT_TRUE(app.homepage.starts_with("https://")) << app.id.text();
     auto path_start = app.homepage.find('/', 8);
-    ASSERT_NE(path_start, std::string::npos) << app.id;
-    EXPECT_EQ(app.homepage.substr(path_start), paths[i].second) << app.id;
+    ASSERT_NE(path_start, std::string::npos) << app.id.text();
+    EXPECT_EQ(app.homepage.substr(path_start), paths[i].second) << app.id.text();
   }
 }
 

@@ -65,11 +65,11 @@ std::string catalog_text(const Catalog& catalog) {
 
 App new_cli(std::string id) {
   App app;
-  app.id = id;
+  app.id = AppId(id);
   app.name = id;
   app.icon = id;
   app.vendor = "V";
-  app.kind = "cli";
+  app.kind = Kind::Cli;
   app.description = "d";
   app.homepage = "https://example.com/" + id;
   app.bin = id;
@@ -79,7 +79,7 @@ App new_cli(std::string id) {
 
 App& find(Catalog& catalog, std::string_view id) {
   for (App& app : catalog.apps) {
-    if (app.id == id) return app;
+    if (app.id.text() == id) return app;
   }
   throw std::out_of_range(std::string(id));
 }
@@ -112,7 +112,7 @@ TEST(CatalogValidation, CandidateRules) {
       {"new desktop app",
        [](Catalog& c) {
          App a = new_cli("desk");
-         a.kind = "desktop";
+         a.kind = Kind::Desktop;
          c.apps.push_back(a);
        },
        false},
@@ -149,7 +149,7 @@ TEST(CatalogValidation, CandidateRules) {
       {"claude without package", [](Catalog& c) { find(c, "claude").package.reset(); }, false},
       {"claude with another bin", [](Catalog& c) { find(c, "claude").bin = "claude2"; }, false},
       {"desktop app gains a bin", [](Catalog& c) { find(c, "workbuddy").bin = "wb"; }, false},
-      {"kind changed", [](Catalog& c) { find(c, "workbuddy").kind = "cli"; }, false},
+      {"kind changed", [](Catalog& c) { find(c, "workbuddy").kind = Kind::Cli; }, false},
       {"claude with AGENTS.md", [](Catalog& c) { find(c, "claude").instruction_file = "AGENTS.md"; }, false},
       {"codex with AGENTS.md", [](Catalog& c) { find(c, "codex").instruction_file = "AGENTS.md"; }, true},
       {"codex without instruction file", [](Catalog& c) { find(c, "codex").instruction_file.reset(); }, true},
@@ -203,8 +203,8 @@ TEST(CatalogValidation, CandidateRules) {
       {"desktop version latest", [](Catalog& c) { find(c, "workbuddy").version = "latest"; }, true},
       {"node hidden", [](Catalog& c) { find(c, "node").hidden = true; }, false},
       {"workbuddy hidden", [](Catalog& c) { find(c, "workbuddy").hidden = true; }, true},
-      {"workbuddy dropped", [](Catalog& c) { std::erase_if(c.apps, [](const App& a) { return a.id == "workbuddy"; }); },
-       false},
+      {"workbuddy dropped",
+       [](Catalog& c) { std::erase_if(c.apps, [](const App& a) { return a.id.text() == "workbuddy"; }); }, false},
   };
   for (const auto& c : cases) {
     Catalog candidate = builtin();
@@ -358,7 +358,7 @@ TEST_F(AcceptTest, NewerCatalogIsCachedAndSwappedInWithTheRegistry) {
   ASSERT_TRUE(path);
   EXPECT_EQ(*path, dir.path() / "data" / "cc.razozuz.desktop" / "cache" / "catalog.json");
   EXPECT_EQ(dir.read("data/cc.razozuz.desktop/cache/catalog.json"), body);
-  EXPECT_TRUE(lookup_app(h.handle, "my-tool"));
+  EXPECT_TRUE(lookup_app(h.handle, AppId("my-tool")));
   EXPECT_EQ(cli_registry_entries(), (std::vector<CliSpec>{{"my-tool", "my-tool", "@scope/my-tool"}}));
 
   // The same revision again is verified but changes nothing.
@@ -367,7 +367,7 @@ TEST_F(AcceptTest, NewerCatalogIsCachedAndSwappedInWithTheRegistry) {
   std::string same_text = catalog_text(same);
   ASSERT_TRUE(
       accept_catalog_body(h.handle, envelope(same_text, base64_encode(key.sign(same_text))), key.public_base64()));
-  EXPECT_TRUE(lookup_app(h.handle, "my-tool"));
+  EXPECT_TRUE(lookup_app(h.handle, AppId("my-tool")));
   EXPECT_EQ(dir.read("data/cc.razozuz.desktop/cache/catalog.json"), body);
 }
 
@@ -376,7 +376,7 @@ TEST_F(AcceptTest, RevisionNotHigherLeavesEverythingAlone) {
   current.apps.push_back(new_cli("my-tool"));
   std::string text = catalog_text(current);  // revision 2, like the current catalog
   ASSERT_TRUE(accept_catalog_body(h.handle, envelope(text, base64_encode(key.sign(text))), key.public_base64()));
-  EXPECT_FALSE(lookup_app(h.handle, "my-tool"));
+  EXPECT_FALSE(lookup_app(h.handle, AppId("my-tool")));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "data"));
 }
 
@@ -395,7 +395,7 @@ TEST_F(AcceptTest, FailuresKeepThePreviousCatalog) {
   ASSERT_FALSE(nowhere);
   EXPECT_EQ(nowhere.error(), "无法定位缓存目录");
 
-  EXPECT_FALSE(lookup_app(h.handle, "my-tool"));
+  EXPECT_FALSE(lookup_app(h.handle, AppId("my-tool")));
   EXPECT_TRUE(cli_registry_entries().empty());
 }
 
@@ -430,7 +430,7 @@ class RefreshTest : public AcceptTest {
 TEST_F(RefreshTest, ABodyOfExactlyTheLimitIsVerifiedAndAccepted) {
   answer = test::Reply::text(200, padded(CATALOG_BODY_LIMIT));
   ASSERT_TRUE(refresh());
-  EXPECT_TRUE(lookup_app(h.handle, "my-tool"));
+  EXPECT_TRUE(lookup_app(h.handle, AppId("my-tool")));
   EXPECT_EQ(dir.read("data/cc.razozuz.desktop/cache/catalog.json"), padded(CATALOG_BODY_LIMIT));
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].method, "GET");
@@ -464,7 +464,7 @@ TEST_F(RefreshTest, FailuresOfTheDownloadKeepTheCatalog) {
     auto result = refresh();
     ASSERT_FALSE(result) << c.name;
     EXPECT_EQ(result.error(), c.message) << c.name;
-    EXPECT_FALSE(lookup_app(h.handle, "my-tool")) << c.name;
+    EXPECT_FALSE(lookup_app(h.handle, AppId("my-tool"))) << c.name;
     EXPECT_TRUE(cli_registry_entries().empty()) << c.name;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "data"));

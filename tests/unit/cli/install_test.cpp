@@ -69,7 +69,7 @@ struct InstallWorld {
     unsetenv("FAKE_INSTALLED");
   }
   Status install(const std::string& version, std::atomic<bool>& cancel, SwapFiles& files = real_swap_files()) {
-    return install_cli(handle, "codex", version, false, cancel, files);
+    return install_cli(handle, catalog::AppId("codex"), version, false, cancel, files);
   }
   std::vector<std::string> stages() {
     std::vector<std::string> out;
@@ -114,7 +114,7 @@ TEST(InstallCli, ACommandFolderReachedThroughALinkUpdatesTheRealPrefix) {
   world.ports.env.vars["PATH"] = (world.home / "bin").string() + ":" + world.npm_dir.string() + ":/usr/bin:/bin";
   const System system = system_of(world.handle);
 
-  auto before = detect_cli(system, "codex");
+  auto before = detect_cli(system, catalog::AppId("codex"));
   ASSERT_TRUE(before);
   EXPECT_EQ(before->version, "1.2.3");
   // What a launch starts: the package's script in the real prefix.
@@ -126,7 +126,7 @@ TEST(InstallCli, ACommandFolderReachedThroughALinkUpdatesTheRealPrefix) {
   EXPECT_EQ(fs::canonical(*entry->script), fs::canonical(world.home / ".local/lib/node_modules/@openai/codex/cli.js"));
   ASSERT_EQ(world.install("2.0.0", cancel), ok());
   EXPECT_FALSE(fs::exists(world.home / "lib"));
-  auto after = detect_cli(system, "codex");
+  auto after = detect_cli(system, catalog::AppId("codex"));
   ASSERT_TRUE(after);
   EXPECT_EQ(after->version, "2.0.0");
   EXPECT_EQ(after->path, (world.home / "bin" / "codex").string());

@@ -121,19 +121,19 @@ TEST(FindNpmCommand, OnlyTheApplicationsOwnCommand) {
   CliWorld world;
   auto staging = world.home / ".local/lib/node_modules/.razozuz-abc123";
   auto bin = world.layout.bin_dir(staging);
-  EXPECT_EQ(find_npm_command(world.system(), bin, "codex", "codex"), std::nullopt);  // nothing staged
+  EXPECT_EQ(find_npm_command(world.system(), bin, "codex", catalog::AppId("codex")), std::nullopt);  // nothing staged
 
   auto link = test::write_npm_install(staging, "@openai/codex", "codex", "codex-cli 1.0.0");
-  EXPECT_EQ(find_npm_command(world.system(), bin, "codex", "codex"), std::optional<path>(link));
+  EXPECT_EQ(find_npm_command(world.system(), bin, "codex", catalog::AppId("codex")), std::optional<path>(link));
   // The same command name under another application's package is not it.
-  EXPECT_EQ(find_npm_command(world.system(), bin, "codex", "claude"), std::nullopt);
+  EXPECT_EQ(find_npm_command(world.system(), bin, "codex", catalog::AppId("claude")), std::nullopt);
 
   fs::remove(staging / "lib/node_modules/@openai/codex/cli.js");  // a dangling link is no file
-  EXPECT_EQ(find_npm_command(world.system(), bin, "codex", "codex"), std::nullopt);
+  EXPECT_EQ(find_npm_command(world.system(), bin, "codex", catalog::AppId("codex")), std::nullopt);
 
   fs::remove(link);
   test::write_program(link, "#!/bin/sh\necho 1.0.0\n");  // a plain program npm did not link
-  EXPECT_EQ(find_npm_command(world.system(), bin, "codex", "codex"), std::nullopt);
+  EXPECT_EQ(find_npm_command(world.system(), bin, "codex", catalog::AppId("codex")), std::nullopt);
 }
 
 }  // namespace

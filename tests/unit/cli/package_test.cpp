@@ -9,14 +9,14 @@ namespace {
 std::optional<Semver> npm(const char* text) { return parse_semver(text); }
 
 TEST(NpmInstallArgs, ForTheBuiltInTools) {
-  auto codex = npm_install_args("codex", "0.46.0", false, npm("10.9.2"));
+  auto codex = npm_install_args(catalog::AppId("codex"), "0.46.0", false, npm("10.9.2"));
   ASSERT_TRUE(codex);
   EXPECT_EQ(*codex,
             (std::vector<std::string>{"install", "--global", "--include=optional", "--no-audit", "--no-fund",
                                       "--no-progress", "--fetch-retries=1", "--fetch-timeout=120000", "--logs-max=0",
                                       "--registry=https://registry.npmjs.org/", "@openai/codex@0.46.0",
                                       "--@openai:registry=https://registry.npmjs.org/"}));
-  auto mirrored = npm_install_args("codex", "0.46.0", true, npm("10.9.2"));
+  auto mirrored = npm_install_args(catalog::AppId("codex"), "0.46.0", true, npm("10.9.2"));
   ASSERT_TRUE(mirrored);
   EXPECT_EQ((*mirrored)[9], "--registry=https://registry.npmmirror.com/");
   EXPECT_EQ((*mirrored)[11], "--@openai:registry=https://registry.npmmirror.com/");
@@ -34,7 +34,7 @@ TEST(NpmInstallArgs, ClaudeScriptsRuleByNpmVersion) {
       {"13.0.0", "--allow-scripts=@anthropic-ai/claude-code"},
   };
   for (const auto& c : cases) {
-    auto args = npm_install_args("claude", "2.0.14", false, npm(c.npm));
+    auto args = npm_install_args(catalog::AppId("claude"), "2.0.14", false, npm(c.npm));
     if (!c.last) {
       ASSERT_FALSE(args) << c.npm;
       EXPECT_EQ(args.error(), "请先将 npm 升级到 12.1 或更高版本，再安装 Claude Code。");
@@ -51,12 +51,12 @@ TEST(NpmInstallArgs, RefusesBadVersionsAndUnknownTools) {
       {"1.2", "请指定有效的版本号"},      {" 1.2.3", "请指定有效的版本号"},
   };
   for (const auto& [version, message] : cases) {
-    auto args = npm_install_args("codex", version, false, npm("10.0.0"));
+    auto args = npm_install_args(catalog::AppId("codex"), version, false, npm("10.0.0"));
     ASSERT_FALSE(args) << version;
     EXPECT_EQ(args.error(), message) << version;
   }
   // Letter case matters: "Claude" is not the built-in tool, and no registry entry names it.
-  auto unknown = npm_install_args("Claude", "1.0.0", false, npm("10.0.0"));
+  auto unknown = npm_install_args(catalog::AppId("Claude"), "1.0.0", false, npm("10.0.0"));
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error(), "不支持的命令行应用");
 }

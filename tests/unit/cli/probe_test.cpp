@@ -20,7 +20,7 @@ struct PathFixedReset {
 TEST(ProbeCli, NothingFound) {
   CliWorld world;
   world.set_path({}, false);
-  auto status = detect_cli(world.system(), "claude");
+  auto status = detect_cli(world.system(), catalog::AppId("claude"));
   ASSERT_TRUE(status);
   EXPECT_EQ(
       to_json(*status).dump(),
@@ -34,7 +34,7 @@ TEST(ProbeCli, NpmInstallOnPathAndOffPath) {
   auto link = test::write_npm_install(prefix, "@anthropic-ai/claude-code", "claude", "2.0.14 (Claude Code)");
 
   world.set_path({prefix / "bin"});
-  auto on_path = detect_cli(world.system(), "claude");
+  auto on_path = detect_cli(world.system(), catalog::AppId("claude"));
   ASSERT_TRUE(on_path);
   EXPECT_EQ(on_path->source, "npm");
   EXPECT_EQ(on_path->version, std::optional<std::string>("2.0.14"));
@@ -43,13 +43,13 @@ TEST(ProbeCli, NpmInstallOnPathAndOffPath) {
   EXPECT_EQ(on_path->path, std::optional<std::string>(link.string()));
 
   world.set_path({});
-  auto off_path = detect_cli(world.system(), "claude");
+  auto off_path = detect_cli(world.system(), catalog::AppId("claude"));
   ASSERT_TRUE(off_path);
   EXPECT_EQ(off_path->warning, std::optional<std::string>("请将用户命令目录加入 PATH，再打开新的终端。"));
   EXPECT_TRUE(off_path->needs_path);
 
   path_fixed().store(true);
-  auto fixed = detect_cli(world.system(), "claude");
+  auto fixed = detect_cli(world.system(), catalog::AppId("claude"));
   ASSERT_TRUE(fixed);
   EXPECT_EQ(fixed->warning, std::nullopt);
   EXPECT_FALSE(fixed->needs_path);
@@ -62,7 +62,7 @@ TEST(ProbeCli, WarningsInTheirOrder) {
   auto other = world.dir.path() / "opt" / "bin";
   write_program(other / "claude", "#!/bin/sh\necho 1.0.0\n");
   world.set_path({other});  // a native install first on PATH, the npm one in ~/.local/bin
-  auto status = detect_cli(world.system(), "claude");
+  auto status = detect_cli(world.system(), catalog::AppId("claude"));
   ASSERT_TRUE(status);
   EXPECT_EQ(status->source, "native");
   EXPECT_EQ(status->warning, std::optional<std::string>("检测到多处安装，请先确认终端使用的版本。"
@@ -72,7 +72,7 @@ TEST(ProbeCli, WarningsInTheirOrder) {
   auto managed = world.dir.path() / "u" / ".volta" / "bin";
   write_program(managed / "codex", "#!/bin/sh\necho broken\n");
   world.set_path({managed});
-  auto volta = detect_cli(world.system(), "codex");
+  auto volta = detect_cli(world.system(), catalog::AppId("codex"));
   ASSERT_TRUE(volta);
   EXPECT_EQ(volta->source, "manager");
   EXPECT_EQ(volta->warning, std::optional<std::string>("找到命令但无法读取版本，请检查安装是否完整。"
@@ -86,7 +86,7 @@ TEST(ProbeCli, AKnownFolderOffPathThatIsNotTheUserPrefix) {
   world.set_path({});
   for (bool fixed : {false, true}) {
     path_fixed().store(fixed);
-    auto status = detect_cli(world.system(), "codex");
+    auto status = detect_cli(world.system(), catalog::AppId("codex"));
     ASSERT_TRUE(status);
     EXPECT_EQ(status->source, "npm");
     EXPECT_EQ(status->version, std::optional<std::string>("0.46.0"));
@@ -113,7 +113,7 @@ TEST(ProbeCli, NodeAndItsNpm) {
     write_program(bin / "node", std::string("#!/bin/sh\necho ") + c.node_output + "\n");
     if (c.with_npm) write_program(bin / "npm", "#!/bin/sh\necho 10.9.2\n");
     world.set_path({bin}, false);
-    auto status = detect_cli(world.system(), "node");
+    auto status = detect_cli(world.system(), catalog::AppId("node"));
     ASSERT_TRUE(status);
     EXPECT_EQ(status->source, "native");
     EXPECT_EQ(status->warning, c.warning) << c.node_output;
@@ -224,7 +224,7 @@ TEST(ProbeCli, VersionManagerDefaults) {
       if (text.starts_with("HOME")) text = world.home.string() + text.substr(4);
       world.env.vars[name] = text;
     }
-    auto status = detect_cli(world.system(), "node");
+    auto status = detect_cli(world.system(), catalog::AppId("node"));
     ASSERT_TRUE(status) << c.what;
     EXPECT_EQ(status->path, (world.home / c.found / "node").string()) << c.what;
     EXPECT_EQ(status->source, "manager") << c.what;
@@ -249,7 +249,7 @@ TEST(InstallSource, Markers) {
       {"/usr/bin/node", "native"},
   };
   for (const auto& [where, source] : cases) {
-    EXPECT_EQ(install_source(world.system(), where, "node"), source) << where;
+    EXPECT_EQ(install_source(world.system(), where, catalog::AppId("node")), source) << where;
   }
 }
 

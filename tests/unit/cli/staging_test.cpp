@@ -76,12 +76,12 @@ TEST(Staging, NameAndOwnership) {
 
 TEST(Swap, FirstInstallThenUpdate) {
   SwapWorld world;
-  ASSERT_TRUE(swap_staged_install(world.layout, world.staged("1.0.0"), "codex", false));
+  ASSERT_TRUE(swap_staged_install(world.layout, world.staged("1.0.0"), catalog::AppId("codex"), false));
   EXPECT_NE(world.installed_output().find("1.0.0"), std::string::npos);
   EXPECT_TRUE(fs::is_symlink(world.prefix / "bin/codex"));
   EXPECT_TRUE(world.staging_folders().empty());
 
-  ASSERT_TRUE(swap_staged_install(world.layout, world.staged("2.0.0"), "codex", true));
+  ASSERT_TRUE(swap_staged_install(world.layout, world.staged("2.0.0"), catalog::AppId("codex"), true));
   EXPECT_NE(world.installed_output().find("2.0.0"), std::string::npos);
   EXPECT_TRUE(fs::exists(world.prefix / "bin/codex"));  // the link resolves in its new place
   EXPECT_TRUE(world.staging_folders().empty());
@@ -91,7 +91,7 @@ TEST(Swap, RefusesForeignFilesBeforeMovingAnything) {
   {
     SwapWorld world;  // a package folder left by something else, no previous install
     fs::create_directories(world.prefix / "lib/node_modules/@openai/codex");
-    auto result = swap_staged_install(world.layout, world.staged("1.0.0"), "codex", false);
+    auto result = swap_staged_install(world.layout, world.staged("1.0.0"), catalog::AppId("codex"), false);
     EXPECT_EQ(result, fail(FOREIGN_FILES_MESSAGE));
     EXPECT_TRUE(world.staging_folders().empty());
   }
@@ -99,7 +99,7 @@ TEST(Swap, RefusesForeignFilesBeforeMovingAnything) {
     SwapWorld world;  // the command belongs to another package
     write_npm_install(world.prefix, "other-package", "codex", "9.9.9");
     fs::create_directories(world.prefix / "lib/node_modules/@openai/codex");
-    auto result = swap_staged_install(world.layout, world.staged("1.0.0"), "codex", true);
+    auto result = swap_staged_install(world.layout, world.staged("1.0.0"), catalog::AppId("codex"), true);
     EXPECT_EQ(result, fail(FOREIGN_FILES_MESSAGE));
     EXPECT_TRUE(fs::is_symlink(world.prefix / "bin/codex"));
     EXPECT_EQ(fs::read_symlink(world.prefix / "bin/codex"), "../lib/node_modules/other-package/cli.js");
@@ -108,22 +108,24 @@ TEST(Swap, RefusesForeignFilesBeforeMovingAnything) {
     SwapWorld world;  // the package target is a link
     fs::create_directories(world.prefix / "lib/node_modules/@openai");
     fs::create_symlink(world.dir.path(), world.prefix / "lib/node_modules/@openai/codex");
-    EXPECT_EQ(swap_staged_install(world.layout, world.staged("1.0.0"), "codex", true), fail(FOREIGN_FILES_MESSAGE));
+    EXPECT_EQ(swap_staged_install(world.layout, world.staged("1.0.0"), catalog::AppId("codex"), true),
+              fail(FOREIGN_FILES_MESSAGE));
   }
   {
     SwapWorld world;  // npm left no command
     auto staging = world.staged("1.0.0");
     fs::remove(staging.dir() / "bin/codex");
-    EXPECT_EQ(swap_staged_install(world.layout, std::move(staging), "codex", false), fail(VERIFY_FAILED_MESSAGE));
+    EXPECT_EQ(swap_staged_install(world.layout, std::move(staging), catalog::AppId("codex"), false),
+              fail(VERIFY_FAILED_MESSAGE));
   }
 }
 
 TEST(Swap, AFailedMoveIsUndone) {
   SwapWorld world;
-  ASSERT_TRUE(swap_staged_install(world.layout, world.staged("1.0.0"), "codex", false));
+  ASSERT_TRUE(swap_staged_install(world.layout, world.staged("1.0.0"), catalog::AppId("codex"), false));
   FailingRenames renames;
   renames.fail_at = 4;  // the new command onto its place, after both backups were made
-  auto result = swap_staged_install(world.layout, world.staged("2.0.0"), "codex", true, renames);
+  auto result = swap_staged_install(world.layout, world.staged("2.0.0"), catalog::AppId("codex"), true, renames);
   EXPECT_EQ(result, fail(SWAP_FAILED_MESSAGE));
   EXPECT_NE(world.installed_output().find("1.0.0"), std::string::npos);
   EXPECT_TRUE(fs::exists(world.prefix / "bin/codex"));
@@ -136,10 +138,10 @@ TEST(Swap, EachFailedRenameIsUndone) {
   for (int failing = 1; failing <= 4; ++failing) {
     SCOPED_TRACE(failing);
     SwapWorld world;
-    ASSERT_TRUE(swap_staged_install(world.layout, world.staged("1.0.0"), "codex", false));
+    ASSERT_TRUE(swap_staged_install(world.layout, world.staged("1.0.0"), catalog::AppId("codex"), false));
     FailingRenames renames;
     renames.fail_at = failing;
-    auto result = swap_staged_install(world.layout, world.staged("2.0.0"), "codex", true, renames);
+    auto result = swap_staged_install(world.layout, world.staged("2.0.0"), catalog::AppId("codex"), true, renames);
     EXPECT_EQ(result, fail(SWAP_FAILED_MESSAGE));
     EXPECT_NE(world.installed_output().find("1.0.0"), std::string::npos);
     ASSERT_TRUE(fs::is_symlink(world.prefix / "bin/codex"));
@@ -189,20 +191,22 @@ TEST(Swap, WindowsShimsAreCheckedAndSwappedToo) {
     return text;
   };
 
-  ASSERT_TRUE(swap_staged_install(windows, staged("1.0.0", true), "codex", false));
+  ASSERT_TRUE(swap_staged_install(windows, staged("1.0.0", true), catalog::AppId("codex"), false));
   EXPECT_EQ(installed(), "1.0.0");
   for (const auto& shim : windows.shim_names("codex")) EXPECT_TRUE(fs::is_regular_file(prefix / shim)) << shim;
 
   // An update where the ".ps1" target is missing: it is simply created.
   fs::remove(prefix / "codex.ps1");
-  ASSERT_TRUE(swap_staged_install(windows, staged("2.0.0", true), "codex", true));
+  ASSERT_TRUE(swap_staged_install(windows, staged("2.0.0", true), catalog::AppId("codex"), true));
   EXPECT_EQ(installed(), "2.0.0");
   EXPECT_TRUE(fs::is_regular_file(prefix / "codex.ps1"));
 
   // A staging folder without the ".ps1" shim, and a ".cmd" of another package: refused, untouched.
-  EXPECT_EQ(swap_staged_install(windows, staged("3.0.0", false), "codex", true), fail(VERIFY_FAILED_MESSAGE));
+  EXPECT_EQ(swap_staged_install(windows, staged("3.0.0", false), catalog::AppId("codex"), true),
+            fail(VERIFY_FAILED_MESSAGE));
   std::ofstream(prefix / "codex.cmd", std::ios::trunc) << shim_text("other");
-  EXPECT_EQ(swap_staged_install(windows, staged("3.0.0", true), "codex", true), fail(FOREIGN_FILES_MESSAGE));
+  EXPECT_EQ(swap_staged_install(windows, staged("3.0.0", true), catalog::AppId("codex"), true),
+            fail(FOREIGN_FILES_MESSAGE));
   EXPECT_EQ(installed(), "2.0.0");
   for (const auto& entry : fs::directory_iterator(prefix / "node_modules")) {
     EXPECT_NE(entry.path().filename().string().rfind(".razozuz-", 0), 0u) << entry.path();
@@ -211,11 +215,11 @@ TEST(Swap, WindowsShimsAreCheckedAndSwappedToo) {
 
 TEST(Swap, AnIncompleteUndoKeepsTheStagingFolder) {
   SwapWorld world;
-  ASSERT_TRUE(swap_staged_install(world.layout, world.staged("1.0.0"), "codex", false));
+  ASSERT_TRUE(swap_staged_install(world.layout, world.staged("1.0.0"), catalog::AppId("codex"), false));
   FailingRenames renames;
   renames.fail_at = 4;
   renames.fail_after = true;  // the undo's renames fail too
-  auto result = swap_staged_install(world.layout, world.staged("2.0.0"), "codex", true, renames);
+  auto result = swap_staged_install(world.layout, world.staged("2.0.0"), catalog::AppId("codex"), true, renames);
   ASSERT_FALSE(result);
   auto kept = world.staging_folders();
   ASSERT_EQ(kept.size(), 1u);

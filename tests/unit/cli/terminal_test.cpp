@@ -205,10 +205,11 @@ TEST(OpenCliTerminal, ChecksInOrder) {
       {"codex", project, "找不到已安装的命令，请重新检测"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(open_cli_terminal(world.system(), c.id, c.folder), fail(c.message)) << c.id << " " << c.folder;
+    EXPECT_EQ(open_cli_terminal(world.system(), catalog::AppId(c.id), c.folder), fail(c.message))
+        << c.id << " " << c.folder;
   }
   world.folders.profile_dir.reset();
-  EXPECT_EQ(open_cli_terminal(world.system(), "codex", project), fail("无法定位用户目录"));
+  EXPECT_EQ(open_cli_terminal(world.system(), catalog::AppId("codex"), project), fail("无法定位用户目录"));
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -30,9 +30,11 @@ const std::string SETTINGS_SUFFIX = ",\n  \"model\": \"opus\"\n}\n";
 
 class Apply : public ConfigHome {
  protected:
+  // The id and the site as the page sends them.
   Status apply(std::string_view id, std::string_view site, std::string_view key, Opt model = std::nullopt,
                bool confirmed = true, Opt base_url = std::nullopt) {
-    return apply_configuration(app(), id, site, key, model, confirmed, base_url);
+    return apply_configuration(app(), AppId(std::string(id)), catalog::parse_site(site), key, model, confirmed,
+                               base_url);
   }
   BackupRecord record_of(Tool tool) {
     auto key = credentials.entries.at(std::string(BACKUP_KEY_ENTRY));
@@ -127,7 +129,7 @@ TEST_F(Apply, ResolvesTheAddressEachToolNeeds) {
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(apply(c.id, c.site, "sk-1", Opt("m1"), true, c.base_url)) << c.written;
-    const Tool tool = tool_for_app(c.id).value();
+    const Tool tool = tool_for_app(AppId(c.id)).value();
     const std::string text = get(paths(tool).files[0]).value();
     EXPECT_NE(text.find(c.written), std::string::npos) << text;
     EXPECT_EQ(text.find("chat/completions/chat/completions"), std::string::npos) << text;
@@ -204,7 +206,7 @@ TEST_F(Apply, AFolderWithDotDotOverAMissingFolder) {
   ASSERT_TRUE(apply("claude", "razozuz", "sk-1"));
   EXPECT_TRUE(get(home.path() / "cfg" / "claude" / "settings.json"));
   EXPECT_FALSE(fs::exists(home.path() / "cfg" / "missing"));
-  ASSERT_TRUE(restore_configuration(app(), "claude"));
+  ASSERT_TRUE(restore_configuration(app(), AppId("claude")));
   EXPECT_FALSE(get(home.path() / "cfg" / "claude" / "settings.json"));
 }
 
@@ -299,7 +301,7 @@ TEST_F(Apply, AFailedWriteAtAnyStepLeavesTheFilesAsTheyWere) {
   EXPECT_EQ(get(codex.files[1]), before[1]);
   disk.before_write = nullptr;
   disk.fail_write.reset();
-  ASSERT_TRUE(restore_configuration(app(), "codex"));
+  ASSERT_TRUE(restore_configuration(app(), AppId("codex")));
   EXPECT_EQ(get(codex.files[0]), before[0]);
   EXPECT_EQ(get(codex.files[1]), before[1]);
 }
@@ -317,7 +319,7 @@ TEST_F(Apply, AnExceptionInsideBreaksTheLockUntilRestart) {
           threw = true;
         }
         disk.before_write = nullptr;
-        auto status = config_status(app(), "claude", std::nullopt);
+        auto status = config_status(app(), AppId("claude"), std::nullopt);
         auto again = apply("claude", "razozuz", "sk-1");
         std::exit(threw && !status && status.error() == "请重启 Razozuz 再试" && !again &&
                           again.error() == "请重启 Razozuz 再试"
@@ -449,12 +451,15 @@ TEST_F(Apply, AFileReplacedAtAnyPointOfTheWriteKeepsTheOtherProgramsChange) {
   PointedFs pointed;
   app::States own_states;
   app::Runtime own_runtime;
-  app::AppHandle handle(ui, platform::Ports{folders, env, credentials, pointed, clock, clipboard, opener}, own_runtime,
-                        own_states);
+  app::AppHandle handle(
+      ui, platform::Ports{folders, env, credentials, pointed, clock, clipboard, opener, desktop_apps.ports()},
+      own_runtime, own_states);
   const std::string padding(1 << 20, 'x');
   const std::string original = SETTINGS_PREFIX + OLD_ENV + ",\n  \"padding\": \"" + padding + "\"" + SETTINGS_SUFFIX;
   const std::string foreign = "{\n  \"foreign\": true,\n  \"padding\": \"" + padding + "\"\n}\n";
-  auto configure = [&] { return apply_configuration(handle, "claude", "razozuz", "sk-1", std::nullopt, true, {}); };
+  auto configure = [&] {
+    return apply_configuration(handle, AppId("claude"), Site::Razozuz, "sk-1", std::nullopt, true, {});
+  };
   auto reset = [&] {
     rz::test::undo_wine_read_only_in(backup_of(Tool::Claude).parent_path());
     fs::remove_all(backup_of(Tool::Claude).parent_path());

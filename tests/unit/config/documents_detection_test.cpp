@@ -8,7 +8,7 @@
 namespace rz::config {
 namespace {
 
-std::string url(Tool tool, const char* site) { return *service_base_url(tool, site); }
+std::string url(Tool tool, const char* site) { return *service_base_url(tool, *catalog::parse_site(site)); }
 
 ToolDocuments parse(Tool tool, std::vector<std::optional<std::string>> contents) {
   Result<ToolDocuments> docs = parse_documents(tool, contents);
@@ -27,10 +27,24 @@ std::string json_string(const std::string& text) { return "\"" + text + "\""; }
 
 const std::optional<std::string> none;
 
+// A detection with the site by its name.
+struct Detected {
+  std::optional<std::string> site;
+  std::optional<std::string> custom_base_url;
+  bool operator==(const Detected&) const = default;
+};
+
+std::optional<std::string> site_text(const std::optional<Site>& site) {
+  if (!site) return none;
+  return std::string(catalog::site_name(*site));
+}
+
+Detected detected(const SiteDetection& detection) { return {site_text(detection.site), detection.custom_base_url}; }
+
 struct Case {
   const char* name;
   ToolDocuments documents;
-  SiteDetection want;
+  Detected want;
 };
 
 TEST(DocumentsDetectionTest, DetectSite) {
@@ -117,9 +131,10 @@ TEST(DocumentsDetectionTest, DetectSite) {
   cases.push_back({"workbuddy entry without url", workbuddy(owned_wb + "}]}"), {"other", none}});
   cases.push_back({"workbuddy no owned entry", workbuddy("[{\"id\": \"a\", \"url\": \"https://x\"}]"), {none, none}});
   for (const Case& c : cases) {
-    EXPECT_EQ(detect_site(c.documents), c.want) << c.name << ": " << detect_site(c.documents).site.value_or("(none)")
-                                                << " " << detect_site(c.documents).custom_base_url.value_or("(none)");
-    EXPECT_EQ(detected_site(c.documents), c.want.site) << c.name;
+    const Detected seen = detected(detect_site(c.documents));
+    EXPECT_EQ(seen, c.want) << c.name << ": " << seen.site.value_or("(none)") << " "
+                            << seen.custom_base_url.value_or("(none)");
+    EXPECT_EQ(site_text(detected_site(c.documents)), c.want.site) << c.name;
   }
 }
 

@@ -36,7 +36,8 @@ void fuzz_json(std::string_view input) {
   // settings.json: "env" is rebuilt, the rest keeps its shape.
   if (Result<ToolDocuments> docs = parse_documents(Tool::Claude, {std::string(input)})) {
     JsonDocument before = std::get<ClaudeDocuments>(*docs).settings_json;
-    Result<std::vector<std::string>> out = write_documents(std::move(*docs), "razozuz", "https://u\"\\", "k\x01", "m");
+    Result<std::vector<std::string>> out =
+        write_documents(std::move(*docs), Site::Razozuz, "https://u\"\\", "k\x01", "m");
     if (!out) finding("Claude write failed: " + out.error(), input);
     Result<ToolDocuments> again = parse_documents(Tool::Claude, {out->front()});
     if (!again) finding("Claude output does not parse: " + out->front(), input);
@@ -81,7 +82,7 @@ void fuzz_json(std::string_view input) {
   if (Result<ToolDocuments> docs = parse_documents(Tool::WorkBuddy, {std::string(input)})) {
     JsonDocument before = std::get<WorkBuddyDocuments>(*docs).models_json;  // as read
     Result<std::vector<std::string>> out =
-        write_documents(std::move(*docs), "razozuz", "https://u/chat/completions", "k", "m");
+        write_documents(std::move(*docs), Site::Razozuz, "https://u/chat/completions", "k", "m");
     if (out) {
       Result<ToolDocuments> again = parse_documents(Tool::WorkBuddy, {out->front()});
       if (!again) finding("WorkBuddy output does not parse: " + out->front(), input);
@@ -118,7 +119,7 @@ void fuzz_toml(std::string_view input) {
     Result<ToolDocuments> edited = parse_documents(Tool::Codex, {std::string(input), std::nullopt});
     if (!edited) finding("parse_documents refused a valid config.toml", input);
     CodexDocuments& codex = std::get<CodexDocuments>(*edited);
-    if (write_codex(codex, "custom", "https://custom.example/v1", "k", std::nullopt)) {
+    if (write_codex(codex, Site::Custom, "https://custom.example/v1", "k", std::nullopt)) {
       Result<TomlDocument> whole = TomlDocument::parse(codex.config_toml.text());
       if (!whole) finding("Codex output does not parse: " + codex.config_toml.text(), input);
       if (test::toml_layout(codex.config_toml) != test::toml_layout(*whole)) {
@@ -133,7 +134,8 @@ void fuzz_toml(std::string_view input) {
   const TomlDocument& before = std::get<CodexDocuments>(*docs).config_toml;
   nlohmann::json before_meaning;
   std::string id;
-  Result<std::vector<std::string>> out = write_documents(std::move(*docs), "razozuz", "https://api.x/openai", "k", "m");
+  Result<std::vector<std::string>> out =
+      write_documents(std::move(*docs), Site::Razozuz, "https://api.x/openai", "k", "m");
   if (!out) {
     if (out.error() != CODEX_TOML_MESSAGE) finding("Codex write failed oddly: " + out.error(), input);
     return;

@@ -13,9 +13,9 @@ using Opt = std::optional<std::string>;
 class Restore : public ConfigHome {
  protected:
   Status apply(std::string_view id, std::string_view key = "sk-new") {
-    return apply_configuration(app(), id, "razozuz", key, std::nullopt, true, std::nullopt);
+    return apply_configuration(app(), AppId(std::string(id)), Site::Razozuz, key, std::nullopt, true, std::nullopt);
   }
-  Status restore(std::string_view id) { return restore_configuration(app(), id); }
+  Status restore(std::string_view id) { return restore_configuration(app(), AppId(std::string(id))); }
   std::string key() { return credentials.entries.at(std::string(BACKUP_KEY_ENTRY)); }
   // Replaces the tool's backup with one sealed from `record`.
   void put_backup(Tool tool, const std::string& record) {

@@ -22,6 +22,7 @@
 namespace rz::config::test {
 
 namespace fs = std::filesystem;
+using catalog::AppId;
 
 // The system's SecureFs whose writes are counted from 0: each replace, remove, and the commit of a
 // written temporary file (the rename onto the target, logged as "replace TARGET").
@@ -120,7 +121,9 @@ class ConfigHome : public ::testing::Test {
     folders.local_app_data_dir = home.path() / "local";
   }
 
-  platform::Ports ports() { return platform::Ports{folders, env, credentials, disk, clock, clipboard, opener}; }
+  platform::Ports ports() {
+    return platform::Ports{folders, env, credentials, disk, clock, clipboard, opener, desktop_apps.ports()};
+  }
   const app::AppHandle& app() {
     if (!handle) handle.emplace(ui, ports(), runtime, states);
     return *handle;
@@ -153,6 +156,7 @@ class ConfigHome : public ::testing::Test {
   rz::test::FakeClock clock;
   rz::test::FakeClipboard clipboard;
   rz::test::RecordingOpener opener;
+  rz::test::NoDesktopApps desktop_apps;
   rz::test::RecordingUi ui;
   app::Runtime runtime;
   app::States states;

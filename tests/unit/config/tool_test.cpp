@@ -6,12 +6,14 @@
 namespace rz::config {
 namespace {
 
+using catalog::AppId;
+
 TEST(ToolTest, ApplicationIdsSelectTools) {
-  EXPECT_EQ(tool_for_app("claude"), Tool::Claude);
-  EXPECT_EQ(tool_for_app("codex"), Tool::Codex);
-  EXPECT_EQ(tool_for_app("codex-app"), Tool::Codex);
-  EXPECT_EQ(tool_for_app("workbuddy"), Tool::WorkBuddy);
-  for (const char* id : {"Claude", "node", "", "codex "}) EXPECT_EQ(tool_for_app(id).error(), "未知应用") << id;
+  EXPECT_EQ(tool_for_app(AppId("claude")), Tool::Claude);
+  EXPECT_EQ(tool_for_app(AppId("codex")), Tool::Codex);
+  EXPECT_EQ(tool_for_app(AppId("codex-app")), Tool::Codex);
+  EXPECT_EQ(tool_for_app(AppId("workbuddy")), Tool::WorkBuddy);
+  for (const char* id : {"Claude", "node", "", "codex "}) EXPECT_EQ(tool_for_app(AppId(id)).error(), "未知应用") << id;
 }
 
 TEST(ToolTest, NamesAndFiles) {
@@ -40,15 +42,16 @@ TEST(ToolTest, ServiceBaseUrls) {
       {Tool::WorkBuddy, "ent", "/v1/chat/completions"},
   };
   for (const Case& c : cases) {
-    Result<std::string> url = service_base_url(c.tool, c.site);
+    Result<std::string> url = service_base_url(c.tool, *catalog::parse_site(c.site));
     ASSERT_TRUE(url.has_value());
     EXPECT_TRUE(url->starts_with("https://")) << *url;
     EXPECT_TRUE(url->ends_with(c.path)) << *url;
     EXPECT_FALSE(url->ends_with("/"));
   }
-  EXPECT_NE(*service_base_url(Tool::Claude, "razozuz"), *service_base_url(Tool::Claude, "ent"));
-  for (const char* site : {"custom", "Razozuz", "", "other"}) {
-    EXPECT_EQ(service_base_url(Tool::Codex, site).error(), "未知服务站点") << site;
+  EXPECT_NE(*service_base_url(Tool::Claude, Site::Razozuz), *service_base_url(Tool::Claude, Site::Ent));
+  // Names that are no site ("Razozuz", "") never get here: the request's reading refuses them.
+  for (Site site : {Site::Custom, Site::Other}) {
+    EXPECT_EQ(service_base_url(Tool::Codex, site).error(), "未知服务站点") << catalog::site_name(site);
   }
 }
 

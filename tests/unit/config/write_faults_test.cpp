@@ -39,7 +39,7 @@ class WriteFaults : public ConfigHome {
     put(codex.files[1], *USER_AUTH);
   }
   Status configure(std::string_view site, std::string_view key) {
-    return apply_configuration(app(), "codex", site, key, std::nullopt, true, std::nullopt);
+    return apply_configuration(app(), AppId("codex"), catalog::parse_site(site), key, std::nullopt, true, std::nullopt);
   }
   // config.toml, auth.json, backup.
   Contents state() { return {get(codex.files[0]), get(codex.files[1]), get(codex.backup)}; }
@@ -81,7 +81,7 @@ TEST_F(WriteFaults, Configure) {
       // The new backup stays, and each file holds either what it held or what was written.
       ASSERT_TRUE(after[2]);
       EXPECT_NE(after[2], before[2]);
-      ASSERT_TRUE(restore_configuration(app(), "codex"));
+      ASSERT_TRUE(restore_configuration(app(), AppId("codex")));
       EXPECT_EQ(get(codex.files[0]), before[0]);
       EXPECT_EQ(get(codex.files[1]), before[1]);
       EXPECT_FALSE(get(codex.backup));
@@ -98,7 +98,7 @@ TEST_F(WriteFaults, Restore) {
     const Contents configured = state();
 
     inject(point);
-    auto done = restore_configuration(app(), "codex");
+    auto done = restore_configuration(app(), AppId("codex"));
     heal();
     ASSERT_FALSE(done);
     const Contents after = state();
@@ -113,7 +113,7 @@ TEST_F(WriteFaults, Restore) {
       EXPECT_TRUE(after[1] == configured[1] || after[1] == USER_AUTH);
     }
     // Another try finishes the job.
-    ASSERT_TRUE(restore_configuration(app(), "codex"));
+    ASSERT_TRUE(restore_configuration(app(), AppId("codex")));
     EXPECT_EQ(get(codex.files[0]), USER_TOML);
     EXPECT_EQ(get(codex.files[1]), USER_AUTH);
     EXPECT_FALSE(get(codex.backup));

@@ -11,7 +11,7 @@ Result<std::string> write(const std::optional<std::string>& settings, const std:
                           const std::optional<std::string>& model) {
   Result<ToolDocuments> docs = parse_documents(Tool::Claude, {settings});
   if (!docs) return fail(docs.error());
-  Result<std::vector<std::string>> out = write_documents(std::move(*docs), "razozuz", url, key, model);
+  Result<std::vector<std::string>> out = write_documents(std::move(*docs), Site::Razozuz, url, key, model);
   if (!out) return fail(out.error());
   EXPECT_EQ(out->size(), 1u);
   return out->front();

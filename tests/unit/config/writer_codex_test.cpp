@@ -9,8 +9,8 @@
 namespace rz::config {
 namespace {
 
-const std::string STANDARD_BASE_URL = *service_base_url(Tool::Codex, "razozuz");
-const std::string ENT_BASE_URL = *service_base_url(Tool::Codex, "ent");
+const std::string STANDARD_BASE_URL = *service_base_url(Tool::Codex, Site::Razozuz);
+const std::string ENT_BASE_URL = *service_base_url(Tool::Codex, Site::Ent);
 
 struct Written {
   std::string config;
@@ -22,7 +22,8 @@ Result<Written> write(const std::string& config, const std::string& site, const 
                       const std::optional<std::string>& auth = std::nullopt) {
   Result<ToolDocuments> docs = parse_documents(Tool::Codex, {config, auth});
   if (!docs) return fail(docs.error());
-  Result<std::vector<std::string>> out = write_documents(std::move(*docs), site, url, "sk-new", model);
+  Result<std::vector<std::string>> out =
+      write_documents(std::move(*docs), *catalog::parse_site(site), url, "sk-new", model);
   if (!out) return fail(out.error());
   return Written{(*out)[0], (*out)[1]};
 }
@@ -251,7 +252,8 @@ TEST(WriterCodexTest, TextsReadBackUnchanged) {
   for (const std::string& text : texts) {
     Result<ToolDocuments> docs = parse_documents(Tool::Codex, {std::string(), std::nullopt});
     ASSERT_TRUE(docs.has_value());
-    Result<std::vector<std::string>> out = write_documents(std::move(*docs), "custom", "https://h/" + text, text, text);
+    Result<std::vector<std::string>> out =
+        write_documents(std::move(*docs), Site::Custom, "https://h/" + text, text, text);
     ASSERT_TRUE(out.has_value()) << text;
     Result<ToolDocuments> again = parse_documents(Tool::Codex, {(*out)[0], (*out)[1]});
     ASSERT_TRUE(again.has_value()) << (*out)[0] << (*out)[1];
@@ -277,7 +279,7 @@ TEST(WriterCodexTest, EveryFormOfProviderTable) {
     ASSERT_TRUE(out.has_value()) << before << out.error();
     Result<ToolDocuments> docs = parse_documents(Tool::Codex, {out->config, out->auth});
     ASSERT_TRUE(docs.has_value()) << out->config;
-    EXPECT_EQ(detect_site(*docs).site, "razozuz") << out->config;
+    EXPECT_EQ(detect_site(*docs).site, Site::Razozuz) << out->config;
     const TomlNode* table = current_provider_table(std::get<CodexDocuments>(*docs).config_toml);
     ASSERT_NE(table, nullptr);
     for (std::string_view key : CREDENTIAL_KEYS) EXPECT_FALSE(table->contains(key)) << out->config;
@@ -355,7 +357,7 @@ TEST(WriterCodexTest, AWriteReadsTheWholeFileOnlyOnce) {
     ASSERT_TRUE(docs.has_value()) << c.name;
     CodexDocuments& codex = std::get<CodexDocuments>(*docs);
     const std::string url = std::string(c.site) == "ent" ? ENT_BASE_URL : STANDARD_BASE_URL;
-    ASSERT_TRUE(write_codex(codex, c.site, url, "sk-new", std::nullopt).has_value()) << c.name;
+    ASSERT_TRUE(write_codex(codex, *catalog::parse_site(c.site), url, "sk-new", std::nullopt).has_value()) << c.name;
     EXPECT_EQ(codex.config_toml.full_parses(), 1u) << c.name;
     TomlDocument again = toml(codex.config_toml.text());
     EXPECT_EQ(test::toml_layout(codex.config_toml), test::toml_layout(again)) << c.name;

@@ -19,14 +19,15 @@ namespace fs = std::filesystem;
 TEST(WriterCorpusTest, CodexOverEveryValidTomlFile) {
   const fs::path root = fs::path(RAZOZUZ_TESTDATA_DIR) / "toml-test" / "tests";
   std::ifstream list(root / "files-toml-1.0.0");
-  const std::string url = *service_base_url(Tool::Codex, "razozuz");
+  const std::string url = *service_base_url(Tool::Codex, Site::Razozuz);
   std::size_t written = 0;
   for (std::string name; std::getline(list, name);) {
     if (!name.starts_with("valid/") || !name.ends_with(".toml")) continue;
     const std::string before = rz::test::read_file(root / name);
     Result<ToolDocuments> docs = parse_documents(Tool::Codex, {before, std::nullopt});
     ASSERT_TRUE(docs.has_value()) << name;
-    Result<std::vector<std::string>> out = write_documents(std::move(*docs), "razozuz", url, "sk", std::string("m"));
+    Result<std::vector<std::string>> out =
+        write_documents(std::move(*docs), Site::Razozuz, url, "sk", std::string("m"));
     if (!out) {
       // Only a document whose owned keys hold tables may refuse.
       EXPECT_EQ(out.error(), CODEX_TOML_MESSAGE) << name;
@@ -35,7 +36,7 @@ TEST(WriterCorpusTest, CodexOverEveryValidTomlFile) {
     ++written;
     Result<ToolDocuments> again = parse_documents(Tool::Codex, {(*out)[0], (*out)[1]});
     ASSERT_TRUE(again.has_value()) << name << "\n" << (*out)[0];
-    EXPECT_EQ(detect_site(*again).site, "razozuz") << name << "\n" << (*out)[0];
+    EXPECT_EQ(detect_site(*again).site, Site::Razozuz) << name << "\n" << (*out)[0];
 
     TomlDocument in = std::move(*TomlDocument::parse(before));
     const TomlDocument& after = std::get<CodexDocuments>(*again).config_toml;
@@ -69,7 +70,7 @@ TEST(WriterCorpusTest, ClaudeOverEveryJsonObjectOfTheSuite) {
     if (!docs) continue;  // not an object, or a refused name
     JsonDocument in = std::get<ClaudeDocuments>(*docs).settings_json;
     Result<std::vector<std::string>> out =
-        write_documents(std::move(*docs), "razozuz", "https://u", "sk", std::nullopt);
+        write_documents(std::move(*docs), Site::Razozuz, "https://u", "sk", std::nullopt);
     ASSERT_TRUE(out.has_value()) << entry.path();
     ++written;
     Result<ToolDocuments> again = parse_documents(Tool::Claude, {out->front()});

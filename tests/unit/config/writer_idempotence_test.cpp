@@ -54,12 +54,12 @@ TEST(WriterIdempotence, ASecondWriteChangesNothing) {
   for (const auto& c : cases) {
     auto first_docs = parse_documents(c.tool, c.files);
     ASSERT_TRUE(first_docs) << first_docs.error();
-    auto first = write_documents(std::move(*first_docs), c.site, c.url, "sk-test", c.model);
+    auto first = write_documents(std::move(*first_docs), *catalog::parse_site(c.site), c.url, "sk-test", c.model);
     ASSERT_TRUE(first) << first.error();
     std::vector<std::optional<std::string>> again_files(first->begin(), first->end());
     auto again_docs = parse_documents(c.tool, again_files);
     ASSERT_TRUE(again_docs) << again_docs.error();
-    auto again = write_documents(std::move(*again_docs), c.site, c.url, "sk-test", c.model);
+    auto again = write_documents(std::move(*again_docs), *catalog::parse_site(c.site), c.url, "sk-test", c.model);
     ASSERT_TRUE(again) << again.error();
     EXPECT_EQ(*again, *first) << (c.files[0] ? *c.files[0] : "(no file)");
   }

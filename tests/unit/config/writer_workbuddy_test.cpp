@@ -13,7 +13,7 @@ Result<std::string> write(const std::optional<std::string>& models, const std::o
                           const std::string& url = "https://u/chat/completions", const std::string& key = "sk") {
   Result<ToolDocuments> docs = parse_documents(Tool::WorkBuddy, {models});
   if (!docs) return fail(docs.error());
-  Result<std::vector<std::string>> out = write_documents(std::move(*docs), "razozuz", url, key, model);
+  Result<std::vector<std::string>> out = write_documents(std::move(*docs), Site::Razozuz, url, key, model);
   if (!out) return fail(out.error());
   return out->front();
 }

@@ -38,7 +38,7 @@ class Finish : public ::testing::Test {
   }
   Result<std::optional<app::LastInstall>> finish(const std::string& id, download::StagedInstaller staged) {
     FinishContext context{{standin, trust, queries, env, true}, std::nullopt, {}};
-    return finish_install(app_, context, id, std::move(staged), cancel);
+    return finish_install(app_, context, catalog::AppId(id), std::move(staged), cancel);
   }
   // "phase stage percent" of every progress event.
   std::vector<std::string> events() {
@@ -148,7 +148,7 @@ TEST(FinishWithoutVendorInstallers, DesktopIdsAreRefused) {
   std::atomic<bool> cancel{false};
   auto staged = download::create_marked_installer(dir.path(), "WorkBuddy", ".exe");
   if (!staged) GTEST_SKIP() << "this file system keeps no extended attributes";
-  EXPECT_EQ(finish_install(app, context, "workbuddy", std::move(staged->installer), cancel).error(),
+  EXPECT_EQ(finish_install(app, context, catalog::AppId("workbuddy"), std::move(staged->installer), cancel).error(),
             download::NO_INSTALLER_FOR_PLATFORM);
   EXPECT_TRUE(standin.log().empty());
 }

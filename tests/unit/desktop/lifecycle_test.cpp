@@ -72,7 +72,7 @@ TEST_F(Lifecycle, ExitCodesAndOutput) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(action_name(c.action)) + " " + c.line);
     standin.plan(std::string(action_name(c.action)), {c.line});
-    auto result = run_desktop_script(ports(), "workbuddy", c.action);
+    auto result = run_desktop_script(ports(), catalog::AppId("workbuddy"), c.action);
     if (c.message.empty()) {
       ASSERT_TRUE(result) << result.error();
       EXPECT_EQ(*result, c.text);
@@ -82,14 +82,15 @@ TEST_F(Lifecycle, ExitCodesAndOutput) {
     }
   }
   for (auto t : standin.timeouts()) EXPECT_EQ(t, LIFECYCLE_SCRIPT_TIMEOUT);
-  EXPECT_EQ(run_desktop_script(ports(), "node", DesktopAction::Detect).error(), UNKNOWN_DESKTOP_APP);
-  EXPECT_EQ(run_desktop_script(ports(), "WorkBuddy", DesktopAction::Detect).error(), UNKNOWN_DESKTOP_APP);
+  EXPECT_EQ(run_desktop_script(ports(), catalog::AppId("node"), DesktopAction::Detect).error(), UNKNOWN_DESKTOP_APP);
+  EXPECT_EQ(run_desktop_script(ports(), catalog::AppId("WorkBuddy"), DesktopAction::Detect).error(),
+            UNKNOWN_DESKTOP_APP);
 }
 
 TEST_F(Lifecycle, EnvironmentAndCommandText) {
   standin.plan("detect", {"0"});
-  ASSERT_TRUE(run_desktop_script(ports(), "codex-app", DesktopAction::Detect));
-  ASSERT_TRUE(run_desktop_script(ports(), "workbuddy", DesktopAction::Running));
+  ASSERT_TRUE(run_desktop_script(ports(), catalog::AppId("codex-app"), DesktopAction::Detect));
+  ASSERT_TRUE(run_desktop_script(ports(), catalog::AppId("workbuddy"), DesktopAction::Running));
   auto log = standin.log();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_NE(log[0].find("action=detect product=codex-app installer= "
@@ -112,7 +113,7 @@ TEST_F(Lifecycle, RunningStateIsExactlyTrueOrFalse) {
   };
   for (const auto& c : cases) {
     standin.plan("running", {c.line});
-    auto state = desktop_running_state(ports(), "codex-app");
+    auto state = desktop_running_state(ports(), catalog::AppId("codex-app"));
     if (c.running) {
       ASSERT_TRUE(state) << c.line;
       EXPECT_EQ(*state, *c.running) << c.line;
@@ -122,40 +123,41 @@ TEST_F(Lifecycle, RunningStateIsExactlyTrueOrFalse) {
     }
   }
   standin.plan("running", {"1"});
-  EXPECT_EQ(desktop_running_state(ports(), "codex-app").error(), APP_ACCESS_FAILED);
+  EXPECT_EQ(desktop_running_state(ports(), catalog::AppId("codex-app")).error(), APP_ACCESS_FAILED);
 }
 
 TEST_F(Lifecycle, WaitChecksAtOnceAndAtTheDeadline) {
   standin.plan("running", {"0 True"});
-  auto waited = wait_for_running_state(ports(), waiting(), "workbuddy", false, 0s);
+  auto waited = wait_for_running_state(ports(), waiting(), catalog::AppId("workbuddy"), false, 0s);
   ASSERT_TRUE(waited);
   EXPECT_FALSE(*waited);
   EXPECT_EQ(standin.log().size(), 1u) << "a limit of 0 s is one check";
   EXPECT_TRUE(sleeps.empty());
 
   // 1 s: a check at once, one after each 300 ms pause, the last pause shortened to the deadline.
-  auto more = wait_for_running_state(ports(), waiting(), "workbuddy", false, 1s);
+  auto more = wait_for_running_state(ports(), waiting(), catalog::AppId("workbuddy"), false, 1s);
   ASSERT_TRUE(more);
   EXPECT_FALSE(*more);
   EXPECT_EQ(standin.log().size(), 1u + 5u);
   EXPECT_EQ(sleeps, (std::vector<std::chrono::nanoseconds>{300ms, 300ms, 300ms, 100ms}));
 
   standin.plan("running", {"0 False", "0 True"});
-  auto seen = wait_for_running_state(ports(), waiting(), "workbuddy", true, 4s);
+  auto seen = wait_for_running_state(ports(), waiting(), catalog::AppId("workbuddy"), true, 4s);
   ASSERT_TRUE(seen);
   EXPECT_TRUE(*seen);
   standin.plan("running", {"0 nonsense"});
-  EXPECT_EQ(wait_for_running_state(ports(), waiting(), "workbuddy", true, 4s).error(), RUNNING_STATE_UNKNOWN);
+  EXPECT_EQ(wait_for_running_state(ports(), waiting(), catalog::AppId("workbuddy"), true, 4s).error(),
+            RUNNING_STATE_UNKNOWN);
 }
 
 TEST_F(Lifecycle, QuitSequences) {
-  app::LastInstall record{"workbuddy", "/tmp/WorkBuddy.exe", {}};
+  const catalog::AppId workbuddy("workbuddy");
   int removed = 0;
   auto remove = [&] { ++removed; };
 
   // Never appears within 4 s: false, and the installer is still removed.
   standin.plan("running", {"0 False"});
-  auto never = quit_installed_app(ports(), waiting(), record, remove);
+  auto never = quit_installed_app(ports(), waiting(), workbuddy, remove);
   ASSERT_TRUE(never);
   EXPECT_FALSE(*never);
   EXPECT_EQ(removed, 1);
@@ -165,7 +167,7 @@ TEST_F(Lifecycle, QuitSequences) {
   standin.plan("running", {"0 True", "0 False"});
   standin.plan("quit", {"0"});
   auto before = standin.log().size();
-  auto closed = quit_installed_app(ports(), waiting(), record, remove);
+  auto closed = quit_installed_app(ports(), waiting(), workbuddy, remove);
   ASSERT_TRUE(closed);
   EXPECT_TRUE(*closed);
   auto all = actions();
@@ -177,7 +179,7 @@ TEST_F(Lifecycle, QuitSequences) {
   standin.plan("quit", {"3"});
   standin.plan("force", {"0"});
   before = standin.log().size();
-  auto forced = quit_installed_app(ports(), waiting(), record, remove);
+  auto forced = quit_installed_app(ports(), waiting(), workbuddy, remove);
   ASSERT_TRUE(forced);
   EXPECT_TRUE(*forced);
   all = actions();
@@ -187,21 +189,21 @@ TEST_F(Lifecycle, QuitSequences) {
   // Still running after "force": its message, or the generic one when it succeeded.
   standin.plan("running", {"0 True"});
   standin.plan("force", {"2"});
-  EXPECT_EQ(quit_installed_app(ports(), waiting(), record, remove).error(), FORCE_FAILED);
+  EXPECT_EQ(quit_installed_app(ports(), waiting(), workbuddy, remove).error(), FORCE_FAILED);
   standin.plan("force", {"0"});
-  EXPECT_EQ(quit_installed_app(ports(), waiting(), record, remove).error(), STILL_RUNNING);
+  EXPECT_EQ(quit_installed_app(ports(), waiting(), workbuddy, remove).error(), STILL_RUNNING);
 }
 
 TEST_F(Lifecycle, RestartSequences) {
   standin.plan("detect", {"0"});
-  EXPECT_EQ(restart_desktop_app(ports(), waiting(), "codex-app").error(), RESTART_NOT_INSTALLED);
+  EXPECT_EQ(restart_desktop_app(ports(), waiting(), catalog::AppId("codex-app")).error(), RESTART_NOT_INSTALLED);
 
   // Not running: no quit phase, launch and wait.
   standin.plan("detect", {"0 1.0"});
   standin.plan("running", {"0 False", "0 True"});
   standin.plan("launch", {"0 1.0"});
   auto before = standin.log().size();
-  EXPECT_TRUE(restart_desktop_app(ports(), waiting(), "codex-app"));
+  EXPECT_TRUE(restart_desktop_app(ports(), waiting(), catalog::AppId("codex-app")));
   auto all = actions();
   EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()),
             (std::vector<std::string>{"detect", "running", "launch", "running"}));
@@ -210,28 +212,28 @@ TEST_F(Lifecycle, RestartSequences) {
   standin.plan("running", {"0 True", "0 False", "0 True"});
   standin.plan("quit", {"0"});
   before = standin.log().size();
-  EXPECT_TRUE(restart_desktop_app(ports(), waiting(), "codex-app"));
+  EXPECT_TRUE(restart_desktop_app(ports(), waiting(), catalog::AppId("codex-app")));
   all = actions();
   EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()),
             (std::vector<std::string>{"detect", "running", "quit", "running", "launch", "running"}));
 
   standin.plan("running", {"0 False"});
   standin.plan("launch", {"0"});
-  EXPECT_EQ(restart_desktop_app(ports(), waiting(), "codex-app").error(), NOT_INSTALLED);
+  EXPECT_EQ(restart_desktop_app(ports(), waiting(), catalog::AppId("codex-app")).error(), NOT_INSTALLED);
   standin.plan("launch", {"0 1.0"});
-  EXPECT_EQ(restart_desktop_app(ports(), waiting(), "codex-app").error(), RESTART_UNCONFIRMED);
+  EXPECT_EQ(restart_desktop_app(ports(), waiting(), catalog::AppId("codex-app")).error(), RESTART_UNCONFIRMED);
 }
 
 TEST_F(Lifecycle, WithoutVendorApplicationsNothingRuns) {
   platform::DesktopPorts none{standin, trust, queries, env, false};
   for (auto action : {DesktopAction::Detect, DesktopAction::Launch, DesktopAction::Running, DesktopAction::Quit}) {
-    auto result = run_desktop_script(none, "workbuddy", action);
+    auto result = run_desktop_script(none, catalog::AppId("workbuddy"), action);
     ASSERT_TRUE(result);
     EXPECT_FALSE(*result);
   }
-  EXPECT_EQ(desktop_running_state(none, "codex-app"), false);
-  EXPECT_EQ(restart_desktop_app(none, waiting(), "codex-app").error(), RESTART_NOT_INSTALLED);
-  EXPECT_EQ(run_desktop_script(none, "claude", DesktopAction::Detect).error(), UNKNOWN_DESKTOP_APP);
+  EXPECT_EQ(desktop_running_state(none, catalog::AppId("codex-app")), false);
+  EXPECT_EQ(restart_desktop_app(none, waiting(), catalog::AppId("codex-app")).error(), RESTART_NOT_INSTALLED);
+  EXPECT_EQ(run_desktop_script(none, catalog::AppId("claude"), DesktopAction::Detect).error(), UNKNOWN_DESKTOP_APP);
   EXPECT_TRUE(standin.log().empty());
 }
 

@@ -107,14 +107,14 @@ TEST(ProbeDesktopApp, WorkBuddyDecisions) {
   for (const auto& c : cases) {
     World world;
     c.setup(world);
-    EXPECT_EQ(probe_desktop_app(world.ports(), "workbuddy"), c.presence) << c.what;
+    EXPECT_EQ(probe_desktop_app(world.ports(), catalog::AppId("workbuddy")), c.presence) << c.what;
   }
 }
 
 TEST(ProbeDesktopApp, WorkBuddyStopsAtTheFirstDecision) {
   World world;
   world.queries.files[USER_EXE] = FileTest::RegularFile;
-  EXPECT_EQ(probe_desktop_app(world.ports(), "workbuddy"), AppPresence::Present);
+  EXPECT_EQ(probe_desktop_app(world.ports(), catalog::AppId("workbuddy")), AppPresence::Present);
   EXPECT_EQ(world.queries.asked, (std::vector<std::string>{"file " + std::string(USER_EXE)}))
       << "neither the registry nor the processes are asked";
 }
@@ -144,14 +144,14 @@ TEST(ProbeDesktopApp, CodexAppDecisions) {
     for (const auto& [f, count] : c.families) world.queries.families[f] = count;
     world.queries.list.entries = c.processes;
     world.queries.sessions[9] = 1;
-    EXPECT_EQ(probe_desktop_app(world.ports(), "codex-app"), c.presence) << c.what;
+    EXPECT_EQ(probe_desktop_app(world.ports(), catalog::AppId("codex-app")), c.presence) << c.what;
   }
   World world;
   world.queries.families["OpenAI.Codex_2p2nqsd0c76g0"] = {5, 0};
-  probe_desktop_app(world.ports(), "codex-app");
+  probe_desktop_app(world.ports(), catalog::AppId("codex-app"));
   EXPECT_EQ(world.queries.asked.front(), "family OpenAI.Codex_2p2nqsd0c76g0");
   EXPECT_NE(world.queries.asked.at(1), "family OpenAI.Codex_3k8sg7r9htsxt") << "the second family is not asked";
-  EXPECT_EQ(probe_desktop_app(world.ports(), "node"), AppPresence::Unknown);
+  EXPECT_EQ(probe_desktop_app(world.ports(), catalog::AppId("node")), AppPresence::Unknown);
 }
 
 TEST(WasAbsentBeforeInstall, OnlyProvenAbsence) {
@@ -174,14 +174,14 @@ TEST(WasAbsentBeforeInstall, OnlyProvenAbsence) {
     if (c.registered) world.queries.keys[0] = key_with({"WorkBuddy"});
     if (!c.detect.empty()) world.standin.plan("detect", c.detect);
     if (!c.running.empty()) world.standin.plan("running", c.running);
-    EXPECT_EQ(was_absent_before_install(world.ports(), "workbuddy"), c.absent) << c.what;
+    EXPECT_EQ(was_absent_before_install(world.ports(), catalog::AppId("workbuddy")), c.absent) << c.what;
     if (!c.registered) {
       EXPECT_TRUE(world.standin.log().empty()) << c.what;
     }
   }
   World present;
   present.queries.files[USER_EXE] = FileTest::RegularFile;
-  EXPECT_FALSE(was_absent_before_install(present.ports(), "workbuddy"));
+  EXPECT_FALSE(was_absent_before_install(present.ports(), catalog::AppId("workbuddy")));
 }
 
 TEST(WorkBuddyDisplayName, Rules) {

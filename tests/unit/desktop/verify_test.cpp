@@ -62,8 +62,8 @@ TEST(TrustVerdicts, NativeCheckPerApplication) {
   using Signer = platform::SignatureCheck::Signer;
   FakeTrust trust;
   // Node.js and unknown ids never touch the file.
-  EXPECT_EQ(native_trust_check(trust, "node", "x.msi").kind, Kind::Undecided);
-  EXPECT_EQ(native_trust_check(trust, "claude", "x").kind, Kind::Undecided);
+  EXPECT_EQ(native_trust_check(trust, catalog::AppId("node"), "x.msi").kind, Kind::Undecided);
+  EXPECT_EQ(native_trust_check(trust, catalog::AppId("claude"), "x").kind, Kind::Undecided);
   EXPECT_EQ(trust.checks, 0);
 
   struct Case {
@@ -91,7 +91,7 @@ TEST(TrustVerdicts, NativeCheckPerApplication) {
   };
   for (const auto& c : cases) {
     trust.answer = c.answer;
-    EXPECT_EQ(native_trust_check(trust, c.id, "x"), c.verdict) << c.what;
+    EXPECT_EQ(native_trust_check(trust, catalog::AppId(c.id), "x"), c.verdict) << c.what;
   }
 }
 
@@ -149,7 +149,7 @@ TEST_F(VerifyInstaller, ScriptExitCodes) {
   };
   for (const auto& c : cases) {
     standin.plan("script", {c.line});
-    auto result = verify_installer(ports(), "workbuddy", file, "x86_64");
+    auto result = verify_installer(ports(), catalog::AppId("workbuddy"), file, "x86_64");
     EXPECT_EQ(result ? std::string() : result.error(), c.message) << c.line;
   }
   for (auto t : standin.timeouts()) EXPECT_EQ(t, VERIFY_SCRIPT_TIMEOUT);
@@ -171,7 +171,7 @@ TEST_F(VerifyInstaller, ScriptExitCodes) {
   auto other = download::create_marked_installer(dir.path(), "Node", ".msi");
   ASSERT_TRUE(other);
   standin.plan("script", {"0"});
-  EXPECT_TRUE(verify_installer(ports(), "node", other->installer.path(), "x86_64"));
+  EXPECT_TRUE(verify_installer(ports(), catalog::AppId("node"), other->installer.path(), "x86_64"));
   EXPECT_EQ(standin.commands().back().args, first.args);
   auto log = standin.log();
   ASSERT_GE(log.size(), 2u);
@@ -186,39 +186,40 @@ TEST_F(VerifyInstaller, StepOrder) {
   using Signer = platform::SignatureCheck::Signer;
   // A native rejection never starts PowerShell.
   trust.answer = {0, Signer::Named, 0, "Someone Else"};
-  EXPECT_EQ(verify_installer(ports(), "workbuddy", file, "x86_64").error(), WRONG_PUBLISHER);
+  EXPECT_EQ(verify_installer(ports(), catalog::AppId("workbuddy"), file, "x86_64").error(), WRONG_PUBLISHER);
   EXPECT_TRUE(standin.log().empty());
   // A Codex App accepted natively still has its package checked: a file that is no Codex App
   // package stops there, before its mark is looked at.
   trust.answer = {0};
-  EXPECT_EQ(verify_installer(ports(), "codex-app", file, "x86_64").error(), CODEX_PACKAGE_MISMATCH);
+  EXPECT_EQ(verify_installer(ports(), catalog::AppId("codex-app"), file, "x86_64").error(), CODEX_PACKAGE_MISMATCH);
   // The Codex App's own package for this machine, validly signed and marked, passes; the same
   // package on a machine of the other architecture does not.
   auto package = marked_package(test::manifest_with(test::codex_app_identity("x64")));
   ASSERT_FALSE(package.empty());
   const int checks = trust.checks;
-  auto passed = verify_installer(ports(), "codex-app", package, "x86_64");
+  auto passed = verify_installer(ports(), catalog::AppId("codex-app"), package, "x86_64");
   EXPECT_TRUE(passed) << passed.error();
   EXPECT_EQ(trust.checks, checks + 1) << "the signature was checked natively";
-  EXPECT_EQ(verify_installer(ports(), "codex-app", package, "aarch64").error(), CODEX_PACKAGE_MISMATCH);
+  EXPECT_EQ(verify_installer(ports(), catalog::AppId("codex-app"), package, "aarch64").error(), CODEX_PACKAGE_MISMATCH);
   // A fitting package that lost its mark fails on the mark, after the package was read.
   const std::string manifest = test::manifest_with(test::codex_app_identity("x64"));
   auto unmarked_package =
       dir.write("unmarked.msix",
                 test::make_zip({{"AppxManifest.xml", manifest}, {"AppxBlockMap.xml", test::block_map_for(manifest)}}));
-  EXPECT_EQ(verify_installer(ports(), "codex-app", unmarked_package, "x86_64").error(),
+  EXPECT_EQ(verify_installer(ports(), catalog::AppId("codex-app"), unmarked_package, "x86_64").error(),
             download::mark_failed_message());
   EXPECT_TRUE(standin.log().empty());
   // A file that lost its mark fails last.
   auto unmarked = dir.write("plain.exe", "MZ");
   trust.answer = {0, Signer::Named, 0, "Tencent Technology (Shanghai) Company Limited"};
-  EXPECT_EQ(verify_installer(ports(), "workbuddy", unmarked, "x86_64").error(), download::mark_failed_message());
+  EXPECT_EQ(verify_installer(ports(), catalog::AppId("workbuddy"), unmarked, "x86_64").error(),
+            download::mark_failed_message());
   // PowerShell that cannot be started.
   struct NoStart final : platform::ScriptRunner {
     platform::ScriptRun run(const platform::ScriptCommand&, std::chrono::milliseconds) override { return {}; }
   } none;
   platform::DesktopPorts broken{none, trust, queries, env, true};
-  EXPECT_EQ(verify_installer(broken, "node", file, "x86_64").error(), VERIFY_START_FAILED);
+  EXPECT_EQ(verify_installer(broken, catalog::AppId("node"), file, "x86_64").error(), VERIFY_START_FAILED);
 }
 
 TEST(PowerShellCommand, SystemRootDefault) {

@@ -35,7 +35,7 @@ TEST(InstallerFileName, EveryRowOfTheTable) {
       {"Node", "windows", "x86_64", std::nullopt, NO_INSTALLER_FOR_PLATFORM},
   };
   for (const auto& c : cases) {
-    auto got = installer_file_name(c.id, c.os, c.arch);
+    auto got = installer_file_name(catalog::AppId(c.id), c.os, c.arch);
     if (c.name) {
       ASSERT_TRUE(got) << c.id << " " << c.os << " " << c.arch;
       EXPECT_EQ(*got, *c.name);
@@ -47,9 +47,9 @@ TEST(InstallerFileName, EveryRowOfTheTable) {
 }
 
 TEST(AppArch, OnlyCodexAppFollowsTheMachine) {
-  EXPECT_EQ(app_arch("codex-app"), native_arch());
-  EXPECT_EQ(app_arch("workbuddy"), "x86_64");
-  EXPECT_EQ(app_arch("node"), "x86_64");
+  EXPECT_EQ(app_arch(catalog::AppId("codex-app")), native_arch());
+  EXPECT_EQ(app_arch(catalog::AppId("workbuddy")), "x86_64");
+  EXPECT_EQ(app_arch(catalog::AppId("node")), "x86_64");
   EXPECT_TRUE(native_arch() == "x86_64" || native_arch() == "aarch64");
 }
 
@@ -83,7 +83,7 @@ bool official(std::string_view id, std::string_view address, std::string_view os
               std::string_view arch = "x86_64") {
   auto parsed = url::parse(address);
   EXPECT_TRUE(parsed) << address;
-  return parsed && is_official_source(id, *parsed, os, arch);
+  return parsed && is_official_source(catalog::AppId(id), *parsed, os, arch);
 }
 
 TEST(IsOfficialSource, TheAllowList) {
@@ -133,9 +133,10 @@ TEST(IsOfficialSource, TheAllowList) {
 TEST(RedirectPolicy, FiveHopsThroughAllowedAddresses) {
   auto next = url::parse("https://nodejs.org/dist/index.json");
   auto foreign = url::parse("https://example.com/dist/index.json");
-  for (int visited = 1; visited <= 5; ++visited) EXPECT_TRUE(redirect_policy("node", "x86_64", *next, visited));
-  EXPECT_FALSE(redirect_policy("node", "x86_64", *next, 6));
-  EXPECT_FALSE(redirect_policy("node", "x86_64", *foreign, 1));
+  for (int visited = 1; visited <= 5; ++visited)
+    EXPECT_TRUE(redirect_policy(catalog::AppId("node"), "x86_64", *next, visited));
+  EXPECT_FALSE(redirect_policy(catalog::AppId("node"), "x86_64", *next, 6));
+  EXPECT_FALSE(redirect_policy(catalog::AppId("node"), "x86_64", *foreign, 1));
 }
 
 }  // namespace

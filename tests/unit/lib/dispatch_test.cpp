@@ -16,7 +16,7 @@ namespace {
 
 std::string error_text(const std::string& message) { return Json(message).dump(); }
 
-TEST(CommandTable, HasTheTwentySixNamesInOrder) {
+TEST(CommandTable, ListsTheNamesInOrderWithWhereTheyRunAndWhichTakeThePermit) {
   const std::vector<std::string_view> expected = {"detect",
                                                   "install_guide",
                                                   "cancel_install",
@@ -237,7 +237,7 @@ std::string invalid(const Signature& signature, const Key& key, const std::strin
   return std::string("invalid args `") + key.name + "` for command `" + signature.command + "`: " + description;
 }
 
-TEST(ArgumentTable, CoversTheTwentySixCommands) {
+TEST(ArgumentTable, CoversEveryCommandAndNearMissesOfANameAreNoCommand) {
   std::vector<std::string_view> names;
   for (const auto& signature : signatures()) names.push_back(signature.command);
   std::vector<std::string_view> table;

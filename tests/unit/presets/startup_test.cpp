@@ -38,9 +38,10 @@ class PresetsTest : public ::testing::Test {
   CountingClipboard clipboard;
   app::Runtime runtime;
   app::States states;
-  app::AppHandle handle{
-      ui, platform::Ports{fakes.folders, fakes.env, fakes.credentials, *fakes.fs, fakes.clock, clipboard, fakes.opener},
-      runtime, states};
+  app::AppHandle handle{ui,
+                        platform::Ports{fakes.folders, fakes.env, fakes.credentials, *fakes.fs, fakes.clock, clipboard,
+                                        fakes.opener, fakes.no_desktop_apps.ports()},
+                        runtime, states};
 };
 
 TEST_F(PresetsTest, FirstCallTakesClipboardAndInboxLaterCallsAnswerEmpty) {

@@ -120,7 +120,7 @@ struct Home {
 
   platform::Ports ports() {
     auto p = fakes.ports();
-    return platform::Ports{p.folders, p.env, p.credentials, fs, p.clock, p.clipboard, p.opener};
+    return platform::Ports{p.folders, p.env, p.credentials, fs, p.clock, p.clipboard, p.opener, p.desktop};
   }
 
   std::filesystem::path file(const std::string& name) const { return paths.folder / name; }

@@ -24,12 +24,12 @@ struct Holder {
 class HeldOpen : public ConfigHome {
  protected:
   Status configure() {
-    return apply_configuration(app(), "claude", "razozuz", "sk-1", std::nullopt, true, std::nullopt);
+    return apply_configuration(app(), AppId("claude"), Site::Razozuz, "sk-1", std::nullopt, true, std::nullopt);
   }
   void expect_nothing_written() {
     EXPECT_EQ(get(claude_settings()), Opt("{\"a\": 0}\n"));
     EXPECT_FALSE(get(backup_of(Tool::Claude)));
-    EXPECT_FALSE(config_status(app(), "claude", std::nullopt)->can_restore);
+    EXPECT_FALSE(config_status(app(), AppId("claude"), std::nullopt)->can_restore);
     for (const auto& entry : fs::directory_iterator(claude_settings().parent_path()))
       EXPECT_EQ(entry.path(), claude_settings()) << "left behind";
     EXPECT_EQ(disk.writes, 0);
@@ -85,11 +85,11 @@ TEST_F(HeldOpen, ARestoreOfAFileHeldOpenKeepsTheBackup) {
     other.h = CreateFileW(claude_settings().c_str(), GENERIC_READ,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other.h, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(restore_configuration(app(), "claude").error(), WRITE_MESSAGE);
+    EXPECT_EQ(restore_configuration(app(), AppId("claude")).error(), WRITE_MESSAGE);
     EXPECT_EQ(get(claude_settings()), configured);
     EXPECT_EQ(get(backup_of(Tool::Claude)), backup);
   }
-  ASSERT_TRUE(restore_configuration(app(), "claude"));
+  ASSERT_TRUE(restore_configuration(app(), AppId("claude")));
   EXPECT_EQ(get(claude_settings()), Opt("{\"a\": 0}\n"));
   EXPECT_FALSE(get(backup_of(Tool::Claude)));
 }

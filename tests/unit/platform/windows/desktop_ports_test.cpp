@@ -12,9 +12,11 @@
 #include <string>
 
 #include "platform/process.h"
-#include "platform/windows/desktop_apps.h"
+#include "platform/windows/desktop_queries.h"
 #include "platform/windows/script_runner.h"
 #include "platform/windows/secure_fs.h"
+#include "platform/windows/system_ports.h"
+#include "support/fakes.h"
 #include "support/temp_dir.h"
 
 namespace rz::platform {
@@ -198,7 +200,9 @@ TEST(WindowsScriptRunner, EndingsOutputAndVariables) {
 }
 
 TEST(WindowsDesktopPorts, OfferVendorInstallers) {
-  DesktopPorts ports = native_desktop_ports();
+  SystemPorts system;
+  test::FakeClipboard clipboard;
+  DesktopPorts ports = system.ports(clipboard, system.opener()).desktop;
   EXPECT_TRUE(ports.vendor_installers);
   EXPECT_TRUE(ports.env.get("SystemRoot").has_value());
 }
