@@ -7,6 +7,7 @@
 
 #include "app/progress.h"
 #include "core/crypto.h"
+#include "core/text.h"
 #include "core/url.h"
 #include "download/engine.h"
 #include "download/messages.h"
@@ -38,15 +39,6 @@ void remove_all_quietly(const fs::path& path) {
 // installer is kept there only where the mark holds: on a local drive that keeps it. Elsewhere
 // nothing depends on it: it is put on where the file system keeps it and left off where not.
 bool mark_required() { return host_os() == "windows"; }
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // An existing entry must be a real folder; a missing one is accepted.
 bool absent_or_real_folder(const fs::path& path) {

@@ -291,23 +291,8 @@ const JsonNode* JsonNode::find(std::string_view name) const {
 }
 
 std::string json_quote(std::string_view text) {
-  static constexpr char HEX_DIGITS[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '"') {
-      out += "\\\"";
-    } else if (u < 0x20) {
-      out += "\\u00";
-      out += HEX_DIGITS[u >> 4];
-      out += HEX_DIGITS[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
+  std::string out;
+  append_quoted(out, text, QuoteEscapes::JsonHex);
   return out;
 }
 

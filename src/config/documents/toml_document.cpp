@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/documents/toml_parse.h"
+#include "core/text.h"
 
 namespace rz::config {
 namespace {
@@ -35,29 +36,9 @@ bool within(const TomlNode* node, const TomlNode* ancestor) {
 }  // namespace
 
 std::string toml_quote(std::string_view text) {
-  static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-  std::string out = "\"";
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (u < 0x20 || u == 0x7F) {
-          out += "\\u00";
-          out += HEX_DIGITS[u >> 4];
-          out += HEX_DIGITS[u & 15];
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
+  std::string out;
+  append_quoted(out, text, QuoteEscapes::Toml);
+  return out;
 }
 
 std::string toml_key(std::string_view key) { return bare_key(key) ? std::string(key) : toml_quote(key); }
