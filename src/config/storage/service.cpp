@@ -8,7 +8,6 @@
 #include "config/documents/workbuddy_entries.h"
 #include "config/documents/writers.h"
 #include "config/storage/backup.h"
-#include "config/storage/config_lock.h"
 #include "config/storage/files.h"
 #include "config/storage/paths.h"
 #include "core/crypto.h"
@@ -26,8 +25,8 @@ constexpr std::string_view CHAT_COMPLETIONS_PATH = "/chat/completions";
 
 // Held from the read to the last write of a configure or restore, so that another of our
 // processes writing the same tool waits for it instead of overwriting it.
-Result<std::unique_ptr<platform::FileLock>> lock_config_writes(const app::AppHandle& app) {
-  return app::lock_data(app.ports().fs, app.ports().folders, "config.lock", WRITE_MESSAGE);
+Status lock_config_writes(const app::AppHandle& app, app::DataLock::Guard& held) {
+  return held.across_processes(app.ports().fs, app.ports().folders, WRITE_MESSAGE);
 }
 
 Result<ConfigPaths> paths_for(const app::AppHandle& app, std::string_view id) {
@@ -104,8 +103,8 @@ bool same_contents(const Contents& previous, const std::vector<std::string>& nex
   return true;
 }
 
-Status apply_locked(const app::AppHandle& app, std::string_view id, std::string_view site, std::string_view key,
-                    const std::optional<std::string>& model, bool confirmed,
+Status apply_locked(const app::AppHandle& app, app::DataLock::Guard& held, std::string_view id, std::string_view site,
+                    std::string_view key, const std::optional<std::string>& model, bool confirmed,
                     const std::optional<std::string>& base_url) {
   platform::SecureFs& fs = app.ports().fs;
   Tool tool = RZ_TRY(tool_for_app(id));
@@ -114,7 +113,7 @@ Status apply_locked(const app::AppHandle& app, std::string_view id, std::string_
   const std::optional<std::string> chosen_model = trimmed_model(model);
   if (!key_is_acceptable(key) || !model_is_acceptable(chosen_model)) return fail("请检查 API Key 和模型名称。");
 
-  const auto writing = RZ_TRY(lock_config_writes(app));
+  RZ_CHECK(lock_config_writes(app, held));
   Contents previous = RZ_TRY(read_tool_files(fs, paths.files));
   ToolDocuments documents = RZ_TRY(parse_documents(tool, previous));
   if (!confirmed) {
@@ -129,10 +128,10 @@ Status apply_locked(const app::AppHandle& app, std::string_view id, std::string_
   return write_with_backup(fs, paths, std::move(previous), std::move(next), secret);
 }
 
-Status restore_locked(const app::AppHandle& app, std::string_view id) {
+Status restore_locked(const app::AppHandle& app, app::DataLock::Guard& held, std::string_view id) {
   platform::SecureFs& fs = app.ports().fs;
   ConfigPaths paths = RZ_TRY(paths_for(app, id));
-  const auto writing = RZ_TRY(lock_config_writes(app));
+  RZ_CHECK(lock_config_writes(app, held));
   // The key first: without it no backup could be told apart from a damaged one.
   const std::string key = RZ_TRY(backup_key(app.ports().credentials, false));
   auto backup_text = RZ_TRY(read_config_file(fs, paths.backup));
@@ -208,22 +207,26 @@ Json to_json(const ConfigStatus& status) { return Json(serialize_config_status(s
 
 Result<ConfigStatus> config_status(const app::AppHandle& app, std::string_view id,
                                    const std::optional<std::string>& model) {
-  return config_lock().run([&] { return status_locked(app, id, model); });
+  auto held = RZ_TRY(app::config_lock().take());
+  return status_locked(app, id, model);
 }
 
 Status apply_configuration(const app::AppHandle& app, std::string_view id, std::string_view site, std::string_view key,
                            const std::optional<std::string>& model, bool confirmed,
                            const std::optional<std::string>& base_url) {
-  return config_lock().run([&] { return apply_locked(app, id, site, key, model, confirmed, base_url); });
+  auto held = RZ_TRY(app::config_lock().take());
+  return apply_locked(app, held, id, site, key, model, confirmed, base_url);
 }
 
 Status restore_configuration(const app::AppHandle& app, std::string_view id) {
-  return config_lock().run([&] { return restore_locked(app, id); });
+  auto held = RZ_TRY(app::config_lock().take());
+  return restore_locked(app, held, id);
 }
 
 Result<std::optional<std::string>> reusable_key(const app::AppHandle& app, std::string_view id, std::string_view site,
                                                 std::string_view fingerprint) {
-  return config_lock().run([&] { return reusable_key_locked(app, id, site, fingerprint); });
+  auto held = RZ_TRY(app::config_lock().take());
+  return reusable_key_locked(app, id, site, fingerprint);
 }
 
 void remove_stale_config_temporaries(const platform::Ports& ports) {
