@@ -9,7 +9,6 @@
 #include "core/crypto.h"
 #include "core/text.h"
 #include "core/url.h"
-#include "download/engine.h"
 #include "download/messages.h"
 #include "download/progress.h"
 #include "download/sources.h"
@@ -76,18 +75,8 @@ bool is_sha256_hex(std::string_view text) {
   return true;
 }
 
-EngineFailure engine_failure_kind(std::string_view engine_message) {
-  if (engine_message == CANCELLED) return EngineFailure::Cancelled;
-  auto carries = [engine_message](std::string_view mark) {
-    return engine_message.find(mark) != std::string_view::npos;
-  };
-  if (carries(MARK_TOO_LARGE)) return EngineFailure::TooLarge;
-  if (carries(MARK_WRITE) || carries(MARK_RESERVE) || carries(MARK_RETRY)) return EngineFailure::Write;
-  return EngineFailure::Network;
-}
-
-std::string installer_download_message(std::string_view engine_message) {
-  switch (engine_failure_kind(engine_message)) {
+std::string installer_download_message(const EngineError& error) {
+  switch (error.kind) {
     case EngineFailure::Cancelled: return CANCELLED;
     case EngineFailure::TooLarge: return INSTALLER_TOO_LARGE;
     case EngineFailure::Write: return INSTALLER_WRITE_FAILED;

@@ -15,6 +15,7 @@
 #include "app/app_handle.h"
 #include "core/result.h"
 #include "download/client.h"
+#include "download/engine.h"
 #include "download/files.h"
 #include "platform/known_folders.h"
 
@@ -93,13 +94,8 @@ Result<std::filesystem::path> finalize_installer(const platform::KnownFolders& f
 // before each.
 Result<std::string> file_sha256_hex(const std::filesystem::path& path, const std::atomic<bool>& cancel);
 
-// What an engine message says went wrong: the cancel message itself, a file over the limit, a
-// failure to write, reserve or retry on this machine, or else the network.
-enum class EngineFailure { Cancelled, TooLarge, Write, Network };
-EngineFailure engine_failure_kind(std::string_view engine_message);
-
-// The user's message for an engine message, chosen by its kind.
-std::string installer_download_message(std::string_view engine_message);
+// The user's message for a download the engine ended, chosen by its kind.
+std::string installer_download_message(const EngineError& error);
 
 // Six characters from A-Z, a-z, 0-9 drawn from the system's secure random source.
 std::string random_suffix();
