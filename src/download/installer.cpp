@@ -75,6 +75,16 @@ bool is_sha256_hex(std::string_view text) {
   return true;
 }
 
+FetchFailure fetch_failure_of(EngineFailure kind) {
+  switch (kind) {
+    case EngineFailure::Cancelled: return FetchFailure::Cancelled;
+    case EngineFailure::Network: return FetchFailure::Network;
+    case EngineFailure::TooLarge:
+    case EngineFailure::Write: break;
+  }
+  return FetchFailure::Other;
+}
+
 std::string installer_download_message(const EngineError& error) {
   switch (error.kind) {
     case EngineFailure::Cancelled: return CANCELLED;
@@ -193,24 +203,24 @@ Result<std::string> file_sha256_hex(const fs::path& path, const std::atomic<bool
   return hash.hex_digest();
 }
 
-Result<StagedInstaller> download_installer(const app::AppHandle& app, std::string_view id,
-                                           const InstallerSource& source, const DownloadClient& client,
-                                           std::shared_ptr<std::atomic<bool>> cancel) {
+FetchResult<StagedInstaller> download_installer(const app::AppHandle& app, std::string_view id,
+                                                const InstallerSource& source, const DownloadClient& client,
+                                                std::shared_ptr<std::atomic<bool>> cancel) {
+  using enum FetchFailure;
   if (!cancel) cancel = std::make_shared<std::atomic<bool>>(false);
-  if (cancel->load()) return fail(CANCELLED);
-  if (source.sha256 && !is_sha256_hex(*source.sha256)) return fail(SHA256_FAILED);
+  if (cancel->load()) return fetch_failed(Cancelled, CANCELLED);
+  if (source.sha256 && !is_sha256_hex(*source.sha256)) return fetch_failed(Other, SHA256_FAILED);
   const std::string arch = app_arch(id);
   const std::string_view os = host_os();
-  InstallerName name = RZ_TRY(installer_file_name(id, os, arch));
+  InstallerName name = RZ_TRY(of_kind(installer_file_name(id, os, arch), Other));
   auto address = url::parse(source.url);
-  if (!address || !is_official_source(id, *address, os, arch)) return fail(NOT_OFFICIAL_SOURCE);
+  if (!address || !is_official_source(id, *address, os, arch)) return fetch_failed(NotOfficial, NOT_OFFICIAL_SOURCE);
 
   const platform::KnownFolders& folders = app.ports().folders;
   auto staged_job = app.runtime().run_blocking(
       [&folders, name]() -> Result<StagedFile> { return stage_installer_file(folders, name.stem, name.ext); });
-  if (!staged_job) return fail(INSTALLER_WRITE_FAILED);
-  if (!*staged_job) return fail(staged_job->error());
-  StagedFile staged = std::move(**staged_job);
+  if (!staged_job) return fetch_failed(Other, INSTALLER_WRITE_FAILED);
+  StagedFile staged = RZ_TRY(of_kind(std::move(*staged_job), Other));
   StagedInstaller installer = std::move(staged.installer);
 
   app::emit_download_progress(app, id, STAGE_DOWNLOADING, 0.0, std::nullopt);
@@ -225,19 +235,21 @@ Result<StagedInstaller> download_installer(const app::AppHandle& app, std::strin
   request.cancel = cancel;
   request.sink = download_progress_sink(app, std::string(id), start);
   auto written = download_to_file(std::move(request));
-  if (!written) return fail(installer_download_message(written.error()));
-  if (*written == 0) return fail(DOWNLOAD_FAILED);
-  if (cancel->load()) return fail(CANCELLED);
+  if (!written)
+    return fetch_failed(fetch_failure_of(written.error().kind), installer_download_message(written.error()));
+  if (*written == 0) return fetch_failed(Network, DOWNLOAD_FAILED);
+  if (cancel->load()) return fetch_failed(Cancelled, CANCELLED);
   if (!source.sha256) return installer;
 
   app::emit_download_progress(app, id, STAGE_HASHING, std::nullopt, std::nullopt);
   const fs::path path = installer.path();
   auto digest =
       app.runtime().run_blocking([path, cancel]() -> Result<std::string> { return file_sha256_hex(path, *cancel); });
-  if (!digest) return fail(SHA256_FAILED);
-  if (!*digest) return fail(digest->error());
-  if (cancel->load()) return fail(CANCELLED);
-  if (!equal_ignoring_ascii_case(**digest, *source.sha256)) return fail(SHA256_FAILED);
+  if (!digest) return fetch_failed(Other, SHA256_FAILED);
+  // The hash stops at a cancel with the cancel's message.
+  if (!*digest) return fetch_failed(cancel->load() ? Cancelled : Other, std::move(*digest).error());
+  if (cancel->load()) return fetch_failed(Cancelled, CANCELLED);
+  if (!equal_ignoring_ascii_case(**digest, *source.sha256)) return fetch_failed(Other, SHA256_FAILED);
   return installer;
 }
 
