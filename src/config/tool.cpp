@@ -1,6 +1,7 @@
 #include "config/tool.h"
 
 #include "app/endpoints.h"
+#include "config/messages.h"
 
 namespace rz::config {
 namespace {
@@ -24,7 +25,7 @@ Result<Tool> tool_for_app(std::string_view app_id) {
   if (app_id == "claude") return Tool::Claude;
   if (app_id == "codex" || app_id == "codex-app") return Tool::Codex;
   if (app_id == "workbuddy") return Tool::WorkBuddy;
-  return fail("未知应用");
+  return fail(std::string(UNKNOWN_APP_MESSAGE));
 }
 
 std::string_view tool_folder_variable(Tool tool) {
@@ -56,14 +57,14 @@ std::span<const std::string_view> tool_files(Tool tool) {
 
 Result<std::string> service_base_url(Tool tool, std::string_view site) {
   bool ent = site == "ent";
-  if (!ent && site != "razozuz") return fail("未知服务站点");
+  if (!ent && site != "razozuz") return fail(std::string(UNKNOWN_SITE_MESSAGE));
   std::string origin(ent ? app::ENT_ORIGIN : app::STANDARD_API_ORIGIN);
   switch (tool) {
     case Tool::Claude: return origin + "/anthropic";
     case Tool::Codex: return origin + (ent ? "/v1" : "/openai");
     case Tool::WorkBuddy: return origin + (ent ? "/v1/chat/completions" : "/openai/v1/chat/completions");
   }
-  return fail("未知服务站点");
+  return fail(std::string(UNKNOWN_SITE_MESSAGE));
 }
 
 }  // namespace rz::config

@@ -18,7 +18,7 @@ inline constexpr std::array<Tool, 3> ALL_TOOLS = {Tool::Claude, Tool::Codex, Too
 // "Claude", "Codex", "WorkBuddy": names the backup file.
 std::string_view tool_display_name(Tool tool);
 
-// "claude", "codex" and "codex-app", "workbuddy"; any other id gives "未知应用".
+// "claude", "codex" and "codex-app", "workbuddy"; any other id gives UNKNOWN_APP_MESSAGE.
 Result<Tool> tool_for_app(std::string_view app_id);
 
 // The environment variable naming the tool's folder ("CLAUDE_CONFIG_DIR", ...).
@@ -29,7 +29,7 @@ std::string_view tool_default_folder(Tool tool);
 std::span<const std::string_view> tool_files(Tool tool);
 
 // The standard site's and the pay-as-you-go site's base URL for the tool; any site other
-// than "razozuz" and "ent" ("custom" included) gives "未知服务站点".
+// than "razozuz" and "ent" ("custom" included) gives UNKNOWN_SITE_MESSAGE.
 Result<std::string> service_base_url(Tool tool, std::string_view site);
 
 }  // namespace rz::config

@@ -18,8 +18,13 @@ inline constexpr const char* ENGINE_REQUEST_FAILED = "安装包下载失败，�
 inline constexpr const char* ENGINE_BODY_INTERRUPTED = "安装包下载中断";
 inline constexpr const char* ENGINE_LENGTH_MISMATCH = "安装包下载长度不符";
 
-// Progress.
+// Progress: the retry on one connection, and the words around a download's size and speed.
 inline constexpr const char* STAGE_SINGLE_CONNECTION = "正在改用单连接重新下载";
+inline constexpr const char* STAGE_DOWNLOADING_AT = "正在下载 · ";  // + size + " · " + speed + " MB/s"
+
+// The latest version.
+inline constexpr const char* LATEST_FAILED_MESSAGE = "无法获取最新版本，请切换下载源或检查网络。";
+inline constexpr const char* DESKTOP_UPDATES_MESSAGE = "请在桌面应用内检查更新。";
 
 // Sources and client.
 inline constexpr const char* NO_INSTALLER_FOR_PLATFORM = "当前平台暂不支持此安装包";

@@ -7,6 +7,7 @@
 #include "config/documents/tool_documents.h"
 #include "config/documents/workbuddy_entries.h"
 #include "config/documents/writers.h"
+#include "config/messages.h"
 #include "config/storage/backup.h"
 #include "config/storage/files.h"
 #include "config/storage/paths.h"
@@ -37,7 +38,7 @@ Result<ConfigPaths> paths_for(const app::AppHandle& app, std::string_view id) {
 // The address the tool is to use on the site.
 Result<std::string> resolve_url(Tool tool, std::string_view site, const std::optional<std::string>& base_url) {
   if (site == "custom") {
-    if (!base_url) return fail("请填写自定义 Base URL。");
+    if (!base_url) return fail(std::string(CUSTOM_BASE_URL_NEEDED_MESSAGE));
     std::string url = RZ_TRY(catalog::parse_base_url(*base_url));
     if (tool != Tool::WorkBuddy) return url;
     // WorkBuddy takes the full chat-completions address.
@@ -48,7 +49,7 @@ Result<std::string> resolve_url(Tool tool, std::string_view site, const std::opt
     return catalog::parse_base_url(url + std::string(CHAT_COMPLETIONS_PATH));
   }
   if (site == "razozuz" || site == "ent") return service_base_url(tool, site);
-  return fail("未知服务站点");
+  return fail(std::string(UNKNOWN_SITE_MESSAGE));
 }
 
 std::optional<std::string> trimmed_model(const std::optional<std::string>& model) {
@@ -111,7 +112,8 @@ Status apply_locked(const app::AppHandle& app, app::DataLock::Guard& held, std::
   ConfigPaths paths = RZ_TRY(config_paths(tool, app.ports().env, app.ports().folders));
   const std::string url = RZ_TRY(resolve_url(tool, site, base_url));
   const std::optional<std::string> chosen_model = trimmed_model(model);
-  if (!key_is_acceptable(key) || !model_is_acceptable(chosen_model)) return fail("请检查 API Key 和模型名称。");
+  if (!key_is_acceptable(key) || !model_is_acceptable(chosen_model))
+    return fail(std::string(CHECK_KEY_AND_MODEL_MESSAGE));
 
   RZ_CHECK(lock_config_writes(app, held));
   Contents previous = RZ_TRY(read_tool_files(fs, paths.files));
