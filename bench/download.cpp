@@ -296,7 +296,7 @@ int engine_child(const std::string& target, const std::string& timing) {
   auto written = rz::download::download_to_file(std::move(request));
   std::ofstream(timing) << std::chrono::duration<double>(Clock::now() - began).count();
   if (!written) {
-    std::fprintf(stderr, "%s\n", written.error().c_str());
+    std::fprintf(stderr, "%s\n", written.error().text.c_str());
     return 1;
   }
   return 0;

@@ -9,12 +9,8 @@
 namespace rz::account {
 namespace {
 
-constexpr const char* WRONG_CREDENTIALS_MESSAGE = "手机号或密码不正确。";
-constexpr const char* FORBIDDEN_MESSAGE = "当前账号没有操作权限，请在控制台检查账号状态。";
-constexpr const char* TOO_MANY_MESSAGE = "操作太频繁，请稍后重试。";
-
 std::string request_failed_message(long status) {
-  return "Razozuz 请求失败（" + std::to_string(status) + "），请稍后重试。";
+  return REQUEST_FAILED_PREFIX + std::to_string(status) + REQUEST_FAILED_SUFFIX;
 }
 
 // A 401 for `token`: the stored session goes when it is still that token.
@@ -102,7 +98,7 @@ Result<User> parse_user(const Json& answer) {
     if (auto it = answer.find("user"); it != answer.end()) user = &*it;
   }
   User result;
-  result.name = "Razozuz 用户";
+  result.name = UNNAMED_USER;
   if (user->is_object()) {
     for (const char* member : {"nickname", "name"}) {
       auto it = user->find(member);

@@ -12,11 +12,6 @@
 namespace rz::account {
 namespace {
 
-constexpr const char* KEY_MESSAGE = "请填写完整的 API Key。";
-constexpr const char* KEY_NEEDED_MESSAGE = "请为所选站点填写 API Key。";
-constexpr const char* UNSUPPORTED_APP_MESSAGE = "不支持的应用";
-constexpr const char* KEY_STATE_UNKNOWN_MESSAGE = "无法确认原有密钥状态，请稍后重试。";
-constexpr const char* NOT_RECORDED_MESSAGE = "已写入配置，但无法记录密钥编号，请勿重复配置。";
 constexpr std::size_t MAX_KEY_BYTES = 4096;
 constexpr catalog::Site STANDARD_SITE = catalog::Site::Razozuz;
 
@@ -116,7 +111,7 @@ Result<Value> account_mode(ToolConfiguration& configuration, platform::Credentia
   set_bearer(revoke, token);
   auto status = send_direct(revoke);
   if (status && *status >= 200 && *status <= 299) return fail(applied.error());
-  return fail(applied.error() + " 请前往控制台撤销本次未使用的密钥（ID " + std::to_string(issued.id) + "）。");
+  return fail(applied.error() + REVOKE_BY_HAND_PREFIX + std::to_string(issued.id) + REVOKE_BY_HAND_SUFFIX);
 }
 
 }  // namespace
@@ -145,7 +140,7 @@ std::optional<std::string_view> app_display_name(const catalog::AppId& id) {
 
 std::string saved_message(const catalog::AppId& id) {
   // Claude Code reads its settings when it starts.
-  return id.tool() == catalog::Tool::Claude ? "配置已保存，重新打开应用即可生效。" : "配置已保存。";
+  return id.tool() == catalog::Tool::Claude ? SAVED_REOPEN_MESSAGE : SAVED_MESSAGE;
 }
 
 std::string issued_key_name(std::string_view device_id, std::string_view display_name) {
@@ -156,7 +151,7 @@ std::string issued_key_name(std::string_view device_id, std::string_view display
 Result<Value> configure(ToolConfiguration& configuration, platform::CredentialStore& store,
                         const ConfigureRequest& request) {
   if (request.key) {
-    if (!is_key_text(*request.key)) return fail(KEY_MESSAGE);
+    if (!is_key_text(*request.key)) return fail(FILL_IN_WHOLE_KEY_MESSAGE);
     RZ_CHECK(configuration.apply(request.id, request.site, *request.key, request.model, request.confirmed,
                                  request.base_url));
     return configure_result(saved_message(request.id));

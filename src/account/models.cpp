@@ -13,9 +13,6 @@
 namespace rz::account {
 namespace {
 
-constexpr const char* KEY_MESSAGE = "请输入完整的 API Key。";
-constexpr const char* GPT_LIST_UNAVAILABLE_MESSAGE = "暂时无法获取 Razozuz 模型列表，可手动填写模型名称。";
-constexpr const char* CHECK_UNAVAILABLE_MESSAGE = "暂时无法检测模型，可手动填写。";
 constexpr std::size_t MAX_KEY_BYTES = 4096;
 
 constexpr std::string_view EXCLUDED_WORDS[] = {"tts",      "image",     "audio",      "video",
@@ -210,7 +207,7 @@ Result<std::string> models_url(const std::optional<std::string>& base_url) {
 }
 
 Result<http::Request> build_models_request(const std::string& key, const std::optional<std::string>& base_url) {
-  if (!is_key_text(key)) return fail(KEY_MESSAGE);
+  if (!is_key_text(key)) return fail(ENTER_WHOLE_KEY_MESSAGE);
   std::string url = RZ_TRY(models_url(base_url));
   // The site's fixed address must stay HTTPS; a custom service may be plain http.
   auto client = RZ_TRY(service_client(!base_url.has_value()));
@@ -236,15 +233,15 @@ Result<Value> razozuz_gpt_models() {
 }
 
 Result<Value> check_models(const std::string& key, const std::optional<std::string>& base_url) {
-  const std::string label = base_url ? "自定义站点" : "按量版";
+  const std::string label = base_url ? CUSTOM_SITE_LABEL : ENT_SITE_LABEL;
   auto request = RZ_TRY(build_models_request(key, base_url));
   auto answer = fetch_list(request);
   if (answer.failure) {
     switch (*answer.failure) {
-      case ListFailure::NoAnswer: return fail("无法连接" + label + "，可继续手动配置。");
+      case ListFailure::NoAnswer: return fail(SITE_UNREACHABLE_PREFIX + label + SITE_UNREACHABLE_SUFFIX);
       case ListFailure::Status:
         if (answer.status == 401 || answer.status == 403) {
-          return fail(label + "拒绝了此 Key，请检查站点和密钥。");
+          return fail(label + KEY_REFUSED_SUFFIX);
         }
         return fail(CHECK_UNAVAILABLE_MESSAGE);
       case ListFailure::TooLarge: return fail(MODEL_LIST_TOO_LARGE_MESSAGE);

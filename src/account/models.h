@@ -8,13 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "account/messages.h"
 #include "core/http.h"
 #include "core/json.h"
 #include "core/result.h"
 
 namespace rz::account {
-
-inline constexpr const char* MODEL_LIST_TOO_LARGE_MESSAGE = "模型列表过大，请手动填写模型名称。";
 
 struct Model {
   std::string id;

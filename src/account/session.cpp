@@ -7,8 +7,6 @@
 namespace rz::account {
 namespace {
 
-constexpr const char* BAD_INPUT_MESSAGE = "请输入正确的手机号和密码。";
-
 bool is_phone_number(const std::string& phone) {
   if (phone.size() != 11 || phone[0] != '1') return false;
   for (char c : phone) {
@@ -20,7 +18,7 @@ bool is_phone_number(const std::string& phone) {
 }  // namespace
 
 Result<Value> login(platform::CredentialStore& store, const std::string& phone, const std::string& password) {
-  if (!is_phone_number(phone) || password.empty()) return fail(BAD_INPUT_MESSAGE);
+  if (!is_phone_number(phone) || password.empty()) return fail(BAD_SIGN_IN_INPUT_MESSAGE);
   auto client = RZ_TRY(service_client(true));
   auto request = client.request("POST", account_url("/auth/login"));
   Json body = Json::object();

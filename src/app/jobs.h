@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/data_lock.h"
 #include "core/result.h"
 #include "platform/known_folders.h"
 #include "platform/secure_fs.h"
@@ -67,13 +68,13 @@ class Jobs {
 Result<Jobs::Permit> take_job_permit(Jobs& jobs);
 
 // A long job that reaches beyond this process (an install, the PATH repair): the permit, and the
-// lock file that configure holds in the data folder, so that another of our processes (the
-// window and razozuz-invoke, or two runs of either) is turned away with the busy message too
-// instead of meeting this job's half-done files. The lock is tried without waiting; one that
-// cannot be made at all (no usable data folder) does not stop the job.
+// configuration lock's file (`config_lock`, tried without waiting), so that another of our
+// processes (the window and razozuz-invoke, or two runs of either) is turned away with the busy
+// message too instead of meeting this job's half-done files. A lock file that cannot be made at
+// all (no usable data folder) does not stop the job.
 struct LongJob {
   Jobs::Permit permit;
-  std::unique_ptr<platform::FileLock> across_processes;  // empty when it could not be made
+  DataLock::Guard across_processes;
 };
 Result<LongJob> take_long_job(Jobs& jobs, platform::SecureFs& fs, const platform::KnownFolders& folders);
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/messages.h"
 #include "cli/package.h"
 #include "core/text.h"
 #include "platform/path_text.h"
@@ -24,14 +25,14 @@ std::optional<Json> read_package_json(const path& file) {
 
 Result<path> install_dir_of(const path& command) {
   if (!command.has_parent_path() || command.parent_path() == command) {
-    return fail("无法确认原有 npm 安装位置");
+    return fail(NPM_PREFIX_UNKNOWN_MESSAGE);
   }
   // The folder as it really is: a command found through a linked folder (~/bin -> ~/.local/bin)
   // belongs to the prefix around the folder the link names, not around the link. When that
   // cannot be told, nothing may be guessed from the spelling.
   std::error_code ec;
   path real = std::filesystem::canonical(command.parent_path(), ec);
-  if (ec || !real.has_parent_path() || real.parent_path() == real) return fail("无法确认原有 npm 安装位置");
+  if (ec || !real.has_parent_path() || real.parent_path() == real) return fail(NPM_PREFIX_UNKNOWN_MESSAGE);
   return real;
 }
 
@@ -68,7 +69,7 @@ Result<CommandEntry> resolve_entry(const System& system, const SearchPaths& path
 
   std::string name = platform::utf8_from_path(command.stem());
   if (layout.command_suffixes().front().empty()) name = platform::utf8_from_path(command.filename());
-  if (!is_valid_utf8(name)) return fail("无效命令");
+  if (!is_valid_utf8(name)) return fail(INVALID_COMMAND_MESSAGE);
 
   std::string package;
   if (const catalog::BuiltinTraits* builtin = catalog::builtin_with_command(name);
@@ -78,25 +79,25 @@ Result<CommandEntry> resolve_entry(const System& system, const SearchPaths& path
     package = "npm";
   } else {
     auto found = package_for_bin(name);
-    if (!found) return fail("无法识别命令");
+    if (!found) return fail(UNKNOWN_COMMAND_MESSAGE);
     package = *found;
   }
-  if (name != "npm" && !layout.is_npm_shim(command, package)) return fail("无法确认命令来源");
+  if (name != "npm" && !layout.is_npm_shim(command, package)) return fail(COMMAND_ORIGIN_UNKNOWN_MESSAGE);
 
   path bin_dir = RZ_TRY(install_dir_of(command));
   auto prefix = layout.prefix_of_bin_dir(bin_dir);
-  if (!prefix) return fail("无法确认原有 npm 安装位置");
+  if (!prefix) return fail(NPM_PREFIX_UNKNOWN_MESSAGE);
   path package_dir = layout.modules_dir(*prefix) / platform::path_from_utf8(package);
 
   auto document = read_package_json(package_dir / "package.json");
-  if (!document) return fail("找不到 npm 包配置");
+  if (!document) return fail(NO_PACKAGE_CONFIG_MESSAGE);
   auto entry = package_bin(*document, name);
-  if (!entry) return fail("无法确认 npm 命令入口");
-  if (escapes_package_dir(*entry)) return fail("命令不在应用目录内");
+  if (!entry) return fail(ENTRY_UNKNOWN_MESSAGE);
+  if (escapes_package_dir(*entry)) return fail(ENTRY_OUTSIDE_PACKAGE_MESSAGE);
 
   path target = package_dir / platform::path_from_utf8(*entry);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(target, ec)) return fail("找不到 npm 命令，请修复安装。");
+  if (!std::filesystem::is_regular_file(target, ec)) return fail(NPM_COMMAND_MISSING_MESSAGE);
   if (layout.is_native_program(target)) return CommandEntry{target, std::nullopt};
 
   for (const auto& node : find_commands(system, paths, "node")) {
@@ -104,7 +105,7 @@ Result<CommandEntry> resolve_entry(const System& system, const SearchPaths& path
       return CommandEntry{node, target};
     }
   }
-  return fail("未找到 Node.js");
+  return fail(NODE_NOT_FOUND_MESSAGE);
 }
 
 Result<Process> entry_command(const System& system, const SearchPaths& paths, const path& command) {
@@ -118,7 +119,7 @@ Result<Process> entry_command(const System& system, const SearchPaths& paths, co
 Result<Process> command_for(const System& system, const SearchPaths& paths, const path& command) {
   Process process = RZ_TRY(entry_command(system, paths, command));
   auto joined = system.layout.join_path(paths.dirs);
-  if (!joined) return fail("本机 PATH 包含无效目录");
+  if (!joined) return fail(BAD_PATH_ENTRY_MESSAGE);
   process.env["PATH"] = *joined;
   process.cwd = paths.home;
   return process;

@@ -4,6 +4,7 @@
 
 #include "app/progress.h"
 #include "cli/entry.h"
+#include "cli/messages.h"
 #include "cli/package.h"
 #include "cli/probe.h"
 #include "cli/runner.h"
@@ -45,7 +46,7 @@ Status install_cli(const app::AppHandle& app, const catalog::AppId& id, std::str
   stage(app, id, STAGE_CHECK_ENVIRONMENT);
 
   CliStatus status = RZ_TRY(probe_cli(system, id, paths));
-  if (!status.can_install) return fail("已存在其他来源或多处安装，请通过原渠道更新。");
+  if (!status.can_install) return fail(UPDATE_THROUGH_ORIGIN_MESSAGE);
   CliStatus node = RZ_TRY(probe_cli(system, catalog::Builtin::Node, paths));
   std::optional<Semver> npm_version;
   if (node.npm_version) npm_version = parse_tool_version(*node.npm_version);
@@ -53,19 +54,19 @@ Status install_cli(const app::AppHandle& app, const catalog::AppId& id, std::str
   std::optional<Semver> node_version;
   if (node.version) node_version = parse_tool_version(*node.version);
   if (!node_version || node_version->major < required_node_major(id)) {
-    return fail("请先安装或修复 Node.js LTS 与 npm，然后重新检测。");
+    return fail(NODE_AND_NPM_NEEDED_MESSAGE);
   }
-  if (!npm_version) return fail("未检测到 npm");
+  if (!npm_version) return fail(NPM_NOT_DETECTED_MESSAGE);
 
   std::vector<std::string> npm_args = RZ_TRY(npm_install_args(id, target_version, mirror, npm_version));
   auto npm = find_commands(system, paths, "npm");
-  if (npm.empty()) return fail("未找到 npm");
+  if (npm.empty()) return fail(NPM_NOT_FOUND_MESSAGE);
 
   path prefix;
   if (status.path) {
     path bin_dir = RZ_TRY(install_dir_of(platform::path_from_utf8(*status.path)));
     auto found = system.layout.prefix_of_bin_dir(bin_dir);
-    if (!found) return fail("无法确认原有 npm 安装位置");
+    if (!found) return fail(NPM_PREFIX_UNKNOWN_MESSAGE);
     prefix = *found;
   } else {
     prefix = npm_prefix_dir(system, paths.home);

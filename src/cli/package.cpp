@@ -1,6 +1,7 @@
 #include "cli/package.h"
 
 #include "catalog/cli_registry.h"
+#include "cli/messages.h"
 #include "download/hosts.h"
 
 namespace rz::cli {
@@ -35,8 +36,8 @@ Result<std::vector<std::string>> npm_install_args(const catalog::AppId& id, std:
                                                   const std::optional<Semver>& npm_version) {
   std::string package = RZ_TRY(cli_package(id)).package;
   auto target = parse_semver(version);
-  if (!target) return fail("请指定有效的版本号");
-  if (!target->prerelease.empty() || !target->build.empty()) return fail("请选择正式版本");
+  if (!target) return fail(INVALID_VERSION_MESSAGE);
+  if (!target->prerelease.empty() || !target->build.empty()) return fail(RELEASE_VERSION_NEEDED_MESSAGE);
   const std::string registry = registry_address(mirror);
   std::vector<std::string> args = {"install",
                                    "--global",
@@ -54,7 +55,7 @@ Result<std::vector<std::string>> npm_install_args(const catalog::AppId& id, std:
   }
   if (id.is(catalog::Builtin::Claude) && npm_version && npm_version->major >= 12) {
     if (npm_version->major == 12 && npm_version->minor == 0) {
-      return fail("请先将 npm 升级到 12.1 或更高版本，再安装 Claude Code。");
+      return fail(NPM_TOO_OLD_FOR_CLAUDE_MESSAGE);
     }
     args.push_back("--allow-scripts=" + package);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalog/ids.h"
+#include "cli/messages.h"
 #include "core/result.h"
 #include "core/semver.h"
 
@@ -16,8 +17,6 @@ struct CliPackage {
   std::string bin;
   std::string package;
 };
-
-inline constexpr const char* UNSUPPORTED_CLI_MESSAGE = "不支持的命令行应用";
 
 // "https://" + host + "/".
 std::string registry_address(bool mirror);

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "cli/layout.h"
+#include "cli/messages.h"
 #include "core/result.h"
 #include "platform/environment.h"
 #include "platform/known_folders.h"
 
 namespace rz::cli {
-
-inline constexpr const char* NO_PROFILE_MESSAGE = "无法定位用户目录";
 
 struct SearchPaths {
   std::vector<path> dirs;  // PATH entries first, then the known folders

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "cli/entry.h"
+#include "cli/messages.h"
 #include "cli/package.h"
 #include "cli/runner.h"
 #include "core/text.h"
@@ -149,17 +150,17 @@ Result<CliStatus> probe_cli(const System& system, const catalog::AppId& id, cons
   }
 
   std::string warning;
-  if (hits.size() >= 2) warning += "检测到多处安装，请先确认终端使用的版本。";
-  if (!version) warning += "找到命令但无法读取版本，请检查安装是否完整。";
+  if (hits.size() >= 2) warning += MANY_INSTALLS_WARNING;
+  if (!version) warning += NO_VERSION_WARNING;
   if (!node) {
-    if (status.source != "npm") warning += "已有其他来源的安装，请通过原渠道更新。";
+    if (status.source != "npm") warning += OTHER_SOURCE_WARNING;
   } else {
     auto npm_hits = find_commands(system, paths, "npm");
     std::optional<Semver> npm_version;
     if (!npm_hits.empty()) npm_version = probe_version(system, paths, npm_hits.front());
     if (npm_version) status.npm_version = to_string(*npm_version);
-    else warning += "未检测到可用的 npm，请修复 Node.js 安装。";
-    if (version && version->major <= 17) warning += "Node.js 版本过低，请安装当前 LTS 版本。";
+    else warning += NO_NPM_WARNING;
+    if (version && version->major <= 17) warning += OLD_NODE_WARNING;
   }
 
   bool on_path = false;
@@ -173,10 +174,10 @@ Result<CliStatus> probe_cli(const System& system, const catalog::AppId& id, cons
   }
   if (!on_path) {
     if (needs_user_path(system, command, paths.home)) {
-      warning += "请将用户命令目录加入 PATH，再打开新的终端。";
+      warning += ADD_COMMAND_FOLDER_WARNING;
       status.needs_path = true;
     } else if (!in_fixed_npm_dir(system, command, paths.home)) {
-      warning += "应用已找到命令。若终端无法识别，请检查 PATH。";
+      warning += CHECK_PATH_WARNING;
     }
   }
 

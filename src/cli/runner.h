@@ -10,15 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/messages.h"
 #include "core/result.h"
 
 namespace rz::cli {
-
-inline constexpr const char* CANCELLED_INSTALL_MESSAGE = "已取消安装";
-inline constexpr const char* START_FAILED_MESSAGE = "无法启动命令，请检查安装路径与权限";
-inline constexpr const char* NO_OUTPUT_MESSAGE = "无法读取命令输出";
-inline constexpr const char* TIMEOUT_MESSAGE = "操作超时，请检查网络连接后重试";
-inline constexpr const char* COMMAND_FAILED_MESSAGE = "命令执行失败，请检查安装权限和网络，或切换下载源后重试。";
 
 // A program to start: its arguments, the variables it gets besides (or instead of) the
 // program's own environment, and its working folder.

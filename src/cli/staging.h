@@ -16,17 +16,10 @@
 
 #include "catalog/ids.h"
 #include "cli/layout.h"
+#include "cli/messages.h"
 #include "core/result.h"
 
 namespace rz::cli {
-
-inline constexpr const char* STAGING_WRITE_MESSAGE = "无法写入 npm 安装目录，请检查目录权限。";
-inline constexpr const char* FOREIGN_FILES_MESSAGE = "安装目录已有其他文件，已停止更新以保留原配置。";
-inline constexpr const char* VERIFY_FAILED_MESSAGE =
-    "安装后版本校验失败，请确认 npm 允许平台依赖和安装脚本，或切换下载源重试。";
-inline constexpr const char* SWAP_FAILED_MESSAGE =
-    "无法替换命令行工具，请检查目录权限。如果文件被占用，请退出对应工具后重试。";
-inline constexpr const char* SWAP_INTERRUPTED_PREFIX = "更新中断，已保留原文件，请检查 ";
 
 // The renames of a swap, behind a seam so tests can make one fail.
 class SwapFiles {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "cli/entry.h"
+#include "cli/messages.h"
 #include "cli/package.h"
 #include "cli/probe.h"
 #include "cli/terminal_os.h"
@@ -108,17 +109,17 @@ Status open_cli_terminal(const System& system, const catalog::AppId& id, const s
   CliPackage package = RZ_TRY(cli_package(id));
   std::error_code ec;
   if (!platform::path_is_absolute(folder) || !std::filesystem::is_directory(folder, ec))
-    return fail("请选择存在的项目文件夹");
+    return fail(CHOOSE_EXISTING_FOLDER_MESSAGE);
   SearchPaths paths = RZ_TRY(search_paths(system));
   auto hits = find_commands(system, paths, package.bin);
-  if (hits.empty()) return fail("找不到已安装的命令，请重新检测");
+  if (hits.empty()) return fail(COMMAND_NOT_INSTALLED_MESSAGE);
   const bool builtin_tool = id.builtin() && id.route() == catalog::InstallRoute::Npm;
   if (!builtin_tool && install_source(system, hits.front(), id) != "npm") {
-    return fail("无法确认命令来源，请通过原渠道启动。");
+    return fail(LAUNCH_THROUGH_ORIGIN_MESSAGE);
   }
   if (unsafe_for_terminal(platform::utf8_from_path(folder)) ||
       unsafe_for_terminal(platform::utf8_from_path(hits.front()))) {
-    return fail("文件夹或命令路径包含终端无法安全处理的字符。");
+    return fail(UNSAFE_FOR_TERMINAL_MESSAGE);
   }
   return open_terminal(system, paths, hits.front(), folder);
 }
@@ -127,7 +128,7 @@ Status open_terminal(const System& system, const SearchPaths& paths, const std::
                      const std::filesystem::path& folder) {
   CommandEntry entry = RZ_TRY(resolve_entry(system, paths, command));
   auto joined = system.layout.join_path(paths.dirs);
-  if (!joined) return fail("本机 PATH 包含无效目录");
+  if (!joined) return fail(BAD_PATH_ENTRY_MESSAGE);
   return launch_terminal(
       system, TerminalLaunch{folder, entry.exe, entry.script ? platform::utf8_from_path(*entry.script) : "", *joined});
 }
@@ -147,7 +148,7 @@ std::string profile_with_path_block(std::string_view profile, const std::filesys
 }
 
 std::string fix_path_failed_message(const std::filesystem::path& bin) {
-  return "添加 PATH 失败，请手动将 " + platform::utf8_from_path(bin) + " 加入 PATH。";
+  return PATH_FAILED_PREFIX + platform::utf8_from_path(bin) + PATH_FAILED_SUFFIX;
 }
 
 Status fix_user_path(const System& system, platform::SecureFs& fs) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalog/ids.h"
+#include "cli/messages.h"
 #include "cli/paths.h"
 #include "core/result.h"
 #include "platform/secure_fs.h"
@@ -22,8 +23,6 @@ extern const char* const POWERSHELL_PATH_SCRIPT;
 
 // The sh text the Linux terminal runs, with RAZOZUZ_DIR, RAZOZUZ_EXE and RAZOZUZ_SCRIPT.
 extern const char* const SH_TERMINAL_SCRIPT;
-
-inline constexpr const char* NO_TERMINAL_MESSAGE = "无法打开终端，请确认已安装终端程序。";
 
 // How a terminal program is asked to run a command: its arguments before "sh -c TEXT".
 struct TerminalProgram {

@@ -1,6 +1,7 @@
 #include "config/tool.h"
 
 #include "app/endpoints.h"
+#include "config/messages.h"
 
 namespace rz::config {
 namespace {
@@ -22,7 +23,7 @@ std::string_view tool_display_name(Tool tool) {
 
 Result<Tool> tool_for_app(const catalog::AppId& app_id) {
   if (auto tool = app_id.tool()) return *tool;
-  return fail("未知应用");
+  return fail(std::string(UNKNOWN_APP_MESSAGE));
 }
 
 std::string_view tool_folder_variable(Tool tool) {
@@ -54,14 +55,14 @@ std::span<const std::string_view> tool_files(Tool tool) {
 
 Result<std::string> service_base_url(Tool tool, Site site) {
   const bool ent = site == Site::Ent;
-  if (!ent && site != Site::Razozuz) return fail("未知服务站点");
+  if (!ent && site != Site::Razozuz) return fail(std::string(UNKNOWN_SITE_MESSAGE));
   std::string origin(ent ? app::ENT_ORIGIN : app::STANDARD_API_ORIGIN);
   switch (tool) {
     case Tool::Claude: return origin + "/anthropic";
     case Tool::Codex: return origin + (ent ? "/v1" : "/openai");
     case Tool::WorkBuddy: return origin + (ent ? "/v1/chat/completions" : "/openai/v1/chat/completions");
   }
-  return fail("未知服务站点");
+  return fail(std::string(UNKNOWN_SITE_MESSAGE));
 }
 
 }  // namespace rz::config

@@ -21,7 +21,7 @@ inline constexpr std::array<Tool, 3> ALL_TOOLS = {Tool::Claude, Tool::Codex, Too
 std::string_view tool_display_name(Tool tool);
 
 // The tool of the application's record (Claude Code; both Codex applications; WorkBuddy); any
-// other id gives "未知应用".
+// other id gives UNKNOWN_APP_MESSAGE.
 Result<Tool> tool_for_app(const catalog::AppId& app_id);
 
 // The environment variable naming the tool's folder ("CLAUDE_CONFIG_DIR", ...).
@@ -32,7 +32,7 @@ std::string_view tool_default_folder(Tool tool);
 std::span<const std::string_view> tool_files(Tool tool);
 
 // The standard site's and the pay-as-you-go site's base URL for the tool; any other site
-// (the custom one included) gives "未知服务站点".
+// (the custom one included) gives UNKNOWN_SITE_MESSAGE.
 Result<std::string> service_base_url(Tool tool, Site site);
 
 }  // namespace rz::config

@@ -84,11 +84,8 @@ std::optional<ParsedUrl> parse_url(const std::string& url) {
   auto host = u.get(CURLUPART_HOST);
   auto port = u.get(CURLUPART_PORT, CURLU_DEFAULT_PORT);
   if (!scheme || !host || host->empty()) return std::nullopt;
-  std::string s;
-  for (char c : *scheme) s.push_back(lower(c));
-  std::string h;
-  for (char c : *host) h.push_back(lower(c));
-  return ParsedUrl{s, s + "://" + h + ":" + port.value_or("")};
+  const std::string s = to_ascii_lower(*scheme);
+  return ParsedUrl{s, s + "://" + to_ascii_lower(*host) + ":" + port.value_or("")};
 }
 
 // `location` resolved against `base`, the way a browser reads a Location header.
@@ -126,7 +123,7 @@ std::expected<void, Error> check_url(const std::string& url, const Request& r, E
 
 std::optional<std::string> find_header(const std::vector<Header>& headers, std::string_view name) {
   for (const auto& h : headers)
-    if (iequals(h.name, name)) return h.value;
+    if (equal_ignoring_ascii_case(h.name, name)) return h.value;
   return std::nullopt;
 }
 

@@ -15,20 +15,12 @@
 #include <vector>
 
 #include "core/http.h"
+#include "core/text.h"
 
 namespace rz::http::detail {
 
 using Clock = std::chrono::steady_clock;
 inline constexpr std::chrono::milliseconds POLL_INTERVAL{80};
-
-inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-inline bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 inline std::string_view trim(std::string_view s) {
   auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -38,11 +30,12 @@ inline std::string_view trim(std::string_view s) {
 }
 
 inline bool has_header(const std::vector<Header>& headers, std::string_view name) {
-  return std::any_of(headers.begin(), headers.end(), [&](const Header& h) { return iequals(h.name, name); });
+  return std::any_of(headers.begin(), headers.end(),
+                     [&](const Header& h) { return equal_ignoring_ascii_case(h.name, name); });
 }
 
 inline void drop_header(std::vector<Header>& headers, std::string_view name) {
-  std::erase_if(headers, [&](const Header& h) { return iequals(h.name, name); });
+  std::erase_if(headers, [&](const Header& h) { return equal_ignoring_ascii_case(h.name, name); });
 }
 
 inline std::unexpected<Error> failure(ErrorKind kind, std::string detail, std::optional<long> status = std::nullopt) {

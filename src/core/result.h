@@ -21,17 +21,18 @@ inline Status ok() { return {}; }
 
 }  // namespace rz
 
-// Propagates a failure from an expression yielding a Result; yields its value otherwise.
-#define RZ_TRY(expr)                                                           \
-  __extension__({                                                              \
-    auto&& rz_try_result_ = (expr);                                            \
-    if (!rz_try_result_) return ::rz::fail(std::move(rz_try_result_).error()); \
-    std::move(rz_try_result_).value();                                         \
+// Propagates a failure from an expression yielding a Result (or any std::expected whose failure
+// the function's own result takes, a typed one included); yields its value otherwise.
+#define RZ_TRY(expr)                                                                  \
+  __extension__({                                                                     \
+    auto&& rz_try_result_ = (expr);                                                   \
+    if (!rz_try_result_) return ::std::unexpected(std::move(rz_try_result_).error()); \
+    std::move(rz_try_result_).value();                                                \
   })
 
 // Same for a Result<void>, as a statement.
-#define RZ_CHECK(expr)                                                             \
-  do {                                                                             \
-    auto&& rz_check_result_ = (expr);                                              \
-    if (!rz_check_result_) return ::rz::fail(std::move(rz_check_result_).error()); \
+#define RZ_CHECK(expr)                                                                    \
+  do {                                                                                    \
+    auto&& rz_check_result_ = (expr);                                                     \
+    if (!rz_check_result_) return ::std::unexpected(std::move(rz_check_result_).error()); \
   } while (0)

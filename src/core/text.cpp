@@ -137,9 +137,39 @@ std::string_view trim_ascii_white_space(std::string_view text) {
 
 std::string to_ascii_lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : out) c = ascii_lower(c);
   return out;
+}
+
+void append_quoted(std::string& out, std::string_view text, QuoteEscapes escapes) {
+  const bool short_forms = escapes != QuoteEscapes::JsonHex;
+  const bool toml = escapes == QuoteEscapes::Toml;
+  const std::string_view hex = toml ? "0123456789ABCDEF" : "0123456789abcdef";
+  out += '"';
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    const char* short_form = nullptr;
+    switch (c) {
+      case '"': short_form = "\\\""; break;
+      case '\\': short_form = "\\\\"; break;
+      case '\b': short_form = short_forms ? "\\b" : nullptr; break;
+      case '\t': short_form = short_forms ? "\\t" : nullptr; break;
+      case '\n': short_form = short_forms ? "\\n" : nullptr; break;
+      case '\f': short_form = short_forms ? "\\f" : nullptr; break;
+      case '\r': short_form = short_forms ? "\\r" : nullptr; break;
+      default: break;
+    }
+    if (short_form != nullptr) {
+      out += short_form;
+    } else if (u < 0x20 || (toml && u == 0x7F)) {
+      out += "\\u00";
+      out += hex[u >> 4];
+      out += hex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
 }
 
 std::optional<double> parse_decimal(std::string_view text) {

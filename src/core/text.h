@@ -1,4 +1,4 @@
-// UTF-8 and white-space helpers.
+// Text helpers: UTF-8, white space, ASCII case, and the quoted strings of JSON and TOML.
 #pragma once
 
 #include <optional>
@@ -31,7 +31,37 @@ std::string_view trim_ascii_white_space(std::string_view text);
 // unless the whole text is one number.
 std::optional<double> parse_decimal(std::string_view text);
 
+// An ASCII letter lower-cased; any other byte unchanged.
+constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // ASCII letters lower-cased; other bytes unchanged.
 std::string to_ascii_lower(std::string_view text);
+
+// The same bytes once ASCII letters are lower-cased (header names, file extensions, hex digits,
+// Windows names); any other byte must match exactly. Inline, so that the build's own tools can
+// use it without the library.
+constexpr bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+// How `append_quoted` writes the characters a quoted string may not hold as they are. JSON and
+// TOML's basic strings share their escapes (\" \\ \b \t \n \f \r \uXXXX); the writers differ
+// in which of them they use, and each keeps its own so that what it writes stays byte for byte
+// what it wrote before.
+enum class QuoteEscapes {
+  // JSON with every control character (U+0000 to U+001F) as \u00xx: the JSON editor's values.
+  JsonHex,
+  // JSON as nlohmann's dump writes it: \b \f \n \r \t, the other controls as \u00xx.
+  JsonShort,
+  // A TOML basic string: \b \t \n \f \r, the other controls and U+007F as \u00XX.
+  Toml,
+};
+
+// `text` in double quotes, appended to `out`: the quote and the backslash escaped, control
+// characters as `escapes` says, every other byte (UTF-8 included) as it is.
+void append_quoted(std::string& out, std::string_view text, QuoteEscapes escapes);
 
 }  // namespace rz

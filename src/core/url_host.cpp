@@ -1,5 +1,6 @@
 #include "core/url_host.h"
 
+#include "core/text.h"
 #include "core/url_encoding.h"
 
 #include <idn2.h>
@@ -264,14 +265,6 @@ bool needs_idna(std::string_view domain) {
   return false;
 }
 
-std::string ascii_lowercase(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-  }
-  return out;
-}
-
 // UTS #46 ToASCII of one label (non-transitional); false when libidn2 refuses it.
 bool idna_lookup(const std::string& input, std::string& result) {
   uint8_t* output = nullptr;
@@ -311,7 +304,7 @@ std::vector<std::string_view> split_labels(std::string_view domain) {
 std::optional<std::string> domain_to_ascii(std::string_view domain_utf8) {
   std::string result;
   if (!needs_idna(domain_utf8)) {
-    result = ascii_lowercase(domain_utf8);
+    result = to_ascii_lower(domain_utf8);
   } else if (domain_utf8.find('\0') != std::string_view::npos) {
     // libidn2 reads a C string: a NUL would cut the domain short. UTS #46 keeps a NUL, and the
     // forbidden-code-point check then refuses it, so refusing here gives the same answer.
@@ -326,7 +319,7 @@ std::optional<std::string> domain_to_ascii(std::string_view domain_utf8) {
       if (!first) result += '.';
       first = false;
       if (!needs_idna(label)) {
-        result += ascii_lowercase(label);
+        result += to_ascii_lower(label);
         continue;
       }
       std::string mapped;

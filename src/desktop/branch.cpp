@@ -22,29 +22,31 @@ constexpr auto CANCEL_POLL = std::chrono::milliseconds(80);
 // time it wakes: a set flag wins even when the work is done at the same moment, and the work
 // is then left to end on its own.
 template <class T, class F>
-Result<T> race_cancel(const app::AppHandle& app, const std::atomic<bool>& cancel, F work) {
-  auto promise = std::make_shared<std::promise<Result<T>>>();
+download::FetchResult<T> race_cancel(const app::AppHandle& app, const std::atomic<bool>& cancel, F work) {
+  using download::FetchFailure;
+  auto promise = std::make_shared<std::promise<download::FetchResult<T>>>();
   auto future = promise->get_future();
   app.runtime().spawn_blocking([promise, work = std::move(work)]() mutable {
     try {
       promise->set_value(work());
     } catch (...) {
-      promise->set_value(fail(download::DOWNLOAD_FAILED));
+      promise->set_value(download::fetch_failed(FetchFailure::Network, download::DOWNLOAD_FAILED));
     }
   });
   for (;;) {
-    if (cancel.load()) return fail(download::CANCELLED);
+    if (cancel.load()) return download::fetch_failed(FetchFailure::Cancelled, download::CANCELLED);
     if (future.wait_for(CANCEL_POLL) == std::future_status::ready) {
-      if (cancel.load()) return fail(download::CANCELLED);
+      if (cancel.load()) return download::fetch_failed(FetchFailure::Cancelled, download::CANCELLED);
       return future.get();
     }
   }
 }
 
 // The request also watches the flag, so a lost race does not keep it open.
-Result<download::InstallerSource> node_source(const app::AppHandle& app, const download::DownloadClient& client,
-                                              const std::string& base,
-                                              const std::shared_ptr<std::atomic<bool>>& cancel) {
+download::FetchResult<download::InstallerSource> node_source(const app::AppHandle& app,
+                                                             const download::DownloadClient& client,
+                                                             const std::string& base,
+                                                             const std::shared_ptr<std::atomic<bool>>& cancel) {
   return race_cancel<download::InstallerSource>(app, *cancel, [client, base, cancel] {
     return download::node_installer_source(client, base, download::host_os(), cancel.get());
   });
@@ -56,18 +58,19 @@ Result<download::StagedInstaller> node_road(const app::AppHandle& app, const cat
   app::emit_download_progress(app, id.text(), STAGE_NODE_LTS);
   const std::string first = mirror ? download::node_mirror_base() : download::node_official_base();
   const std::string alternate = mirror ? download::node_official_base() : download::node_mirror_base();
+  using download::FetchFailure;
   auto source = node_source(app, client, first, cancel);
-  if (!source && source.error() == download::CANCELLED) return fail(source.error());
-  if (!source && source.error() == download::NOT_OFFICIAL_SOURCE) return fail(source.error());
+  if (!source && (source.error().kind == FetchFailure::Cancelled || source.error().kind == FetchFailure::NotOfficial))
+    return fail(std::move(source.error().message));
   if (source) {
     if (source_url) *source_url = source->url;
     auto staged = download::download_installer(app, id, *source, client, cancel);
-    if (staged || staged.error() != download::DOWNLOAD_FAILED) return staged;
+    if (staged || staged.error().kind != FetchFailure::Network) return download::message_only(std::move(staged));
   }
   app::emit_download_progress(app, id.text(), STAGE_ALTERNATE_SOURCE);
-  auto second = RZ_TRY(node_source(app, client, alternate, cancel));
+  auto second = RZ_TRY(download::message_only(node_source(app, client, alternate, cancel)));
   if (source_url) *source_url = second.url;
-  return download::download_installer(app, id, second, client, cancel);
+  return download::message_only(download::download_installer(app, id, second, client, cancel));
 }
 
 }  // namespace
@@ -121,8 +124,9 @@ Result<download::StagedInstaller> fetch_installer(const app::AppHandle& app, con
     app::emit_download_progress(app, id.text(), STAGE_WORKBUDDY_LATEST);
     const std::string os(download::host_os());
     const std::string arch = download::app_arch(id);
-    source = RZ_TRY(race_cancel<download::InstallerSource>(
-        app, *cancel, [os, arch, cancel] { return fetch_workbuddy_release(os, arch, cancel.get()); }));
+    source = RZ_TRY(download::message_only(race_cancel<download::InstallerSource>(app, *cancel, [os, arch, cancel] {
+      return download::of_kind(fetch_workbuddy_release(os, arch, cancel.get()), download::FetchFailure::Other);
+    })));
   } else if (route == catalog::InstallRoute::FixedPackage) {
     source = download::InstallerSource{RZ_TRY(download::codex_app_url(download::host_os(), download::app_arch(id))),
                                        std::nullopt};
@@ -130,7 +134,7 @@ Result<download::StagedInstaller> fetch_installer(const app::AppHandle& app, con
     return fail(download::NO_INSTALLER_FOR_PLATFORM);
   }
   if (source_url) *source_url = source.url;
-  return download::download_installer(app, id, source, client, cancel);
+  return download::message_only(download::download_installer(app, id, source, client, cancel));
 }
 
 Result<std::optional<app::LastInstall>> install_desktop(const app::AppHandle& app, const BranchContext& context,

@@ -19,15 +19,6 @@ enum class InstallState { Found, Missing, Undetermined };
 constexpr std::uint32_t ERROR_SUCCESS_CODE = 0;
 constexpr std::uint32_t ERROR_INSUFFICIENT_BUFFER_CODE = 122;
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-
 std::string join_windows(std::string_view base, std::string_view name) {
   std::string out(base);
   if (!out.empty() && out.back() != '\\' && out.back() != '/') out += '\\';

@@ -1,5 +1,6 @@
 #include "desktop/verify.h"
 
+#include "core/text.h"
 #include "desktop/messages.h"
 #include "desktop/powershell.h"
 #include "desktop/scripts.h"
@@ -10,15 +11,6 @@ namespace rz::desktop {
 namespace {
 
 constexpr std::uint32_t code(std::int32_t v) { return static_cast<std::uint32_t>(v); }
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
 
 }  // namespace
 

@@ -31,6 +31,17 @@ std::optional<std::uint64_t> parse_u64(std::string_view text) {
 
 std::vector<http::Header> identity() { return {{"accept-encoding", "identity"}}; }
 
+EngineError cancelled() { return {EngineFailure::Cancelled, CANCELLED}; }
+EngineError too_large() { return {EngineFailure::TooLarge, ENGINE_TOO_LARGE}; }
+EngineError write_error(std::string text = ENGINE_WRITE_FAILED) { return {EngineFailure::Write, std::move(text)}; }
+EngineError network_error(std::string text) { return {EngineFailure::Network, std::move(text)}; }
+
+std::unexpected<EngineError> failed(EngineError error) { return std::unexpected(std::move(error)); }
+
+bool cancelled_by(const std::expected<http::Head, http::Error>& ended, bool cancel_set) {
+  return !ended && ended.error().kind == http::ErrorKind::Cancelled && cancel_set;
+}
+
 // The flag every request of one download polls: raised when the job's cancel flag is seen set
 // (a watcher looks every 10 ms) or when the engine stops the remaining piece workers.
 class StopSignal {
@@ -63,10 +74,10 @@ class StopSignal {
 
 struct SegmentResult {
   enum Kind { Done, Fallback, Failed } kind = Done;
-  std::string message;
+  EngineError error;  // when Failed
   static SegmentResult done() { return {Done, {}}; }
   static SegmentResult fallback() { return {Fallback, {}}; }
-  static SegmentResult failed(std::string message) { return {Failed, std::move(message)}; }
+  static SegmentResult failed(EngineError error) { return {Failed, std::move(error)}; }
 };
 
 // Writes one piece's body at its offset, chunk by chunk.
@@ -82,7 +93,7 @@ class PieceWriter {
       return false;
     }
     if (!file_.write_at(offset_ + written_, chunk)) {
-      outcome_ = SegmentResult::failed(ENGINE_WRITE_FAILED);
+      outcome_ = SegmentResult::failed(write_error());
       return false;
     }
     written_ += chunk.size();
@@ -93,10 +104,8 @@ class PieceWriter {
   // The piece's outcome once its exchange has ended.
   SegmentResult finish(const std::expected<http::Head, http::Error>& ended, const StopSignal& stop) const {
     if (outcome_) return *outcome_;
-    if (!ended) {
-      if (ended.error().kind == http::ErrorKind::Cancelled && stop.cancelled()) return SegmentResult::failed(CANCELLED);
-      return SegmentResult::fallback();
-    }
+    if (cancelled_by(ended, stop.cancelled())) return SegmentResult::failed(cancelled());
+    if (!ended) return SegmentResult::fallback();
     return written_ == length_ ? SegmentResult::done() : SegmentResult::fallback();
   }
 
@@ -116,8 +125,8 @@ class WholeBody {
 
   // Called with the answer's head; false ends the exchange with `failure` set.
   bool begin(const http::Head& head) {
-    if (head.content_length && *head.content_length > limit_) return fail_with(ENGINE_TOO_LARGE);
-    if (!file_.set_length(0)) return fail_with(ENGINE_WRITE_FAILED);
+    if (head.content_length && *head.content_length > limit_) return fail_with(too_large());
+    if (!file_.set_length(0)) return fail_with(write_error());
     known_ = head.content_length && *head.content_length != 0;
     total_ = head.content_length.value_or(0);
     reporter_.emplace(sink_);
@@ -125,29 +134,28 @@ class WholeBody {
   }
 
   bool on_chunk(std::string_view chunk) {
-    if (bytes_ + chunk.size() > limit_) return fail_with(ENGINE_TOO_LARGE);
-    if (!file_.write_at(bytes_, chunk)) return fail_with(ENGINE_WRITE_FAILED);
+    if (bytes_ + chunk.size() > limit_) return fail_with(too_large());
+    if (!file_.write_at(bytes_, chunk)) return fail_with(write_error());
     bytes_ += chunk.size();
     report_progress(*reporter_, chunk.size(), known_, total_);
     return true;
   }
 
-  Result<std::uint64_t> finish(const std::expected<http::Head, http::Error>& ended, const std::atomic<bool>& cancel) {
-    if (failure_) return fail(*failure_);
-    if (!ended) {
-      if (ended.error().kind == http::ErrorKind::Cancelled && cancel.load()) return fail(CANCELLED);
-      return fail(ENGINE_BODY_INTERRUPTED);
-    }
-    if (bytes_ == 0 || (known_ && bytes_ != total_)) return fail(ENGINE_LENGTH_MISMATCH);
-    if (!file_.flush()) return fail(ENGINE_WRITE_FAILED);
+  EngineResult<std::uint64_t> finish(const std::expected<http::Head, http::Error>& ended,
+                                     const std::atomic<bool>& cancel) {
+    if (failure_) return failed(*failure_);
+    if (cancelled_by(ended, cancel.load())) return failed(cancelled());
+    if (!ended) return failed(network_error(ENGINE_BODY_INTERRUPTED));
+    if (bytes_ == 0 || (known_ && bytes_ != total_)) return failed(network_error(ENGINE_LENGTH_MISMATCH));
+    if (!file_.flush()) return failed(write_error());
     if (sink_) sink_(reporter_->downloaded(), known_, total_);
     file_.close();
     return bytes_;
   }
 
  private:
-  bool fail_with(const char* message) {
-    failure_ = message;
+  bool fail_with(EngineError error) {
+    failure_ = std::move(error);
     return false;
   }
 
@@ -158,7 +166,7 @@ class WholeBody {
   std::uint64_t total_ = 0;
   std::uint64_t bytes_ = 0;
   std::optional<ProgressReporter> reporter_;
-  std::optional<std::string> failure_;
+  std::optional<EngineError> failure_;
 };
 
 // The shared state of a download in pieces.
@@ -190,7 +198,7 @@ class Segments {
           work(connection);
         });
     } catch (const std::exception& e) {  // no thread to be had: this runs inside the client's callback
-      settle(SegmentResult::failed(std::string(ENGINE_SEGMENT_DIED) + e.what()));
+      settle(SegmentResult::failed(network_error(std::string(ENGINE_SEGMENT_DIED) + e.what())));
     }
   }
 
@@ -214,7 +222,7 @@ class Segments {
     std::lock_guard lock(mutex_);
     if (retained_) return *retained_;
     if (first_done && completed_.load() == pieces_) return SegmentResult::done();
-    return stop_.cancelled() ? SegmentResult::failed(CANCELLED) : SegmentResult::fallback();
+    return stop_.cancelled() ? SegmentResult::failed(cancelled()) : SegmentResult::fallback();
   }
 
   // Fetches pieces on `connection` until none is left or the download stops.
@@ -222,7 +230,7 @@ class Segments {
     try {
       while (true) {
         if (stop_.raised()) {
-          if (stop_.cancelled()) settle(SegmentResult::failed(CANCELLED));
+          if (stop_.cancelled()) settle(SegmentResult::failed(cancelled()));
           return;
         }
         const std::uint64_t start = next_start_.fetch_add(PIECE_SIZE);
@@ -236,9 +244,9 @@ class Segments {
         ++completed_;
       }
     } catch (const std::exception& e) {
-      settle(SegmentResult::failed(std::string(ENGINE_SEGMENT_DIED) + e.what()));
+      settle(SegmentResult::failed(network_error(std::string(ENGINE_SEGMENT_DIED) + e.what())));
     } catch (...) {
-      settle(SegmentResult::failed(std::string(ENGINE_SEGMENT_DIED) + "unknown failure"));
+      settle(SegmentResult::failed(network_error(std::string(ENGINE_SEGMENT_DIED) + "unknown failure")));
     }
   }
 
@@ -270,11 +278,8 @@ class Segments {
         },
         [&](std::string_view chunk) { return writer->on_chunk(chunk); });
     if (unusable) return SegmentResult::fallback();
-    if (!writer) {
-      if (!ended && ended.error().kind == http::ErrorKind::Cancelled && stop_.cancelled())
-        return SegmentResult::failed(CANCELLED);
-      return SegmentResult::fallback();
-    }
+    if (!writer)
+      return cancelled_by(ended, stop_.cancelled()) ? SegmentResult::failed(cancelled()) : SegmentResult::fallback();
     return writer->finish(ended, stop_);
   }
 
@@ -293,11 +298,11 @@ class Segments {
 };
 
 // The one plain GET after the ranged road was left (at most once per download).
-Result<std::uint64_t> single_connection(DownloadRequest& request, http::Connection& connection) {
+EngineResult<std::uint64_t> single_connection(DownloadRequest& request, http::Connection& connection) {
   const std::atomic<bool>& cancel = *request.cancel;
-  if (cancel.load()) return fail(CANCELLED);
+  if (cancel.load()) return failed(cancelled());
   std::optional<WholeBody> body;
-  std::optional<std::string> failure;
+  std::optional<EngineError> failure;
   GetOptions options;
   options.headers = identity();
   options.cancel = &cancel;
@@ -306,11 +311,11 @@ Result<std::uint64_t> single_connection(DownloadRequest& request, http::Connecti
       request.client, request.url, options,
       [&](const http::Head& head) {
         if (head.status != 200) {
-          failure = ENGINE_REQUEST_FAILED;
+          failure = network_error(ENGINE_REQUEST_FAILED);
           return false;
         }
         if (head.content_length && *head.content_length > request.limit) {
-          failure = ENGINE_TOO_LARGE;
+          failure = too_large();
           return false;
         }
         OutputFile file;
@@ -320,7 +325,7 @@ Result<std::uint64_t> single_connection(DownloadRequest& request, http::Connecti
         } else {
           auto reopened = OutputFile::open_truncated(request.path);
           if (!reopened) {
-            failure = ENGINE_CANNOT_RETRY;
+            failure = write_error(ENGINE_CANNOT_RETRY);
             return false;
           }
           file = std::move(*reopened);
@@ -329,10 +334,10 @@ Result<std::uint64_t> single_connection(DownloadRequest& request, http::Connecti
         return body->begin(head);
       },
       [&](std::string_view chunk) { return body->on_chunk(chunk); });
-  if (failure) return fail(*failure);
+  if (failure) return failed(*failure);
   if (body) return body->finish(ended, cancel);
-  if (!ended && ended.error().kind == http::ErrorKind::Cancelled && cancel.load()) return fail(CANCELLED);
-  return fail(ENGINE_REQUEST_FAILED);
+  if (cancelled_by(ended, cancel.load())) return failed(cancelled());
+  return failed(network_error(ENGINE_REQUEST_FAILED));
 }
 
 // The answer to the first request, which asks for the first piece: a whole file (200) starts a
@@ -352,15 +357,14 @@ class FirstAnswer {
 
   // How the download ended once the first exchange is over; absent when it goes on with one
   // plain request (`restarted` then tells whether a segmented download was given up).
-  std::optional<Result<std::uint64_t>> finish(const std::expected<http::Head, http::Error>& ended,
-                                              http::Connection& first_connection) {
+  std::optional<EngineResult<std::uint64_t>> finish(const std::expected<http::Head, http::Error>& ended,
+                                                    http::Connection& first_connection) {
     switch (mode_) {
-      case Mode::Failed: return fail(failure_);
+      case Mode::Failed: return failed(failure_);
       case Mode::Whole: return whole_->finish(ended, *request_.cancel);
       case Mode::Undecided:
       case Mode::Dropped:
-        if (request_.cancel->load() && (!ended && ended.error().kind == http::ErrorKind::Cancelled))
-          return fail(CANCELLED);
+        if (cancelled_by(ended, request_.cancel->load())) return failed(cancelled());
         return std::nullopt;
       case Mode::Segmented: return finish_segmented(ended, first_connection);
     }
@@ -379,16 +383,16 @@ class FirstAnswer {
     return file;
   }
 
-  bool failed_with(std::string message) {
+  bool failed_with(EngineError error) {
     mode_ = Mode::Failed;
-    failure_ = std::move(message);
+    failure_ = std::move(error);
     return false;
   }
 
   bool start_whole(const http::Head& head) {
-    if (head.content_length && *head.content_length > request_.limit) return failed_with(ENGINE_TOO_LARGE);
+    if (head.content_length && *head.content_length > request_.limit) return failed_with(too_large());
     auto file = take_file();
-    if (!file) return failed_with(ENGINE_CANNOT_RETRY);
+    if (!file) return failed_with(write_error(ENGINE_CANNOT_RETRY));
     mode_ = Mode::Whole;
     whole_.emplace(std::move(*file), request_.sink, request_.limit);
     return whole_->begin(head);
@@ -401,9 +405,9 @@ class FirstAnswer {
       return false;
     }
     auto file = take_file();
-    if (!file) return failed_with(ENGINE_CANNOT_RETRY);
+    if (!file) return failed_with(write_error(ENGINE_CANNOT_RETRY));
     if (auto reserved = file->set_length(probe_->total); !reserved)
-      return failed_with(std::string(ENGINE_CANNOT_RESERVE) + reserved.error());
+      return failed_with(write_error(std::string(ENGINE_CANNOT_RESERVE) + reserved.error()));
     mode_ = Mode::Segmented;
     segments_ = std::make_unique<Segments>(request_, *probe_, std::move(*file), stop_, sessions_);
     first_piece_.emplace(segments_->file(), segments_->reporter(), 0, probe_->first_end + 1, probe_->total);
@@ -411,8 +415,8 @@ class FirstAnswer {
     return true;
   }
 
-  std::optional<Result<std::uint64_t>> finish_segmented(const std::expected<http::Head, http::Error>& ended,
-                                                        http::Connection& first_connection) {
+  std::optional<EngineResult<std::uint64_t>> finish_segmented(const std::expected<http::Head, http::Error>& ended,
+                                                              http::Connection& first_connection) {
     SegmentResult first = first_piece_->finish(ended, stop_);
     const bool first_done = first.kind == SegmentResult::Done;
     segments_->settle(std::move(first));
@@ -424,9 +428,10 @@ class FirstAnswer {
     const std::uint64_t written = segments_->reporter().downloaded();
     first_piece_.reset();
     segments_.reset();
-    if (outcome.kind == SegmentResult::Failed) return fail(outcome.message);
+    if (outcome.kind == SegmentResult::Failed) return failed(std::move(outcome.error));
     if (outcome.kind == SegmentResult::Done) {
-      if (auto flushed = file.flush(); !flushed) return fail(std::string(ENGINE_WRITE_FAILED) + ": " + flushed.error());
+      if (auto flushed = file.flush(); !flushed)
+        return failed(write_error(std::string(ENGINE_WRITE_FAILED) + ": " + flushed.error()));
       if (request_.sink) request_.sink(written, true, probe_->total);
       file.close();
       return probe_->total;
@@ -440,7 +445,7 @@ class FirstAnswer {
   StopSignal& stop_;
   std::shared_ptr<http::TlsSessions> sessions_;
   Mode mode_ = Mode::Undecided;
-  std::string failure_;
+  EngineError failure_;
   bool restarted_ = false;
   std::optional<SegmentedProbe> probe_;
   std::optional<WholeBody> whole_;
@@ -495,9 +500,9 @@ std::optional<SegmentedProbe> probe_segmented(const http::Head& answer, std::uin
   return SegmentedProbe{std::move(*validator), total, range->end};
 }
 
-Result<std::uint64_t> download_to_file(DownloadRequest request) {
+EngineResult<std::uint64_t> download_to_file(DownloadRequest request) {
   if (!request.cancel) request.cancel = std::make_shared<std::atomic<bool>>(false);
-  if (request.cancel->load()) return fail(CANCELLED);
+  if (request.cancel->load()) return failed(cancelled());
 
   std::shared_ptr<http::TlsSessions> sessions = http::TlsSessions::create();
   http::Connection first_connection(sessions);

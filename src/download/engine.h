@@ -8,11 +8,12 @@
 // whole answer is streamed. An unusable piece answer restarts the download once on one
 // connection.
 //
-// The engine's messages are its interface: callers sort them by the marks in download/messages.h.
+// A failed download answers its kind, which callers decide on, beside the engine's own text.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -42,8 +43,21 @@ struct DownloadRequest {
   ProgressSink sink;
 };
 
-// The bytes written (the file is then closed), or one of the engine's messages.
-Result<std::uint64_t> download_to_file(DownloadRequest request);
+// What ended a download: the job's cancel flag, a file over the limit, this machine failing to
+// write, reserve or reopen the file, or else the network (no usable answer, a body cut short or
+// of the wrong length, a piece worker that died).
+enum class EngineFailure { Cancelled, TooLarge, Write, Network };
+
+struct EngineError {
+  EngineFailure kind = EngineFailure::Network;
+  std::string text;  // the engine's message (download/messages.h), with the system's detail where it has one
+};
+
+template <class T>
+using EngineResult = std::expected<T, EngineError>;
+
+// The bytes written (the file is then closed), or what ended the download.
+EngineResult<std::uint64_t> download_to_file(DownloadRequest request);
 
 // Returns once the flag is set, looking every 80 ms.
 void wait_cancelled(const std::atomic<bool>& flag);

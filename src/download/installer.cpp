@@ -7,8 +7,8 @@
 
 #include "app/progress.h"
 #include "core/crypto.h"
+#include "core/text.h"
 #include "core/url.h"
-#include "download/engine.h"
 #include "download/messages.h"
 #include "download/progress.h"
 #include "download/sources.h"
@@ -38,15 +38,6 @@ void remove_all_quietly(const fs::path& path) {
 // installer is kept there only where the mark holds: on a local drive that keeps it. Elsewhere
 // nothing depends on it: it is put on where the file system keeps it and left off where not.
 bool mark_required() { return host_os() == "windows"; }
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // An existing entry must be a real folder; a missing one is accepted.
 bool absent_or_real_folder(const fs::path& path) {
@@ -84,18 +75,18 @@ bool is_sha256_hex(std::string_view text) {
   return true;
 }
 
-EngineFailure engine_failure_kind(std::string_view engine_message) {
-  if (engine_message == CANCELLED) return EngineFailure::Cancelled;
-  auto carries = [engine_message](std::string_view mark) {
-    return engine_message.find(mark) != std::string_view::npos;
-  };
-  if (carries(MARK_TOO_LARGE)) return EngineFailure::TooLarge;
-  if (carries(MARK_WRITE) || carries(MARK_RESERVE) || carries(MARK_RETRY)) return EngineFailure::Write;
-  return EngineFailure::Network;
+FetchFailure fetch_failure_of(EngineFailure kind) {
+  switch (kind) {
+    case EngineFailure::Cancelled: return FetchFailure::Cancelled;
+    case EngineFailure::Network: return FetchFailure::Network;
+    case EngineFailure::TooLarge:
+    case EngineFailure::Write: break;
+  }
+  return FetchFailure::Other;
 }
 
-std::string installer_download_message(std::string_view engine_message) {
-  switch (engine_failure_kind(engine_message)) {
+std::string installer_download_message(const EngineError& error) {
+  switch (error.kind) {
     case EngineFailure::Cancelled: return CANCELLED;
     case EngineFailure::TooLarge: return INSTALLER_TOO_LARGE;
     case EngineFailure::Write: return INSTALLER_WRITE_FAILED;
@@ -212,24 +203,24 @@ Result<std::string> file_sha256_hex(const fs::path& path, const std::atomic<bool
   return hash.hex_digest();
 }
 
-Result<StagedInstaller> download_installer(const app::AppHandle& app, const catalog::AppId& id,
-                                           const InstallerSource& source, const DownloadClient& client,
-                                           std::shared_ptr<std::atomic<bool>> cancel) {
+FetchResult<StagedInstaller> download_installer(const app::AppHandle& app, const catalog::AppId& id,
+                                                const InstallerSource& source, const DownloadClient& client,
+                                                std::shared_ptr<std::atomic<bool>> cancel) {
+  using enum FetchFailure;
   if (!cancel) cancel = std::make_shared<std::atomic<bool>>(false);
-  if (cancel->load()) return fail(CANCELLED);
-  if (source.sha256 && !is_sha256_hex(*source.sha256)) return fail(SHA256_FAILED);
+  if (cancel->load()) return fetch_failed(Cancelled, CANCELLED);
+  if (source.sha256 && !is_sha256_hex(*source.sha256)) return fetch_failed(Other, SHA256_FAILED);
   const std::string arch = app_arch(id);
   const std::string_view os = host_os();
-  InstallerName name = RZ_TRY(installer_file_name(id, os, arch));
+  InstallerName name = RZ_TRY(of_kind(installer_file_name(id, os, arch), Other));
   auto address = url::parse(source.url);
-  if (!address || !is_official_source(id, *address, os, arch)) return fail(NOT_OFFICIAL_SOURCE);
+  if (!address || !is_official_source(id, *address, os, arch)) return fetch_failed(NotOfficial, NOT_OFFICIAL_SOURCE);
 
   const platform::KnownFolders& folders = app.ports().folders;
   auto staged_job = app.runtime().run_blocking(
       [&folders, name]() -> Result<StagedFile> { return stage_installer_file(folders, name.stem, name.ext); });
-  if (!staged_job) return fail(INSTALLER_WRITE_FAILED);
-  if (!*staged_job) return fail(staged_job->error());
-  StagedFile staged = std::move(**staged_job);
+  if (!staged_job) return fetch_failed(Other, INSTALLER_WRITE_FAILED);
+  StagedFile staged = RZ_TRY(of_kind(std::move(*staged_job), Other));
   StagedInstaller installer = std::move(staged.installer);
 
   app::emit_download_progress(app, id.text(), STAGE_DOWNLOADING, 0.0, std::nullopt);
@@ -244,19 +235,21 @@ Result<StagedInstaller> download_installer(const app::AppHandle& app, const cata
   request.cancel = cancel;
   request.sink = download_progress_sink(app, id.text(), start);
   auto written = download_to_file(std::move(request));
-  if (!written) return fail(installer_download_message(written.error()));
-  if (*written == 0) return fail(DOWNLOAD_FAILED);
-  if (cancel->load()) return fail(CANCELLED);
+  if (!written)
+    return fetch_failed(fetch_failure_of(written.error().kind), installer_download_message(written.error()));
+  if (*written == 0) return fetch_failed(Network, DOWNLOAD_FAILED);
+  if (cancel->load()) return fetch_failed(Cancelled, CANCELLED);
   if (!source.sha256) return installer;
 
   app::emit_download_progress(app, id.text(), STAGE_HASHING, std::nullopt, std::nullopt);
   const fs::path path = installer.path();
   auto digest =
       app.runtime().run_blocking([path, cancel]() -> Result<std::string> { return file_sha256_hex(path, *cancel); });
-  if (!digest) return fail(SHA256_FAILED);
-  if (!*digest) return fail(digest->error());
-  if (cancel->load()) return fail(CANCELLED);
-  if (!equal_ignoring_ascii_case(**digest, *source.sha256)) return fail(SHA256_FAILED);
+  if (!digest) return fetch_failed(Other, SHA256_FAILED);
+  // The hash stops at a cancel with the cancel's message.
+  if (!*digest) return fetch_failed(cancel->load() ? Cancelled : Other, std::move(*digest).error());
+  if (cancel->load()) return fetch_failed(Cancelled, CANCELLED);
+  if (!equal_ignoring_ascii_case(**digest, *source.sha256)) return fetch_failed(Other, SHA256_FAILED);
   return installer;
 }
 

@@ -15,6 +15,8 @@
 #include "app/app_handle.h"
 #include "core/result.h"
 #include "download/client.h"
+#include "download/engine.h"
+#include "download/failure.h"
 #include "download/files.h"
 #include "platform/known_folders.h"
 
@@ -60,10 +62,11 @@ struct StagedFile {
 };
 
 // Downloads the source into a staged installer, with progress for `id`; `client` comes from
-// `download_client` (id) and `cancel` is the install job's flag.
-Result<StagedInstaller> download_installer(const app::AppHandle& app, const catalog::AppId& id,
-                                           const InstallerSource& source, const DownloadClient& client,
-                                           std::shared_ptr<std::atomic<bool>> cancel);
+// `download_client` (id) and `cancel` is the install job's flag. A failure of the network (the
+// engine's, or an empty download) is of kind Network, so a caller may try another source.
+FetchResult<StagedInstaller> download_installer(const app::AppHandle& app, const catalog::AppId& id,
+                                                const InstallerSource& source, const DownloadClient& client,
+                                                std::shared_ptr<std::atomic<bool>> cancel);
 
 // Creates the staged file in the first folder that works: the installers folder (".exe" and
 // ".msix" only), the user's downloads folder, then <local app data>/cc.razozuz.desktop/Downloads.
@@ -93,13 +96,12 @@ Result<std::filesystem::path> finalize_installer(const platform::KnownFolders& f
 // before each.
 Result<std::string> file_sha256_hex(const std::filesystem::path& path, const std::atomic<bool>& cancel);
 
-// What an engine message says went wrong: the cancel message itself, a file over the limit, a
-// failure to write, reserve or retry on this machine, or else the network.
-enum class EngineFailure { Cancelled, TooLarge, Write, Network };
-EngineFailure engine_failure_kind(std::string_view engine_message);
+// The user's message for a download the engine ended, chosen by its kind.
+std::string installer_download_message(const EngineError& error);
 
-// The user's message for an engine message, chosen by its kind.
-std::string installer_download_message(std::string_view engine_message);
+// How an installer's download road failed when the engine ended it: a cancel, the network, or
+// else this machine (a file over the limit, or one it could not write).
+FetchFailure fetch_failure_of(EngineFailure kind);
 
 // Six characters from A-Z, a-z, 0-9 drawn from the system's secure random source.
 std::string random_suffix();

@@ -9,11 +9,9 @@
 #include "app/app_handle.h"
 #include "catalog/records.h"
 #include "core/result.h"
+#include "download/messages.h"
 
 namespace rz::download {
-
-inline constexpr const char* LATEST_FAILED_MESSAGE = "无法获取最新版本，请切换下载源或检查网络。";
-inline constexpr const char* DESKTOP_UPDATES_MESSAGE = "请在桌面应用内检查更新。";
 
 // "https://" + host + "/" + package + "/latest", the package name unchanged.
 std::string registry_latest_url(std::string_view host, std::string_view package);

@@ -1,13 +1,11 @@
-// The messages of the download engine, the sources and the installer staging. The installer
-// maps the engine's texts to the user's message by the marks below, so they are part of the
-// interface: each engine message carries the mark of its kind (checked at compile time).
+// The messages of the download engine, the sources and the installer staging.
 #pragma once
-
-#include <string_view>
 
 namespace rz::download {
 
-// Engine.
+// Engine: what it answers beside the kind of each failure (`EngineError`). The installer shows
+// the user a message of its own for each kind (`installer_download_message`); the cancel
+// message is the same for both.
 inline constexpr const char* CANCELLED = "已取消下载";
 inline constexpr const char* ENGINE_TOO_LARGE = "安装包超过大小限制";
 inline constexpr const char* ENGINE_CANNOT_RETRY = "无法重试安装包下载";
@@ -20,20 +18,13 @@ inline constexpr const char* ENGINE_REQUEST_FAILED = "安装包下载失败，�
 inline constexpr const char* ENGINE_BODY_INTERRUPTED = "安装包下载中断";
 inline constexpr const char* ENGINE_LENGTH_MISMATCH = "安装包下载长度不符";
 
-// The marks an engine message is sorted by (see `engine_failure_kind`); a worker's end text
-// appended to ENGINE_SEGMENT_DIED is sorted by the same marks.
-inline constexpr std::string_view MARK_TOO_LARGE = "超过大小限制";
-inline constexpr std::string_view MARK_WRITE = "写入";
-inline constexpr std::string_view MARK_RESERVE = "预留";
-inline constexpr std::string_view MARK_RETRY = "重试安装包下载";
-
-static_assert(std::string_view(ENGINE_TOO_LARGE).find(MARK_TOO_LARGE) != std::string_view::npos);
-static_assert(std::string_view(ENGINE_WRITE_FAILED).find(MARK_WRITE) != std::string_view::npos);
-static_assert(std::string_view(ENGINE_CANNOT_RESERVE).find(MARK_RESERVE) != std::string_view::npos);
-static_assert(std::string_view(ENGINE_CANNOT_RETRY).find(MARK_RETRY) != std::string_view::npos);
-
-// Progress.
+// Progress: the retry on one connection, and the words around a download's size and speed.
 inline constexpr const char* STAGE_SINGLE_CONNECTION = "正在改用单连接重新下载";
+inline constexpr const char* STAGE_DOWNLOADING_AT = "正在下载 · ";  // + size + " · " + speed + " MB/s"
+
+// The latest version.
+inline constexpr const char* LATEST_FAILED_MESSAGE = "无法获取最新版本，请切换下载源或检查网络。";
+inline constexpr const char* DESKTOP_UPDATES_MESSAGE = "请在桌面应用内检查更新。";
 
 // Sources and client.
 inline constexpr const char* NO_INSTALLER_FOR_PLATFORM = "当前平台暂不支持此安装包";

@@ -40,12 +40,11 @@ std::string node_package_file_name(const Semver& version, std::string_view os) {
   return "node-v" + v + "-x64.msi";
 }
 
-Result<std::string> fetch_node_text(const DownloadClient& client, std::string_view address,
-                                    const std::atomic<bool>* cancel) {
+FetchResult<std::string> fetch_node_text(const DownloadClient& client, std::string_view address,
+                                         const std::atomic<bool>* cancel) {
   auto parsed = url::parse(address);
-  if (!parsed || !is_official_source(catalog::Builtin::Node, *parsed, host_os(), "x86_64")) {
-    return fail(NOT_OFFICIAL_SOURCE);
-  }
+  if (!parsed || !is_official_source(catalog::Builtin::Node, *parsed, host_os(), "x86_64"))
+    return fetch_failed(FetchFailure::NotOfficial, NOT_OFFICIAL_SOURCE);
   std::string buffer;
   bool too_large = false;
   bool bad_status = false;
@@ -68,10 +67,12 @@ Result<std::string> fetch_node_text(const DownloadClient& client, std::string_vi
         buffer.append(chunk);
         return true;
       });
-  if (bad_status) return fail(DOWNLOAD_FAILED);
-  if (too_large) return fail(NODE_TEXT_TOO_LARGE);
-  if (!ended) return fail(ended.error().kind == http::ErrorKind::Redirect ? NOT_OFFICIAL_SOURCE : DOWNLOAD_FAILED);
-  if (!is_valid_utf8(buffer)) return fail(NODE_TEXT_NOT_UTF8);
+  if (bad_status) return fetch_failed(FetchFailure::Network, DOWNLOAD_FAILED);
+  if (too_large) return fetch_failed(FetchFailure::Other, NODE_TEXT_TOO_LARGE);
+  if (!ended && ended.error().kind == http::ErrorKind::Redirect)
+    return fetch_failed(FetchFailure::NotOfficial, NOT_OFFICIAL_SOURCE);
+  if (!ended) return fetch_failed(FetchFailure::Network, DOWNLOAD_FAILED);
+  if (!is_valid_utf8(buffer)) return fetch_failed(FetchFailure::Other, NODE_TEXT_NOT_UTF8);
   return buffer;
 }
 
@@ -122,19 +123,20 @@ Result<std::string> sha256_from_shasums(std::string_view text, std::string_view 
   return fail(NODE_NO_CHECKSUM);
 }
 
-Result<Semver> latest_node_lts(const DownloadClient& client, std::string_view base, const std::atomic<bool>* cancel) {
+FetchResult<Semver> latest_node_lts(const DownloadClient& client, std::string_view base,
+                                    const std::atomic<bool>* cancel) {
   std::string text = RZ_TRY(fetch_node_text(client, std::string(base) + "/index.json", cancel));
-  return pick_node_lts(text);
+  return of_kind(pick_node_lts(text), FetchFailure::Other);
 }
 
-Result<InstallerSource> node_installer_source(const DownloadClient& client, std::string_view base, std::string_view os,
-                                              const std::atomic<bool>* cancel) {
+FetchResult<InstallerSource> node_installer_source(const DownloadClient& client, std::string_view base,
+                                                   std::string_view os, const std::atomic<bool>* cancel) {
   Semver version = RZ_TRY(latest_node_lts(client, base, cancel));
   const std::string folder = std::string(base) + "/v" + std::to_string(version.major) + "." +
                              std::to_string(version.minor) + "." + std::to_string(version.patch);
   const std::string file = node_package_file_name(version, os);
   std::string sums = RZ_TRY(fetch_node_text(client, folder + "/SHASUMS256.txt", cancel));
-  std::string hash = RZ_TRY(sha256_from_shasums(sums, file));
+  std::string hash = RZ_TRY(of_kind(sha256_from_shasums(sums, file), FetchFailure::Other));
   return InstallerSource{folder + "/" + file, hash};
 }
 
@@ -143,11 +145,9 @@ Result<std::string> latest_node_version(bool mirror) {
   const std::string first = mirror ? node_mirror_base() : node_official_base();
   const std::string alternate = mirror ? node_official_base() : node_mirror_base();
   auto version = latest_node_lts(client, first);
-  if (!version) {
-    if (version.error() == NOT_OFFICIAL_SOURCE) return fail(version.error());
-    version = latest_node_lts(client, alternate);
-    if (!version) return fail(version.error());
-  }
+  // An address outside the allow-list is no reason to try the other source.
+  if (!version && version.error().kind != FetchFailure::NotOfficial) version = latest_node_lts(client, alternate);
+  if (!version) return fail(std::move(version.error().message));
   return std::to_string(version->major) + "." + std::to_string(version->minor) + "." + std::to_string(version->patch);
 }
 

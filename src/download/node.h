@@ -9,6 +9,7 @@
 #include "core/result.h"
 #include "core/semver.h"
 #include "download/client.h"
+#include "download/failure.h"
 #include "download/installer.h"
 
 namespace rz::download {
@@ -25,8 +26,8 @@ std::string node_package_file_name(const Semver& version, std::string_view os);
 
 // The text at an allowed Node.js address (status 200, at most 4 MiB, UTF-8).
 // `cancel`, when given, ends the request soon after it is set.
-Result<std::string> fetch_node_text(const DownloadClient& client, std::string_view address,
-                                    const std::atomic<bool>* cancel = nullptr);
+FetchResult<std::string> fetch_node_text(const DownloadClient& client, std::string_view address,
+                                         const std::atomic<bool>* cancel = nullptr);
 
 // The newest qualifying LTS version of an "index.json" text.
 Result<Semver> pick_node_lts(std::string_view text);
@@ -34,11 +35,11 @@ Result<Semver> pick_node_lts(std::string_view text);
 // The hash of `file` in a "SHASUMS256.txt" text, as written.
 Result<std::string> sha256_from_shasums(std::string_view text, std::string_view file);
 
-Result<Semver> latest_node_lts(const DownloadClient& client, std::string_view base,
-                               const std::atomic<bool>* cancel = nullptr);
+FetchResult<Semver> latest_node_lts(const DownloadClient& client, std::string_view base,
+                                    const std::atomic<bool>* cancel = nullptr);
 
 // The package of the newest LTS release for `os` with its SHA-256.
-Result<InstallerSource> node_installer_source(const DownloadClient& client, std::string_view base, std::string_view os,
-                                              const std::atomic<bool>* cancel = nullptr);
+FetchResult<InstallerSource> node_installer_source(const DownloadClient& client, std::string_view base,
+                                                   std::string_view os, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace rz::download

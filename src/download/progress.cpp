@@ -53,7 +53,7 @@ ProgressLine progress_line(std::uint64_t done, bool known, std::uint64_t total, 
     size = one_decimal(done_mib) + " MB";
   }
   const double speed = done_mib / std::max(elapsed_seconds, 0.001);
-  return {"正在下载 · " + size + " · " + one_decimal(speed) + " MB/s", percent};
+  return {STAGE_DOWNLOADING_AT + size + " · " + one_decimal(speed) + " MB/s", percent};
 }
 
 void report_progress(ProgressReporter& reporter, std::uint64_t added, bool known, std::uint64_t total) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "core/text.h"
+
 namespace rz::shell {
 
 inline constexpr std::string_view HTML_CONTENT_TYPE = "text/html; charset=utf-8";
@@ -36,16 +38,8 @@ inline std::string_view content_type_for(std::string_view path) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return "application/octet-stream";
   std::string_view extension = name.substr(dot);
-  for (const auto& entry : types) {
-    if (entry.extension.size() != extension.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < extension.size() && same; ++i) {
-      char c = extension[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      same = c == entry.extension[i];
-    }
-    if (same) return entry.type;
-  }
+  for (const auto& entry : types)
+    if (equal_ignoring_ascii_case(extension, entry.extension)) return entry.type;
   return "application/octet-stream";
 }
 

@@ -17,17 +17,17 @@ namespace rz::workspace {
 namespace {
 
 // Another of our processes applying the workspace at the same time waits for this one.
-Result<std::unique_ptr<platform::FileLock>> lock_workspace_writes(const platform::Ports& ports) {
-  return app::lock_data(ports.fs, ports.folders, "workspace.lock", SAVE_FAILED_MESSAGE);
+Status lock_workspace_writes(const platform::Ports& ports, app::DataLock::Guard& held) {
+  return held.across_processes(ports.fs, ports.folders, SAVE_FAILED_MESSAGE);
 }
 
 }  // namespace
 
 Result<std::filesystem::path> apply_workspace_for_launch(const app::AppHandle& app, std::string_view file) {
-  return apply_workspace_for_launch(app.ports(), WORKSPACE_LOCK, file);
+  return apply_workspace_for_launch(app.ports(), app::workspace_lock(), file);
 }
 
-Result<std::filesystem::path> apply_workspace_for_launch(const platform::Ports& ports, WorkspaceLock& lock,
+Result<std::filesystem::path> apply_workspace_for_launch(const platform::Ports& ports, app::DataLock& lock,
                                                          std::string_view file) {
   // Only the three bare names: nothing else may be joined to the folder.
   if (std::ranges::find(DEFAULT_INSTRUCTION_FILES, file) == DEFAULT_INSTRUCTION_FILES.end()) {
@@ -35,12 +35,12 @@ Result<std::filesystem::path> apply_workspace_for_launch(const platform::Ports& 
   }
   auto held = RZ_TRY(lock.take());
   auto paths = RZ_TRY(workspace_paths(ports.folders));
-  auto writing = RZ_TRY(lock_workspace_writes(ports));
+  RZ_CHECK(lock_workspace_writes(ports, held));
   RZ_CHECK(apply_workspace(ports.fs, paths, {WorkspaceRequest::Launch{std::string(file)}}));
   return paths.folder;
 }
 
-Result<WorkspaceInfo> workspace_info(const platform::Ports& ports, WorkspaceLock& lock) {
+Result<WorkspaceInfo> workspace_info(const platform::Ports& ports, app::DataLock& lock) {
   auto held = RZ_TRY(lock.take());
   auto paths = RZ_TRY(workspace_paths(ports.folders));
   auto stored = RZ_TRY(read_settings(ports.fs, paths.settings_file));
@@ -48,10 +48,10 @@ Result<WorkspaceInfo> workspace_info(const platform::Ports& ports, WorkspaceLock
   return WorkspaceInfo{paths.folder, stored.settings.enabled};
 }
 
-Status set_workspace_enabled(const platform::Ports& ports, WorkspaceLock& lock, bool enabled) {
+Status set_workspace_enabled(const platform::Ports& ports, app::DataLock& lock, bool enabled) {
   auto held = RZ_TRY(lock.take());
   auto paths = RZ_TRY(workspace_paths(ports.folders));
-  auto writing = RZ_TRY(lock_workspace_writes(ports));
+  RZ_CHECK(lock_workspace_writes(ports, held));
   return apply_workspace(ports.fs, paths, {WorkspaceRequest::SetEnabled{enabled}});
 }
 

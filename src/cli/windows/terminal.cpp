@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 
+#include "cli/messages.h"
 #include "cli/terminal.h"
 #include "cli/terminal_os.h"
 #include "cli/windows/path_script.h"
@@ -19,8 +20,6 @@ std::filesystem::path powershell(const System& system) {
   return platform::path_from_utf8(root + "\\System32\\WindowsPowerShell\\v1.0\\powershell.exe");
 }
 
-constexpr const char* PATH_FAILED_MESSAGE = "添加 PATH 失败，请手动将 %APPDATA%\\npm 加入用户 PATH。";
-
 }  // namespace
 
 Status launch_terminal(const System& system, const TerminalLaunch& launch) {
@@ -34,7 +33,7 @@ Status launch_terminal(const System& system, const TerminalLaunch& launch) {
                                  {"-NoProfile", "-NoExit", "-Command", POWERSHELL_TERMINAL_SCRIPT},
                                  std::move(vars),
                                  std::nullopt})) {
-    return fail("无法打开 Windows PowerShell");
+    return fail(POWERSHELL_OPEN_FAILED_MESSAGE);
   }
   return ok();
 }
@@ -50,7 +49,7 @@ Status run_path_script(const System& system, const std::filesystem::path& bin, s
                               std::move(vars),
                               std::nullopt},
                              {timeout, 0, std::chrono::milliseconds(0)}, never);
-  if (run.end != platform::Captured::End::Exited || run.exit_code != 0) return fail(PATH_FAILED_MESSAGE);
+  if (run.end != platform::Captured::End::Exited || run.exit_code != 0) return fail(WINDOWS_PATH_FAILED_MESSAGE);
   return ok();
 }
 

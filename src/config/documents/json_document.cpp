@@ -22,7 +22,7 @@ class Parser {
  public:
   Parser(std::string_view text, JsonMode mode) : s_(text), relaxed_(mode == JsonMode::Relaxed) {}
 
-  Result<JsonNode> document() {
+  DocumentResult<JsonNode> document() {
     if (!is_valid_utf8(s_)) return fail("text is not UTF-8");
     if (s_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
     RZ_CHECK(trivia());
@@ -33,7 +33,7 @@ class Parser {
   }
 
   // The one value written from `begin` to `end`, at nesting `depth`.
-  Result<JsonNode> value_at(std::size_t begin, std::size_t end, int depth) {
+  DocumentResult<JsonNode> value_at(std::size_t begin, std::size_t end, int depth) {
     if (!is_valid_utf8(s_.substr(begin, end - begin))) return fail("text is not UTF-8");
     pos_ = begin;
     JsonNode node = RZ_TRY(value(depth));
@@ -42,11 +42,11 @@ class Parser {
   }
 
  private:
-  std::unexpected<std::string> error(std::string what) const {
-    return fail(what + " at offset " + std::to_string(pos_));
+  std::unexpected<DocumentError> error(std::string what) const {
+    return std::unexpected(DocumentError(std::move(what), position_in(s_, pos_)));
   }
 
-  Status trivia() {
+  DocumentStatus trivia() {
     while (pos_ < s_.size()) {
       char c = s_[pos_];
       if (is_json_space(c)) {
@@ -64,7 +64,7 @@ class Parser {
     return ok();
   }
 
-  Result<JsonNode> value(int depth) {
+  DocumentResult<JsonNode> value(int depth) {
     if (depth > MAX_DEPTH) return error("nesting too deep");
     if (pos_ >= s_.size()) return error("missing value");
     char c = s_[pos_];
@@ -94,7 +94,7 @@ class Parser {
     return error("unexpected character");
   }
 
-  Result<JsonNode> number() {
+  DocumentResult<JsonNode> number() {
     JsonNode node;
     node.kind = JsonKind::Number;
     node.begin = pos_;
@@ -123,7 +123,7 @@ class Parser {
 
   // A quoted string at pos_; answers its decoded text (none when a \u escape leaves a lone
   // surrogate) and leaves pos_ after the closing quote.
-  Result<std::optional<std::string>> string() {
+  DocumentResult<std::optional<std::string>> string() {
     ++pos_;
     std::string out;
     bool decodes = true;
@@ -211,7 +211,7 @@ class Parser {
     }
   }
 
-  Result<JsonNode> object(int depth) {
+  DocumentResult<JsonNode> object(int depth) {
     JsonNode node;
     node.kind = JsonKind::Object;
     node.begin = pos_++;
@@ -251,7 +251,7 @@ class Parser {
     return node;
   }
 
-  Result<JsonNode> array(int depth) {
+  DocumentResult<JsonNode> array(int depth) {
     JsonNode node;
     node.kind = JsonKind::Array;
     node.begin = pos_++;
@@ -291,27 +291,12 @@ const JsonNode* JsonNode::find(std::string_view name) const {
 }
 
 std::string json_quote(std::string_view text) {
-  static constexpr char HEX_DIGITS[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '"') {
-      out += "\\\"";
-    } else if (u < 0x20) {
-      out += "\\u00";
-      out += HEX_DIGITS[u >> 4];
-      out += HEX_DIGITS[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
+  std::string out;
+  append_quoted(out, text, QuoteEscapes::JsonHex);
   return out;
 }
 
-Result<JsonDocument> JsonDocument::parse(std::string text, JsonMode mode) {
+DocumentResult<JsonDocument> JsonDocument::parse(std::string text, JsonMode mode) {
   JsonDocument doc;
   doc.mode_ = mode;
   doc.root_ = RZ_TRY(Parser(text, mode).document());
@@ -365,7 +350,7 @@ bool JsonDocument::apply_in_value(const std::vector<Splice>& splices, const std:
   for (const Splice& splice : splices) delta += splice.growth();
   const std::size_t old_end = node->end;
   const std::size_t new_end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(old_end) + delta);
-  Result<JsonNode> fresh = Parser(text, mode_).value_at(node->begin, new_end, depth);
+  DocumentResult<JsonNode> fresh = Parser(text, mode_).value_at(node->begin, new_end, depth);
   if (!fresh) return false;
   *node = std::move(*fresh);
   // `node` now holds new offsets; everything else after the old end moves.
@@ -390,7 +375,7 @@ bool JsonDocument::apply_in_value(const std::vector<Splice>& splices, const std:
   return true;
 }
 
-Status JsonDocument::apply(const std::vector<Splice>& splices) {
+DocumentStatus JsonDocument::apply(const std::vector<Splice>& splices) {
   std::string text = text_;
   apply_splices(text, splices);
   if (!splices.empty() && apply_in_value(splices, text)) {
@@ -401,10 +386,10 @@ Status JsonDocument::apply(const std::vector<Splice>& splices) {
   // held at once; an edit that breaks the text reads the old text again.
   root_ = JsonNode();
   ++full_parses_;
-  Result<JsonNode> root = Parser(text, mode_).document();
+  DocumentResult<JsonNode> root = Parser(text, mode_).document();
   if (!root) {
     root_ = std::move(*Parser(text_, mode_).document());
-    return fail("edit produced invalid JSON: " + root.error());
+    return std::unexpected(DocumentError("edit produced invalid JSON: " + root.error().what, root.error().at));
   }
   text_ = std::move(text);
   root_ = std::move(*root);
@@ -532,7 +517,7 @@ std::size_t JsonDocument::white_space_before(std::size_t offset) const {
   return i;
 }
 
-Status JsonDocument::replace_value(const JsonPath& path, const Value& value) {
+DocumentStatus JsonDocument::replace_value(const JsonPath& path, const Value& value) {
   const JsonNode* node = at(path);
   if (node == nullptr) return fail("no value at the path");
   // A replaced container keeps the layout of the one it replaces, so that writing the same
@@ -545,7 +530,7 @@ Status JsonDocument::replace_value(const JsonPath& path, const Value& value) {
   return apply({{node->begin, node->end - node->begin, render(value, line_indent(node->begin), compact)}});
 }
 
-Status JsonDocument::append_property(const JsonPath& path, std::string_view name, const Value& value) {
+DocumentStatus JsonDocument::append_property(const JsonPath& path, std::string_view name, const Value& value) {
   const JsonNode* object = at(path);
   if (object == nullptr || !object->is_object()) return fail("no object at the path");
   std::string own = line_indent(object->begin);
@@ -597,7 +582,7 @@ Status JsonDocument::append_property(const JsonPath& path, std::string_view name
   return apply(splices);
 }
 
-Status JsonDocument::set_property(const JsonPath& path, std::string_view name, const Value& value) {
+DocumentStatus JsonDocument::set_property(const JsonPath& path, std::string_view name, const Value& value) {
   const JsonNode* object = at(path);
   if (object == nullptr || !object->is_object()) return fail("no object at the path");
   if (object->find(name) != nullptr) {
@@ -608,7 +593,7 @@ Status JsonDocument::set_property(const JsonPath& path, std::string_view name, c
   return append_property(path, name, value);
 }
 
-Status JsonDocument::append_element(const JsonPath& path, const Value& value, std::optional<bool> layout) {
+DocumentStatus JsonDocument::append_element(const JsonPath& path, const Value& value, std::optional<bool> layout) {
   const JsonNode* array = at(path);
   if (array == nullptr || !array->is_array()) return fail("no array at the path");
   std::string own = line_indent(array->begin);
@@ -644,7 +629,7 @@ Status JsonDocument::append_element(const JsonPath& path, const Value& value, st
   return apply(splices);
 }
 
-Status JsonDocument::remove_element(const JsonPath& path, std::size_t index) {
+DocumentStatus JsonDocument::remove_element(const JsonPath& path, std::size_t index) {
   const JsonNode* array = at(path);
   if (array == nullptr || !array->is_array() || index >= array->elements.size()) {
     return fail("no element at the path");

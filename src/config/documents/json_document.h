@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "config/documents/document_error.h"
 #include "config/documents/splice.h"
 #include "core/json.h"
 #include "core/result.h"
@@ -60,8 +61,8 @@ using JsonPath = std::vector<JsonStep>;
 
 class JsonDocument {
  public:
-  // The error names the problem and its byte offset (for logs; callers choose the message).
-  static Result<JsonDocument> parse(std::string text, JsonMode mode);
+  // A text that does not read answers what stops it and where.
+  static DocumentResult<JsonDocument> parse(std::string text, JsonMode mode);
 
   const std::string& text() const { return text_; }
   JsonMode mode() const { return mode_; }
@@ -71,18 +72,18 @@ class JsonDocument {
   std::size_t full_parses() const { return full_parses_; }
 
   // Replaces the value at `path` (keeping the name, comments and spacing around it).
-  Status replace_value(const JsonPath& path, const Value& value);
+  DocumentStatus replace_value(const JsonPath& path, const Value& value);
   // Appends a member as the object's last one, in the document's layout.
-  Status append_property(const JsonPath& object, std::string_view name, const Value& value);
+  DocumentStatus append_property(const JsonPath& object, std::string_view name, const Value& value);
   // Replaces the value of the first member of that decoded name, or appends the member.
-  Status set_property(const JsonPath& object, std::string_view name, const Value& value);
+  DocumentStatus set_property(const JsonPath& object, std::string_view name, const Value& value);
   // `compact`: the new element's own layout (containers on one line or spread over lines);
   // absent: on one line only when the whole document is.
-  Status append_element(const JsonPath& array, const Value& value, std::optional<bool> compact = std::nullopt);
-  Status remove_element(const JsonPath& array, std::size_t index);
+  DocumentStatus append_element(const JsonPath& array, const Value& value, std::optional<bool> compact = std::nullopt);
+  DocumentStatus remove_element(const JsonPath& array, std::size_t index);
 
  private:
-  Status apply(const std::vector<Splice>& splices);
+  DocumentStatus apply(const std::vector<Splice>& splices);
   // Reads again only the value that holds the splices (`text` is the spliced text); false,
   // with the tree unchanged, when the splices need the whole text read again.
   bool apply_in_value(const std::vector<Splice>& splices, const std::string& text);

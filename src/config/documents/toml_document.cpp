@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/documents/toml_parse.h"
+#include "core/text.h"
 
 namespace rz::config {
 namespace {
@@ -35,29 +36,9 @@ bool within(const TomlNode* node, const TomlNode* ancestor) {
 }  // namespace
 
 std::string toml_quote(std::string_view text) {
-  static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-  std::string out = "\"";
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (u < 0x20 || u == 0x7F) {
-          out += "\\u00";
-          out += HEX_DIGITS[u >> 4];
-          out += HEX_DIGITS[u & 15];
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
+  std::string out;
+  append_quoted(out, text, QuoteEscapes::Toml);
+  return out;
 }
 
 std::string toml_key(std::string_view key) { return bare_key(key) ? std::string(key) : toml_quote(key); }
@@ -171,14 +152,14 @@ TomlDocument& TomlDocument::operator=(TomlDocument&& other) noexcept {
 }
 TomlDocument::~TomlDocument() = default;
 
-Result<TomlDocument> TomlDocument::parse(std::string text) {
+DocumentResult<TomlDocument> TomlDocument::parse(std::string text) {
   TomlDocument doc;
   doc.text_ = std::move(text);
   RZ_CHECK(doc.parse_whole());
   return doc;
 }
 
-Status TomlDocument::parse_whole() {
+DocumentStatus TomlDocument::parse_whole() {
   // The old tree (and its arena) goes first, so that two trees of a large text are never held
   // at once.
   root_.reset();
@@ -187,7 +168,7 @@ Status TomlDocument::parse_whole() {
   TomlNodePtr root = make_toml_node(*arena_);
   std::vector<std::unique_ptr<TomlSection>> sections;
   ++full_parses_;
-  Status parsed = parse_toml_text(text_, *root, sections, *arena_);
+  DocumentStatus parsed = parse_toml_text(text_, *root, sections, *arena_);
   if (!parsed) {
     root.reset();
     sections.clear();
@@ -219,7 +200,7 @@ std::string TomlDocument::eol() const {
   return "\n";
 }
 
-Status TomlDocument::apply(const std::vector<Splice>& splices) {
+DocumentStatus TomlDocument::apply(const std::vector<Splice>& splices) {
   // What each splice replaced, to put the text back when the edit turns out to be no TOML.
   std::vector<std::string> replaced;
   replaced.reserve(splices.size());
@@ -227,7 +208,7 @@ Status TomlDocument::apply(const std::vector<Splice>& splices) {
   apply_splices(text_, splices);
   if (apply_in_section(splices)) return ok();
 
-  Status whole = parse_whole();
+  DocumentStatus whole = parse_whole();
   if (whole) return ok();
   // Undo: the splices' new places are their old offsets moved by the splices before them.
   std::ptrdiff_t moved = 0;
@@ -238,7 +219,7 @@ Status TomlDocument::apply(const std::vector<Splice>& splices) {
   }
   for (std::size_t i = splices.size(); i-- > 0;) text_.replace(places[i], splices[i].content.size(), replaced[i]);
   (void)parse_whole();  // the text it was before, which parsed
-  return fail("edit produced invalid TOML: " + whole.error());
+  return std::unexpected(DocumentError("edit produced invalid TOML: " + whole.error().what, whole.error().at));
 }
 
 namespace {
@@ -398,7 +379,7 @@ std::size_t before_blank_lines(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-Status TomlDocument::insert(const TomlPath& path, std::string_view key, const std::string& value) {
+DocumentStatus TomlDocument::insert(const TomlPath& path, std::string_view key, const std::string& value) {
   const std::string nl = eol();
   // Walk down to the deepest table of the path that exists.
   TomlNode* table = root_.get();
@@ -413,11 +394,11 @@ Status TomlDocument::insert(const TomlPath& path, std::string_view key, const st
   rest.emplace_back(key);
 
   // A line at a line boundary (or at the end of a text that lacks its last line break).
-  auto line_at = [&](std::size_t pos, const std::string& line, bool blank_after) -> Status {
+  auto line_at = [&](std::size_t pos, const std::string& line, bool blank_after) -> DocumentStatus {
     return apply({{pos, 0, inserted_line(text_, pos, line, blank_after, nl)}});
   };
   // A new [header] section holding the key, at `pos`.
-  auto section_at = [&](std::size_t pos, bool before_header) -> Status {
+  auto section_at = [&](std::size_t pos, bool before_header) -> DocumentStatus {
     std::vector<std::string> keys(path.begin(), path.end());
     std::string body = "[" + dotted(keys) + "]" + nl + toml_key(key) + " = " + value + nl;
     return apply({{pos, 0, inserted_section(text_, pos, before_header, std::move(body), nl)}});
@@ -473,7 +454,7 @@ Status TomlDocument::insert(const TomlPath& path, std::string_view key, const st
   return line_at(above_comment_lines(text_, sections_[1]->header_begin, s.header_end), line, true);
 }
 
-Status TomlDocument::set(const TomlPath& path, std::string_view key, const TomlScalar& value) {
+DocumentStatus TomlDocument::set(const TomlPath& path, std::string_view key, const TomlScalar& value) {
   const TomlNode* node = root_.get();
   for (const std::string& k : path) {
     node = node->get(k);
@@ -486,7 +467,7 @@ Status TomlDocument::set(const TomlPath& path, std::string_view key, const TomlS
   return apply({{toml_base(*item) + item->value.begin, item->value.end - item->value.begin, toml_render(value)}});
 }
 
-Status TomlDocument::remove(const TomlPath& path, std::string_view key) {
+DocumentStatus TomlDocument::remove(const TomlPath& path, std::string_view key) {
   // One line, member or section at a time, the last in the text first, until the key is gone.
   for (std::size_t guard = 0; guard < 100000; ++guard) {
     const TomlNode* t = table(path);
@@ -552,7 +533,7 @@ Status TomlDocument::remove(const TomlPath& path, std::string_view key) {
   return fail("removal did not end");
 }
 
-Status TomlDocument::ensure_table(const TomlPath& parent, std::string_view key) {
+DocumentStatus TomlDocument::ensure_table(const TomlPath& parent, std::string_view key) {
   const TomlNode* node = root_.get();
   for (const std::string& k : parent) {
     node = node->get(k);

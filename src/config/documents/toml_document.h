@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "config/documents/document_error.h"
 #include "config/documents/splice.h"
 #include "core/result.h"
 
@@ -277,8 +278,8 @@ class TomlDocument {
   TomlDocument& operator=(TomlDocument&&) noexcept;
   ~TomlDocument();
 
-  // The error names the problem and its byte offset (for logs; callers choose the message).
-  static Result<TomlDocument> parse(std::string text);
+  // A text that does not read answers what stops it and where.
+  static DocumentResult<TomlDocument> parse(std::string text);
 
   const std::string& text() const { return text_; }
   const TomlNode& root() const { return *root_; }
@@ -292,20 +293,20 @@ class TomlDocument {
   // Replaces the plain value under `key` (its spacing and comment stay) or inserts the key
   // as the table's last; creates the tables of the path that don't exist yet. Fails when the
   // key holds a table that is not inline, or an array of tables.
-  Status set(const TomlPath& table, std::string_view key, const TomlScalar& value);
+  DocumentStatus set(const TomlPath& table, std::string_view key, const TomlScalar& value);
   // Removes the key: its line, its inline member, or every line and section of a table.
-  Status remove(const TomlPath& table, std::string_view key);
+  DocumentStatus remove(const TomlPath& table, std::string_view key);
   // Adds an empty inline table as a member when `parent` is an inline table. Elsewhere a
   // missing table is written only when it gets keys (its header appears then), so nothing
   // changes now. Fails when the entry exists and is not a table.
-  Status ensure_table(const TomlPath& parent, std::string_view key);
+  DocumentStatus ensure_table(const TomlPath& parent, std::string_view key);
 
  private:
-  Status apply(const std::vector<Splice>& splices);
+  DocumentStatus apply(const std::vector<Splice>& splices);
   // The splices re-read within one section; false (nothing changed) when they can't be.
   bool apply_in_section(const std::vector<Splice>& splices);
-  Status parse_whole();
-  Status insert(const TomlPath& path, std::string_view key, const std::string& value);
+  DocumentStatus parse_whole();
+  DocumentStatus insert(const TomlPath& path, std::string_view key, const std::string& value);
   std::string eol() const;
   std::size_t after_last_key_value(const TomlSection& section, const std::vector<std::string>& prefix) const;
 

@@ -75,7 +75,7 @@ std::optional<std::string> float_tail_error(std::string_view rest) {
 
 }  // namespace
 
-Status Parser::scalar(TomlNode& node) {
+DocumentStatus Parser::scalar(TomlNode& node) {
   std::size_t start = pos_;
   if (datetime(node)) return ok();
   pos_ = start;

@@ -34,9 +34,9 @@ class Parser {
   Parser(std::string_view text, std::vector<std::unique_ptr<TomlSection>>& sections, TomlArena& arena)
       : s_(text), sections_(sections), arena_(arena) {}
 
-  Status run(TomlNode& root);
+  DocumentStatus run(TomlNode& root);
 
-  Status run_section(std::size_t index);
+  DocumentStatus run_section(std::size_t index);
 
  private:
   std::uint32_t offset(std::size_t at) const { return static_cast<std::uint32_t>(at - base_); }
@@ -44,65 +44,65 @@ class Parser {
 
   void at_section(std::size_t index);
 
-  Status lines();
+  DocumentStatus lines();
 
-  std::unexpected<std::string> error(std::string what) const;
+  std::unexpected<DocumentError> error(std::string what) const;
 
   bool at(std::string_view word) const { return s_.substr(pos_).starts_with(word); }
 
   void skip_ws();
 
-  Status comment();
+  DocumentStatus comment();
 
   // Optional white space and comment, then a line break or the end of the text.
-  Status end_of_line();
+  DocumentStatus end_of_line();
 
   // Inside arrays: white space, line breaks and comments.
-  Status skip_ws_newlines();
+  DocumentStatus skip_ws_newlines();
 
-  Result<std::string> simple_key();
+  DocumentResult<std::string> simple_key();
 
-  Result<std::vector<std::string>> key();
+  DocumentResult<std::vector<std::string>> key();
 
   TomlNodePtr table_node(TomlNode* parent, TableForm form);
 
   static TomlNode* add(TomlNode* table, const std::string& key, TomlNodePtr node);
 
-  Status header(std::size_t line_begin);
+  DocumentStatus header(std::size_t line_begin);
 
   // "keys = value" into `table`; the dotted tables it opens are written in the current section
   // or, inside an inline table, in `owner`. Answers the leaf.
-  Result<TomlNode*> key_value(TomlNode* table, TomlNode* owner, int depth);
+  DocumentResult<TomlNode*> key_value(TomlNode* table, TomlNode* owner, int depth);
 
-  Result<TomlNodePtr> value(int depth);
+  DocumentResult<TomlNodePtr> value(int depth);
 
-  Status array(TomlNode& node, int depth);
+  DocumentStatus array(TomlNode& node, int depth);
 
-  Status inline_table(TomlNode& node, int depth);
+  DocumentStatus inline_table(TomlNode& node, int depth);
 
-  Result<std::uint32_t> hex_code(int digits);
+  DocumentResult<std::uint32_t> hex_code(int digits);
 
-  Status escape(std::string& out);
+  DocumentStatus escape(std::string& out);
 
   static bool bad_control(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
 
-  Result<std::string> basic_string();
+  DocumentResult<std::string> basic_string();
 
-  Result<std::string> literal_string();
+  DocumentResult<std::string> literal_string();
 
   // A line break inside a multi-line string: LF or CR LF.
   bool newline(std::string* out);
 
   // At a run of the closing quote: answers true when the string ends here (the run's extra
   // one or two quotes belong to the text).
-  Result<bool> closing(char quote, std::string& out);
+  DocumentResult<bool> closing(char quote, std::string& out);
 
-  Result<std::string> multiline_basic();
+  DocumentResult<std::string> multiline_basic();
 
-  Result<std::string> multiline_literal();
+  DocumentResult<std::string> multiline_literal();
 
   // Numbers, special floats and date-times.
-  Status scalar(TomlNode& node);
+  DocumentStatus scalar(TomlNode& node);
 
   bool fixed_digits(std::size_t n, int& out);
 

@@ -11,16 +11,11 @@
 
 #include "config/documents/json_document.h"
 #include "config/documents/toml_document.h"
+#include "config/messages.h"
 #include "config/tool.h"
 #include "core/result.h"
 
 namespace rz::config {
-
-inline constexpr std::string_view FILE_COUNT_MESSAGE = "配置文件数量异常";
-inline constexpr std::string_view CODEX_TOML_MESSAGE = "Codex 的 config.toml 格式异常，请检查后再试，未覆盖原文件。";
-inline constexpr std::string_view JSON_MESSAGE = "现有 JSON 配置格式异常或包含重复字段。请检查后再试，未覆盖原文件。";
-inline constexpr std::string_view WORKBUDDY_MESSAGE =
-    "WorkBuddy 的 models.json 格式异常。请检查自定义模型配置，未覆盖原文件。";
 
 struct ClaudeDocuments {
   JsonDocument settings_json;  // relaxed

@@ -9,13 +9,10 @@
 
 #include "config/documents/json_document.h"
 #include "config/documents/tool_documents.h"
+#include "config/messages.h"
 #include "core/result.h"
 
 namespace rz::config {
-
-inline constexpr std::string_view MODEL_PREFIX_MESSAGE = "请输入服务端的模型名称，无需加 custom-local: 前缀。";
-inline constexpr std::string_view DUPLICATE_MODEL_MESSAGE =
-    "WorkBuddy 已有同名模型。请选择其他模型名称，原有模型已保留。";
 
 // What the program's own entry carries as its "razozuzProviderId".
 inline constexpr std::string_view OWNED_PROVIDER_ID = "razozuz";

@@ -2,7 +2,8 @@
 
 namespace rz::config {
 
-Status set_json_property(JsonDocument& document, const JsonPath& object, std::string_view name, const Value& value) {
+DocumentStatus set_json_property(JsonDocument& document, const JsonPath& object, std::string_view name,
+                                 const Value& value) {
   return document.set_property(object, name, value);
 }
 

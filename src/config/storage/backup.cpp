@@ -69,7 +69,6 @@ namespace {
 // Compact JSON of the two lists, written straight into one text: a configuration file of some
 // megabytes is not copied into a JSON value first. Escapes as nlohmann's dump does.
 Result<std::string> record_text(const Contents& previous, const Contents& digests) {
-  static constexpr char HEX_DIGITS[] = "0123456789abcdef";
   std::size_t size = 8;
   for (const Contents* list : {&previous, &digests})
     for (const auto& item : *list) size += item ? item->size() + 3 : 5;
@@ -87,28 +86,7 @@ Result<std::string> record_text(const Contents& previous, const Contents& digest
         continue;
       }
       if (!is_valid_utf8(*item)) return fail(std::string(BACKUP_INVALID_MESSAGE));
-      out += '"';
-      for (char c : *item) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        switch (c) {
-          case '"': out += "\\\""; break;
-          case '\\': out += "\\\\"; break;
-          case '\b': out += "\\b"; break;
-          case '\f': out += "\\f"; break;
-          case '\n': out += "\\n"; break;
-          case '\r': out += "\\r"; break;
-          case '\t': out += "\\t"; break;
-          default:
-            if (u < 0x20) {
-              out += "\\u00";
-              out += HEX_DIGITS[u >> 4];
-              out += HEX_DIGITS[u & 15];
-            } else {
-              out += c;
-            }
-        }
-      }
-      out += '"';
+      append_quoted(out, *item, QuoteEscapes::JsonShort);
     }
     out += ']';
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/messages.h"
 #include "config/storage/files.h"
 #include "config/storage/paths.h"
 #include "core/result.h"
@@ -18,11 +19,6 @@ namespace rz::config {
 
 inline constexpr std::string_view BACKUP_KEY_ENTRY = "config-backup-key-v1";
 inline constexpr std::size_t BACKUP_KEY_SIZE = 32;
-
-inline constexpr std::string_view BACKUP_KEY_MESSAGE = "无法访问系统凭据库中的备份密钥，请解锁凭据库后重试。";
-inline constexpr std::string_view RANDOM_MESSAGE = "系统随机数不可用，未写入配置。";
-inline constexpr std::string_view BACKUP_INVALID_MESSAGE = "无法验证配置备份，请确认备份完整且系统凭据库可用。";
-inline constexpr std::string_view NO_BACKUP_MESSAGE = "没有可恢复的配置备份。";
 
 // The plaintext of a backup: one entry per file of the tool, in file order.
 struct BackupRecord {

@@ -9,16 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "config/messages.h"
 #include "core/result.h"
 #include "platform/secure_fs.h"
 
 namespace rz::config {
-
-inline constexpr std::string_view READ_MESSAGE = "无法读取配置文件，请检查文件权限和 UTF-8 编码。";
-inline constexpr std::string_view NOT_REGULAR_MESSAGE = "配置路径是链接或特殊文件，无法安全替换。";
-inline constexpr std::string_view CHANGED_MESSAGE = "配置已被其他程序改动。为保护新设置，已停止覆盖。";
-inline constexpr std::string_view WRITE_MESSAGE = "无法写入配置，请关闭相关应用并检查目录权限和可用空间。";
-inline constexpr std::string_view ROLLBACK_MESSAGE = "配置更新失败，且未能完全回滚。已保留加密备份。";
 
 using Contents = std::vector<std::optional<std::string>>;
 

@@ -1,5 +1,6 @@
 #include "config/storage/paths.h"
 
+#include "config/messages.h"
 #include "core/crypto.h"
 #include "platform/path_text.h"
 
@@ -9,15 +10,15 @@ Result<ConfigPaths> config_paths(Tool tool, const platform::Environment& env, co
   const std::string_view variable = tool_folder_variable(tool);
   std::string folder;
   if (auto value = env.get(variable); value && !value->empty()) {
-    if (!platform::path_text_is_absolute(*value)) return fail(std::string(variable) + " 应为绝对路径，请检查后重试。");
+    if (!platform::path_text_is_absolute(*value)) return fail(std::string(variable) + std::string(NOT_ABSOLUTE_SUFFIX));
     folder = *value;
   } else {
     auto profile = folders.profile();
-    if (!profile) return fail("找不到用户目录");
+    if (!profile) return fail(std::string(NO_HOME_FOLDER_MESSAGE));
     folder = platform::utf8_from_path(*profile / tool_default_folder(tool));
   }
   auto local = folders.local_app_data();
-  if (!local) return fail("找不到本地应用数据目录");
+  if (!local) return fail(std::string(NO_LOCAL_DATA_FOLDER_MESSAGE));
 
   ConfigPaths paths;
   paths.tool = tool;

@@ -7,8 +7,8 @@
 #include "config/documents/tool_documents.h"
 #include "config/documents/workbuddy_entries.h"
 #include "config/documents/writers.h"
+#include "config/messages.h"
 #include "config/storage/backup.h"
-#include "config/storage/config_lock.h"
 #include "config/storage/files.h"
 #include "config/storage/paths.h"
 #include "core/crypto.h"
@@ -26,8 +26,8 @@ constexpr std::string_view CHAT_COMPLETIONS_PATH = "/chat/completions";
 
 // Held from the read to the last write of a configure or restore, so that another of our
 // processes writing the same tool waits for it instead of overwriting it.
-Result<std::unique_ptr<platform::FileLock>> lock_config_writes(const app::AppHandle& app) {
-  return app::lock_data(app.ports().fs, app.ports().folders, "config.lock", WRITE_MESSAGE);
+Status lock_config_writes(const app::AppHandle& app, app::DataLock::Guard& held) {
+  return held.across_processes(app.ports().fs, app.ports().folders, WRITE_MESSAGE);
 }
 
 Result<ConfigPaths> paths_for(const app::AppHandle& app, const catalog::AppId& id) {
@@ -38,7 +38,7 @@ Result<ConfigPaths> paths_for(const app::AppHandle& app, const catalog::AppId& i
 // The address the tool is to use on the site.
 Result<std::string> resolve_url(Tool tool, std::optional<Site> site, const std::optional<std::string>& base_url) {
   if (site == Site::Custom) {
-    if (!base_url) return fail("请填写自定义 Base URL。");
+    if (!base_url) return fail(std::string(CUSTOM_BASE_URL_NEEDED_MESSAGE));
     std::string url = RZ_TRY(catalog::parse_base_url(*base_url));
     if (tool != Tool::WorkBuddy) return url;
     // WorkBuddy takes the full chat-completions address.
@@ -49,7 +49,7 @@ Result<std::string> resolve_url(Tool tool, std::optional<Site> site, const std::
     return catalog::parse_base_url(url + std::string(CHAT_COMPLETIONS_PATH));
   }
   if (site == Site::Razozuz || site == Site::Ent) return service_base_url(tool, *site);
-  return fail("未知服务站点");
+  return fail(std::string(UNKNOWN_SITE_MESSAGE));
 }
 
 std::optional<std::string> trimmed_model(const std::optional<std::string>& model) {
@@ -104,17 +104,18 @@ bool same_contents(const Contents& previous, const std::vector<std::string>& nex
   return true;
 }
 
-Status apply_locked(const app::AppHandle& app, const catalog::AppId& id, std::optional<Site> site, std::string_view key,
-                    const std::optional<std::string>& model, bool confirmed,
-                    const std::optional<std::string>& base_url) {
+Status apply_locked(const app::AppHandle& app, app::DataLock::Guard& held, const catalog::AppId& id,
+                    std::optional<Site> site, std::string_view key, const std::optional<std::string>& model,
+                    bool confirmed, const std::optional<std::string>& base_url) {
   platform::SecureFs& fs = app.ports().fs;
   Tool tool = RZ_TRY(tool_for_app(id));
   ConfigPaths paths = RZ_TRY(config_paths(tool, app.ports().env, app.ports().folders));
   const std::string url = RZ_TRY(resolve_url(tool, site, base_url));
   const std::optional<std::string> chosen_model = trimmed_model(model);
-  if (!key_is_acceptable(key) || !model_is_acceptable(chosen_model)) return fail("请检查 API Key 和模型名称。");
+  if (!key_is_acceptable(key) || !model_is_acceptable(chosen_model))
+    return fail(std::string(CHECK_KEY_AND_MODEL_MESSAGE));
 
-  const auto writing = RZ_TRY(lock_config_writes(app));
+  RZ_CHECK(lock_config_writes(app, held));
   Contents previous = RZ_TRY(read_tool_files(fs, paths.files));
   ToolDocuments documents = RZ_TRY(parse_documents(tool, previous));
   if (!confirmed) {
@@ -129,10 +130,10 @@ Status apply_locked(const app::AppHandle& app, const catalog::AppId& id, std::op
   return write_with_backup(fs, paths, std::move(previous), std::move(next), secret);
 }
 
-Status restore_locked(const app::AppHandle& app, const catalog::AppId& id) {
+Status restore_locked(const app::AppHandle& app, app::DataLock::Guard& held, const catalog::AppId& id) {
   platform::SecureFs& fs = app.ports().fs;
   ConfigPaths paths = RZ_TRY(paths_for(app, id));
-  const auto writing = RZ_TRY(lock_config_writes(app));
+  RZ_CHECK(lock_config_writes(app, held));
   // The key first: without it no backup could be told apart from a damaged one.
   const std::string key = RZ_TRY(backup_key(app.ports().credentials, false));
   auto backup_text = RZ_TRY(read_config_file(fs, paths.backup));
@@ -208,22 +209,26 @@ Json to_json(const ConfigStatus& status) { return Json(serialize_config_status(s
 
 Result<ConfigStatus> config_status(const app::AppHandle& app, const catalog::AppId& id,
                                    const std::optional<std::string>& model) {
-  return config_lock().run([&] { return status_locked(app, id, model); });
+  auto held = RZ_TRY(app::config_lock().take());
+  return status_locked(app, id, model);
 }
 
 Status apply_configuration(const app::AppHandle& app, const catalog::AppId& id, std::optional<Site> site,
                            std::string_view key, const std::optional<std::string>& model, bool confirmed,
                            const std::optional<std::string>& base_url) {
-  return config_lock().run([&] { return apply_locked(app, id, site, key, model, confirmed, base_url); });
+  auto held = RZ_TRY(app::config_lock().take());
+  return apply_locked(app, held, id, site, key, model, confirmed, base_url);
 }
 
 Status restore_configuration(const app::AppHandle& app, const catalog::AppId& id) {
-  return config_lock().run([&] { return restore_locked(app, id); });
+  auto held = RZ_TRY(app::config_lock().take());
+  return restore_locked(app, held, id);
 }
 
 Result<std::optional<std::string>> reusable_key(const app::AppHandle& app, const catalog::AppId& id, Site site,
                                                 std::string_view fingerprint) {
-  return config_lock().run([&] { return reusable_key_locked(app, id, site, fingerprint); });
+  auto held = RZ_TRY(app::config_lock().take());
+  return reusable_key_locked(app, id, site, fingerprint);
 }
 
 void remove_stale_config_temporaries(const platform::Ports& ports) {

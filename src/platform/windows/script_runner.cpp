@@ -1,5 +1,6 @@
 #include "platform/windows/script_runner.h"
 
+#include "core/text.h"
 #include "platform/process.h"
 
 namespace rz::platform {
@@ -19,14 +20,8 @@ ScriptRun WindowsScriptRunner::run(const ScriptCommand& command, std::chrono::mi
   // Windows names variables without regard to case: an added variable replaces the program's
   // own of the same name in any spelling.
   for (const auto& [name, value] : command.env) {
-    for (auto it = spec.env.begin(); it != spec.env.end();) {
-      bool same = it->first.size() == name.size();
-      for (std::size_t i = 0; same && i < name.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        same = lower(it->first[i]) == lower(name[i]);
-      }
-      it = same ? spec.env.erase(it) : std::next(it);
-    }
+    for (auto it = spec.env.begin(); it != spec.env.end();)
+      it = equal_ignoring_ascii_case(it->first, name) ? spec.env.erase(it) : std::next(it);
     spec.env[name] = value;
   }
   // Every child of the process port starts without a console window, whatever `hide_window` says.

@@ -268,6 +268,28 @@ TEST_F(NodeInstall, SwitchesToTheMirrorOnceAndNeverForAForeignRedirect) {
             (std::vector<std::string>{"npmmirror.com /mirrors/node/index.json"}));
 }
 
+// A package that the first source fails to deliver comes from the other one; a package that
+// arrives but fails its checksum does not (the other source is asked nothing).
+TEST_F(NodeInstall, ADownloadCutByTheNetworkSwitchesToTheMirror) {
+  dist.override_path("/dist/v22.12.0/node-v22.12.0-linux-x64.tar.xz", Reply::text(404, "gone"));
+  dist.set_index("/mirrors/node", NODE_INDEX);
+  dist.publish("/mirrors/node", "22.12.0", runtime_archive("22.12.0"));
+  auto switched = install();
+  ASSERT_FALSE(switched.error) << *switched.error;
+  EXPECT_EQ(std::count(switched.stages.begin(), switched.stages.end(), "正在尝试备用下载源"), 1);
+  EXPECT_EQ(dist.requests().back(), "npmmirror.com /mirrors/node/v22.12.0/node-v22.12.0-linux-x64.tar.xz");
+
+  dist.set_sums("/mirrors/node", "22.12.0", std::string(64, 'a') + "  node-v22.12.0-linux-x64.tar.xz\n");
+  auto before = dist.requests().size();
+  auto refused = install(true);
+  EXPECT_EQ(refused.error, "安装包 SHA-256 校验失败，已停止安装");
+  EXPECT_EQ(std::count(refused.stages.begin(), refused.stages.end(), "正在尝试备用下载源"), 0);
+  auto requests = dist.requests();
+  for (auto it = requests.begin() + static_cast<long>(before); it != requests.end(); ++it)
+    EXPECT_TRUE(it->starts_with("npmmirror.com ")) << *it;
+  expect_no_downloads_left();
+}
+
 TEST_F(NodeInstall, DesktopApplicationsAnswerAsMissing) {
   for (const char* id : {"codex-app", "workbuddy"}) {
     SCOPED_TRACE(id);

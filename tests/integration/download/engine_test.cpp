@@ -69,7 +69,7 @@ TEST_F(Engine, ThreePiecesWithRangeAndIfRange) {
   const std::string blob = pattern(16777217);
   serve([&](const test::HttpRequest& r) { return ranged_reply(blob, r, STRONG_ETAG); });
   auto written = download_to_file(request());
-  ASSERT_TRUE(written) << written.error();
+  ASSERT_TRUE(written) << written.error().text;
   EXPECT_EQ(*written, blob.size());
   EXPECT_TRUE(target() == blob);
 
@@ -98,7 +98,7 @@ TEST_F(Engine, EveryPieceFollowsTheRedirectAnew) {
     return ranged_reply(*blob, r, STRONG_ETAG);
   });
   auto written = download_to_file(request());
-  ASSERT_TRUE(written) << written.error();
+  ASSERT_TRUE(written) << written.error().text;
   EXPECT_TRUE(target() == *blob);
   int asked = 0, redirected = 0;
   for (const auto& r : server_.requests()) {
@@ -155,7 +155,7 @@ TEST_F(Engine, AServerIgnoringRangeIsStreamedFromTheFirstAnswer) {
   const std::string blob = pattern(300000);
   serve([&](const test::HttpRequest&) { return test::Reply::text(200, blob, STRONG_ETAG); });
   auto written = download_to_file(request());
-  ASSERT_TRUE(written) << written.error();
+  ASSERT_TRUE(written) << written.error().text;
   EXPECT_EQ(server_.requests().size(), 1u);
   EXPECT_TRUE(target() == blob);
   EXPECT_EQ(calls_.back().done, blob.size());
@@ -217,7 +217,7 @@ TEST_F(Engine, UnusablePieceAnswersRetryOnceOnOneConnection) {
     r.path = dir.path() / "t.bin";
     r.file = std::move(*OutputFile::create_new(r.path));
     auto written = download_to_file(std::move(r));
-    ASSERT_TRUE(written) << written.error();
+    ASSERT_TRUE(written) << written.error().text;
     EXPECT_EQ(notices(), 1);
     std::vector<test::HttpRequest> requests = server_.requests();
     requests.erase(requests.begin(), requests.begin() + static_cast<long>(before));
@@ -238,10 +238,14 @@ TEST_F(Engine, WholeAnswerFailures) {
     std::uint64_t limit;
     std::function<test::Reply(const test::HttpRequest&)> reply;
     std::string message;
+    EngineFailure kind;
+    bool without_file = false;  // the target's file was never made (or already taken)
   };
+  const auto ok_answer = [](const test::HttpRequest&) { return test::Reply::text(200, std::string(100, 'x')); };
   const std::vector<Case> cases = {
       {"announced too large", 1000,
-       [](const test::HttpRequest&) { return test::Reply::text(200, std::string(2000, 'x')); }, ENGINE_TOO_LARGE},
+       [](const test::HttpRequest&) { return test::Reply::text(200, std::string(2000, 'x')); }, ENGINE_TOO_LARGE,
+       EngineFailure::TooLarge},
       {"grows too large", 1000,
        [](const test::HttpRequest&) {
          test::Reply r;
@@ -249,26 +253,28 @@ TEST_F(Engine, WholeAnswerFailures) {
          r.close = true;
          return r;
        },
-       ENGINE_TOO_LARGE},
-      {"empty body", 1000, [](const test::HttpRequest&) { return test::Reply::text(200, ""); }, ENGINE_LENGTH_MISMATCH},
+       ENGINE_TOO_LARGE, EngineFailure::TooLarge},
+      {"empty body", 1000, [](const test::HttpRequest&) { return test::Reply::text(200, ""); }, ENGINE_LENGTH_MISMATCH,
+       EngineFailure::Network},
       {"short body", 1000,
        [](const test::HttpRequest&) {
          test::Reply r = test::Reply::text(200, std::string(100, 'x'));
          r.limit = 60;
          return r;
        },
-       ENGINE_BODY_INTERRUPTED},
+       ENGINE_BODY_INTERRUPTED, EngineFailure::Network},
       {"not found twice", 1000, [](const test::HttpRequest&) { return test::Reply::text(404, "no"); },
-       ENGINE_REQUEST_FAILED},
+       ENGINE_REQUEST_FAILED, EngineFailure::Network},
       {"a total one over the limit", 16777216,
        [big = blob_of(16777217, 17)](const test::HttpRequest& r) { return ranged_reply(*big, r, STRONG_ETAG); },
-       ENGINE_TOO_LARGE},
+       ENGINE_TOO_LARGE, EngineFailure::TooLarge},
       {"too large on the plain GET", 1000,
        [](const test::HttpRequest& r) {
          if (r.header("range")) return test::Reply::text(404, "no");
          return test::Reply::text(200, std::string(2000, 'x'));
        },
-       ENGINE_TOO_LARGE},
+       ENGINE_TOO_LARGE, EngineFailure::TooLarge},
+      {"no file to write into", 1000, ok_answer, ENGINE_CANNOT_RETRY, EngineFailure::Write, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -277,9 +283,11 @@ TEST_F(Engine, WholeAnswerFailures) {
     DownloadRequest r = request(c.limit);
     r.path = dir.path() / "t.bin";
     r.file = std::move(*OutputFile::create_new(r.path));
+    if (c.without_file) r.file.reset();
     auto written = download_to_file(std::move(r));
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error(), c.message);
+    EXPECT_EQ(written.error().text, c.message);
+    EXPECT_EQ(written.error().kind, c.kind);
   }
 }
 
@@ -311,7 +319,7 @@ TEST_F(Engine, AtMostThreePieceRequestsBesideTheFirstBody) {
     return ranged_reply(blob, r, STRONG_ETAG);
   });
   auto written = download_to_file(request());
-  ASSERT_TRUE(written) << written.error();
+  ASSERT_TRUE(written) << written.error().text;
   EXPECT_EQ(most, 3);
   EXPECT_EQ(server_.requests().size(), 7u);
   EXPECT_TRUE(target() == blob);
@@ -338,7 +346,7 @@ TEST_F(Engine, PiecesReuseTheirConnectionsAndTheFirstOneJoinsIn) {
     return ranged_reply(*blob, r, STRONG_ETAG);
   });
   auto written = download_to_file(request());
-  ASSERT_TRUE(written) << written.error();
+  ASSERT_TRUE(written) << written.error().text;
   EXPECT_TRUE(target() == *blob);
   auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 6u);
@@ -376,11 +384,13 @@ TEST_F(Engine, CancelWhileBodiesStream) {
     r.file = std::move(*OutputFile::create_new(r.path));
     auto written = download_to_file(std::move(r));
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error(), CANCELLED);
+    EXPECT_EQ(written.error().text, CANCELLED);
+    EXPECT_EQ(written.error().kind, EngineFailure::Cancelled);
   }
   cancel_->store(true);
   auto at_once = download_to_file(request());
-  EXPECT_EQ(at_once.error(), CANCELLED);
+  EXPECT_EQ(at_once.error().text, CANCELLED);
+  EXPECT_EQ(at_once.error().kind, EngineFailure::Cancelled);
 }
 
 TEST_F(Engine, WaitCancelledReturnsOnceTheFlagIsSet) {

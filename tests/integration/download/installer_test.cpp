@@ -84,7 +84,8 @@ class Installer : public DownloadServerTest {
     ports_.folders.downloads_dir = home_.path() / "Downloads";
   }
 
-  Result<StagedInstaller> download(const std::string& url, std::optional<std::string> sha256, std::string id = "node") {
+  FetchResult<StagedInstaller> download(const std::string& url, std::optional<std::string> sha256,
+                                        std::string id = "node") {
     return download_installer(app_, catalog::AppId(id), InstallerSource{url, std::move(sha256)},
                               *download_client(catalog::AppId(id)), cancel_);
   }
@@ -104,7 +105,7 @@ TEST_F(Installer, NodeTarballIsStagedInDownloadsThenMovedUp) {
   const std::string blob = pattern(1 << 20);
   serve([&](const test::HttpRequest&) { return test::Reply::text(200, blob); });
   auto staged = download(TARBALL_URL, upper(sha256_hex(blob)));
-  ASSERT_TRUE(staged) << staged.error();
+  ASSERT_TRUE(staged) << staged.error().message;
   const fs::path downloads = home_.path() / "Downloads";
   EXPECT_EQ(staged->folder().parent_path(), downloads);
   EXPECT_TRUE(staged->folder().filename().string().starts_with(".razozuz-"));
@@ -143,20 +144,31 @@ TEST_F(Installer, FailuresLeaveNothingBehind) {
     std::optional<std::string> sha256;
     test::Handler handler;
     std::string message;
+    FetchFailure kind;
     bool contacts_server;
   };
+  using enum FetchFailure;
   const test::Handler whole = [blob](const test::HttpRequest&) { return test::Reply::text(200, *blob); };
   const std::vector<Case> cases = {
-      {"hash differs", TARBALL_URL, std::string(64, 'a'), whole, SHA256_FAILED, true},
-      {"hash of 63 digits", TARBALL_URL, good.substr(1), whole, SHA256_FAILED, false},
-      {"hash with a g", TARBALL_URL, good.substr(1) + "g", whole, SHA256_FAILED, false},
-      {"plain http", "http://nodejs.org/dist/v22.12.0/x.tar.xz", std::nullopt, whole, NOT_OFFICIAL_SOURCE, false},
-      {"foreign host", "https://evil.example.com/dist/x.tar.xz", std::nullopt, whole, NOT_OFFICIAL_SOURCE, false},
-      {"not a URL", "nodejs.org/dist/x", std::nullopt, whole, NOT_OFFICIAL_SOURCE, false},
+      {"hash differs", TARBALL_URL, std::string(64, 'a'), whole, SHA256_FAILED, Other, true},
+      {"hash of 63 digits", TARBALL_URL, good.substr(1), whole, SHA256_FAILED, Other, false},
+      {"hash with a g", TARBALL_URL, good.substr(1) + "g", whole, SHA256_FAILED, Other, false},
+      {"plain http", "http://nodejs.org/dist/v22.12.0/x.tar.xz", std::nullopt, whole, NOT_OFFICIAL_SOURCE, NotOfficial,
+       false},
+      {"foreign host", "https://evil.example.com/dist/x.tar.xz", std::nullopt, whole, NOT_OFFICIAL_SOURCE, NotOfficial,
+       false},
+      {"not a URL", "nodejs.org/dist/x", std::nullopt, whole, NOT_OFFICIAL_SOURCE, NotOfficial, false},
       {"not found", TARBALL_URL, std::nullopt, [](const test::HttpRequest&) { return test::Reply::text(404, ""); },
-       DOWNLOAD_FAILED, true},
+       DOWNLOAD_FAILED, Network, true},
       {"empty", TARBALL_URL, std::nullopt, [](const test::HttpRequest&) { return test::Reply::text(200, ""); },
-       DOWNLOAD_FAILED, true},
+       DOWNLOAD_FAILED, Network, true},
+      {"over the size limit", TARBALL_URL, std::nullopt,
+       [](const test::HttpRequest&) {
+         test::Reply r;
+         r.raw = "HTTP/1.1 200 OK\r\nContent-Length: 2147483649\r\n\r\n";
+         return r;
+       },
+       INSTALLER_TOO_LARGE, Other, true},
       {"cancel during download", TARBALL_URL, std::nullopt,
        [blob, cancel = cancel_](const test::HttpRequest&) {
          cancel->store(true);
@@ -165,7 +177,7 @@ TEST_F(Installer, FailuresLeaveNothingBehind) {
          r.hang = true;
          return r;
        },
-       CANCELLED, true},
+       CANCELLED, Cancelled, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,7 +186,8 @@ TEST_F(Installer, FailuresLeaveNothingBehind) {
     serve(c.handler);
     auto staged = download(c.url, c.sha256);
     ASSERT_FALSE(staged);
-    EXPECT_EQ(staged.error(), c.message);
+    EXPECT_EQ(staged.error().message, c.message);
+    EXPECT_EQ(staged.error().kind, c.kind);
     EXPECT_EQ(server_.requests().size() > before, c.contacts_server);
     EXPECT_EQ(tree(home_.path() / "Downloads"), std::vector<std::string>{});
   }
@@ -188,7 +201,8 @@ TEST_F(Installer, CancelDuringHashingDeletesTheFile) {
   };
   auto staged = download(TARBALL_URL, sha256_hex(blob));
   ASSERT_FALSE(staged);
-  EXPECT_EQ(staged.error(), CANCELLED);
+  EXPECT_EQ(staged.error().message, CANCELLED);
+  EXPECT_EQ(staged.error().kind, FetchFailure::Cancelled);
   EXPECT_EQ(tree(home_.path() / "Downloads"), std::vector<std::string>{});
 }
 
@@ -201,7 +215,7 @@ TEST_F(Installer, ThePieceRetryIsShownToTheUser) {
     return ranged_reply(*blob, r, strong);
   });
   auto staged = download(TARBALL_URL, sha256_hex(*blob));
-  ASSERT_TRUE(staged) << staged.error();
+  ASSERT_TRUE(staged) << staged.error().message;
   auto stages = ui_.stages();
   EXPECT_EQ(std::count(stages.begin(), stages.end(), std::string(STAGE_SINGLE_CONNECTION)), 1);
 }

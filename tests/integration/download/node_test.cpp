@@ -51,7 +51,10 @@ TEST_F(NodeSource, RedirectsArePolicedHopByHop) {
     });
     const std::size_t before = server_.requests().size();
     auto text = fetch_node_text(client, "https://nodejs.org/dist/index.json");
-    EXPECT_EQ(text ? *text : text.error(), c.answer);
+    EXPECT_EQ(text ? *text : text.error().message, c.answer);
+    if (!text) {
+      EXPECT_EQ(text.error().kind, c.answer == DOWNLOAD_FAILED ? FetchFailure::Network : FetchFailure::NotOfficial);
+    }
     for (std::size_t i = before; i < server_.requests().size(); ++i)
       EXPECT_NE(server_.requests()[i].header("host"), "evil.example.com");
     if (c.hops == 6) {
@@ -66,7 +69,7 @@ TEST_F(NodeSource, EachHopIsRequestedAtItsSerialisedForm) {
     return test::Reply::text(200, "ok");
   });
   auto text = fetch_node_text(*download_client(catalog::AppId("node")), "https://NodeJS.org:443/dist/index.json");
-  ASSERT_TRUE(text) << text.error();
+  ASSERT_TRUE(text) << text.error().message;
   EXPECT_EQ(hosts_asked(),
             (std::vector<std::string>{"nodejs.org/dist/index.json", "nodejs.org/dist/NEXT.json?a=b%20c"}));
 }
@@ -76,22 +79,27 @@ TEST_F(NodeSource, TextLimitsAndStatus) {
     std::string name;
     test::Reply reply;
     std::string answer;
+    FetchFailure kind = FetchFailure::Other;  // of a failure
   };
   const std::vector<Case> cases = {
       {"exactly 4 MiB", test::Reply::text(200, std::string(NODE_TEXT_LIMIT, 'x')), std::string(NODE_TEXT_LIMIT, 'x')},
       {"one byte more", test::Reply::text(200, std::string(NODE_TEXT_LIMIT + 1, 'x')), NODE_TEXT_TOO_LARGE},
       {"not UTF-8", test::Reply::text(200, "\xff\xfe"), NODE_TEXT_NOT_UTF8},
-      {"404", test::Reply::text(404, "[]"), DOWNLOAD_FAILED},
+      {"404", test::Reply::text(404, "[]"), DOWNLOAD_FAILED, FetchFailure::Network},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     serve([&](const test::HttpRequest&) { return c.reply; });
     auto text =
         fetch_node_text(*download_client(catalog::AppId("node")), "https://npmmirror.com/mirrors/node/index.json");
-    EXPECT_TRUE((text ? *text : text.error()) == c.answer);
+    EXPECT_TRUE((text ? *text : text.error().message) == c.answer);
+    if (!text) {
+      EXPECT_EQ(text.error().kind, c.kind);
+    }
   }
-  EXPECT_EQ(fetch_node_text(*download_client(catalog::AppId("node")), "https://nodejs.org/dist").error(),
-            NOT_OFFICIAL_SOURCE);
+  auto refused = fetch_node_text(*download_client(catalog::AppId("node")), "https://nodejs.org/dist");
+  EXPECT_EQ(refused.error().message, NOT_OFFICIAL_SOURCE);
+  EXPECT_EQ(refused.error().kind, FetchFailure::NotOfficial);
 }
 
 TEST_F(NodeSource, InstallerSourceFromIndexAndChecksums) {
@@ -104,7 +112,7 @@ TEST_F(NodeSource, InstallerSourceFromIndexAndChecksums) {
     return test::Reply::text(404, "");
   });
   auto source = node_installer_source(*download_client(catalog::AppId("node")), node_official_base(), "linux");
-  ASSERT_TRUE(source) << source.error();
+  ASSERT_TRUE(source) << source.error().message;
   EXPECT_EQ(source->url, "https://nodejs.org/dist/v22.12.0/node-v22.12.0-linux-x64.tar.xz");
   EXPECT_EQ(source->sha256, hash);
   auto msi = node_installer_source(*download_client(catalog::AppId("node")), node_official_base(), "windows");

@@ -148,8 +148,8 @@ TEST(DocumentsCorpusTest, TomlValidFilesRoundTripAndKeepTheirMeaning) {
     if (!name.starts_with("valid/")) continue;
     ++valid;
     std::string text = rz::test::read_file(TOML_TESTS_DIR / name);
-    Result<TomlDocument> doc = TomlDocument::parse(text);
-    ASSERT_TRUE(doc.has_value()) << name << ": " << doc.error();
+    DocumentResult<TomlDocument> doc = TomlDocument::parse(text);
+    ASSERT_TRUE(doc.has_value()) << name << ": " << doc.error().text();
     EXPECT_EQ(doc->text(), text) << name;
     std::string json_name = name.substr(0, name.size() - 5) + ".json";
     nlohmann::json want = nlohmann::json::parse(rz::test::read_file(TOML_TESTS_DIR / json_name));
@@ -175,10 +175,10 @@ TEST(DocumentsCorpusTest, JsonTestSuiteInStrictMode) {
   for (const auto& entry : fs::directory_iterator(dir)) {
     std::string name = entry.path().filename().string();
     std::string text = rz::test::read_file(entry.path());
-    Result<JsonDocument> doc = JsonDocument::parse(text, JsonMode::Strict);
+    DocumentResult<JsonDocument> doc = JsonDocument::parse(text, JsonMode::Strict);
     if (name.starts_with("y_")) {
       ++seen;
-      ASSERT_TRUE(doc.has_value()) << name << ": " << doc.error();
+      ASSERT_TRUE(doc.has_value()) << name << ": " << doc.error().text();
       EXPECT_EQ(doc->text(), text) << name;
       EXPECT_TRUE(JsonDocument::parse(text, JsonMode::Relaxed).has_value()) << name;
     } else if (name.starts_with("n_")) {

@@ -39,7 +39,7 @@ TEST(DocumentsJsonTest, RelaxedAllowancesAreSwitches) {
 TEST(DocumentsJsonTest, NamesAndStringsAreLookedUpDecoded) {
   auto doc =
       JsonDocument::parse("{\"\\u0061\": \"x\\ny\", b: \"\\ud800\", \"c\": \"\\ud83d\\ude00\"}", JsonMode::Relaxed);
-  ASSERT_TRUE(doc.has_value()) << doc.error();
+  ASSERT_TRUE(doc.has_value()) << doc.error().text();
   const JsonNode* a = doc->root().find("a");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->text, "x\ny");

@@ -19,7 +19,7 @@ TEST(DocumentsTomlTest, TablesOfEveryFormAreFound) {
       "[[aot]]\n"
       "k = 1979-05-27T07:32:00Z\n"
       "['quoted key']\n");
-  ASSERT_TRUE(doc.has_value()) << doc.error();
+  ASSERT_TRUE(doc.has_value()) << doc.error().text();
   const TomlNode& root = doc->root();
   EXPECT_EQ(root.get("dot")->form, TableForm::Dotted);
   EXPECT_EQ(root.get("inl")->kind, TomlKind::InlineTable);
@@ -129,9 +129,9 @@ TEST(DocumentsTomlTest, SetReplacesOrInserts) {
   };
   for (const SetCase& c : cases) {
     auto doc = TomlDocument::parse(c.before);
-    ASSERT_TRUE(doc.has_value()) << c.name << ": " << doc.error();
-    Status status = doc->set(c.table, c.key, c.value);
-    ASSERT_TRUE(status.has_value()) << c.name << ": " << status.error();
+    ASSERT_TRUE(doc.has_value()) << c.name << ": " << doc.error().text();
+    DocumentStatus status = doc->set(c.table, c.key, c.value);
+    ASSERT_TRUE(status.has_value()) << c.name << ": " << status.error().text();
     EXPECT_EQ(doc->text(), c.after) << c.name;
   }
 }
@@ -208,10 +208,10 @@ TEST(DocumentsTomlTest, EditsRereadOnlyTheSectionTheyChange) {
   }
   text += "[other]\nx.y = 1\n# tail\n";
   auto doc = TomlDocument::parse(text);
-  ASSERT_TRUE(doc.has_value()) << doc.error();
+  ASSERT_TRUE(doc.has_value()) << doc.error().text();
   struct Edit {
     const char* name;
-    std::function<Status(TomlDocument&)> run;
+    std::function<DocumentStatus(TomlDocument&)> run;
     std::size_t whole_parses;  // after the edit, counting the first
   };
   const Edit edits[] = {
@@ -259,7 +259,7 @@ TEST(DocumentsTomlTest, EditsRereadOnlyTheSectionTheyChange) {
   for (const Edit& e : edits) {
     ASSERT_TRUE(e.run(*doc).has_value()) << e.name;
     auto whole = TomlDocument::parse(doc->text());
-    ASSERT_TRUE(whole.has_value()) << e.name << ": " << whole.error();
+    ASSERT_TRUE(whole.has_value()) << e.name << ": " << whole.error().text();
     EXPECT_EQ(test::toml_layout(*doc), test::toml_layout(*whole)) << e.name;
     EXPECT_EQ(doc->full_parses(), e.whole_parses) << e.name;
   }
@@ -277,7 +277,7 @@ TEST(DocumentsTomlTest, ValuesDecode) {
   EXPECT_FALSE(doc.has_value());  // 0x_1
   doc = TomlDocument::parse(
       "a = \"t\\u00e9\\t\"\nb = '''\nraw\\n'''\nc = \"\"\"\\\n   x\"\"\"\"\ne = 0xff\nf = -1_000\ng = -inf\n");
-  ASSERT_TRUE(doc.has_value()) << doc.error();
+  ASSERT_TRUE(doc.has_value()) << doc.error().text();
   EXPECT_EQ(doc->find({}, "a")->text, "t\xC3\xA9\t");
   EXPECT_EQ(doc->find({}, "b")->text, "raw\\n");
   EXPECT_EQ(doc->find({}, "c")->text, "x\"");

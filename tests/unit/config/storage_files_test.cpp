@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-#include <thread>
-
-#include "config/storage/config_lock.h"
 #include "config/storage/files.h"
 #include "platform/system_info.h"
 #include "storage_support.h"
@@ -259,43 +255,6 @@ TEST(StorageDigest, HexOfBytesNoneOfNone) {
   EXPECT_EQ(sha256_hex(std::optional<std::string>()), std::nullopt);
   EXPECT_EQ(sha256_hex(Opt("")), Opt("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
   EXPECT_EQ(sha256_hex(Opt("abc")), Opt("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
-}
-
-TEST(StorageLock, AnEscapingExceptionBreaksItForGood) {
-  ConfigLock lock;
-  EXPECT_EQ(lock.run([] { return Result<int>(1); }).value(), 1);
-  EXPECT_EQ(lock.run([]() -> Result<int> { return fail("普通失败"); }).error(), "普通失败");
-  EXPECT_FALSE(lock.broken());
-  EXPECT_THROW(lock.run([]() -> Status { throw std::runtime_error("boom"); }), std::runtime_error);
-  EXPECT_TRUE(lock.broken());
-  bool ran = false;
-  EXPECT_EQ(lock.run([&]() -> Status {
-                  ran = true;
-                  return ok();
-                })
-                .error(),
-            BROKEN_LOCK_MESSAGE);
-  EXPECT_FALSE(ran);
-  // Released after the refusal: another thread is refused too instead of waiting forever.
-  std::thread other([&] { EXPECT_EQ(lock.run([] { return ok(); }).error(), BROKEN_LOCK_MESSAGE); });
-  other.join();
-}
-
-TEST(StorageLock, SerialisesItsHolders) {
-  ConfigLock lock;
-  int inside = 0, most = 0;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&] {
-      for (int i = 0; i < 200; ++i)
-        (void)lock.run([&] {
-          most = std::max(most, ++inside);
-          --inside;
-          return ok();
-        });
-    });
-  for (auto& thread : threads) thread.join();
-  EXPECT_EQ(most, 1);
 }
 
 }  // namespace

@@ -95,6 +95,46 @@ TEST(AsciiHelpers, TrimAndLower) {
   EXPECT_EQ(to_ascii_lower("HeLLo-ÄÖ_Z"), "hello-ÄÖ_z");
 }
 
+TEST(AsciiHelpers, EqualIgnoringCaseFoldsOnlyAsciiLetters) {
+  struct Case {
+    std::string_view a, b;
+    bool equal;
+  };
+  const std::vector<Case> cases = {
+      {"Content-Length", "content-length", true},
+      {".HTML", ".html", true},
+      {"ABCdef09", "abcDEF09", true},
+      {"", "", true},
+      {"a", "ab", false},
+      {"[", "{", false},  // 0x5B is not 0x7B
+      {"@", "`", false},
+      {"Ä", "ä", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(equal_ignoring_ascii_case(c.a, c.b), c.equal) << c.a << " " << c.b;
+  static_assert(equal_ignoring_ascii_case("WorkBuddy", "workbuddy"));
+}
+
+// Each writer's escapes, so that the files each one writes keep their bytes.
+TEST(Quoting, EachStyleKeepsItsEscapes) {
+  struct Case {
+    std::string_view text;
+    QuoteEscapes escapes;
+    std::string_view quoted;
+  };
+  const std::string_view controls("a\"b\\c\b\t\n\f\r\x01\x1f\x7f模型");
+  const std::vector<Case> cases = {
+      {controls, QuoteEscapes::JsonHex, "\"a\\\"b\\\\c\\u0008\\u0009\\u000a\\u000c\\u000d\\u0001\\u001f\x7f模型\""},
+      {controls, QuoteEscapes::JsonShort, "\"a\\\"b\\\\c\\b\\t\\n\\f\\r\\u0001\\u001f\x7f模型\""},
+      {controls, QuoteEscapes::Toml, "\"a\\\"b\\\\c\\b\\t\\n\\f\\r\\u0001\\u001F\\u007F模型\""},
+      {"", QuoteEscapes::JsonHex, "\"\""},
+  };
+  for (const auto& c : cases) {
+    std::string out = "[";
+    append_quoted(out, c.text, c.escapes);
+    EXPECT_EQ(out, "[" + std::string(c.quoted)) << static_cast<int>(c.escapes);
+  }
+}
+
 }  // namespace
 }  // namespace rz
 

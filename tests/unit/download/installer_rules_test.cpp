@@ -1,4 +1,4 @@
-// The installer download's message mapping and small rules.
+// The installer download's user messages and small rules.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -11,28 +11,26 @@
 namespace rz::download {
 namespace {
 
-TEST(InstallerDownloadMessage, EngineMessagesMapBySubstring) {
+// The user's message of each way the engine can end a download: chosen by the kind, whatever
+// the engine's own text says (a worker's end text or the system's detail included).
+TEST(InstallerDownloadMessage, EachEngineKindReachesItsUserMessage) {
   struct Case {
-    std::string engine;
+    EngineError engine;
     std::string user;
   };
   const std::vector<Case> cases = {
-      {CANCELLED, CANCELLED},
-      {ENGINE_TOO_LARGE, INSTALLER_TOO_LARGE},
-      {std::string(ENGINE_CANNOT_RESERVE) + "No space left on device (os error 28)", INSTALLER_WRITE_FAILED},
-      {ENGINE_CANNOT_RETRY, INSTALLER_WRITE_FAILED},
-      {ENGINE_WRITE_FAILED, INSTALLER_WRITE_FAILED},
-      {std::string(ENGINE_WRITE_FAILED) + ": I/O error", INSTALLER_WRITE_FAILED},
-      {ENGINE_REQUEST_FAILED, DOWNLOAD_FAILED},
-      {ENGINE_BODY_INTERRUPTED, DOWNLOAD_FAILED},
-      {ENGINE_LENGTH_MISMATCH, DOWNLOAD_FAILED},
-      {ENGINE_SEGMENTS_STOPPED, DOWNLOAD_FAILED},
-      {std::string(ENGINE_SEGMENT_DIED) + "写入 panic", INSTALLER_WRITE_FAILED},  // substring rules run in order
-      {std::string(ENGINE_SEGMENT_DIED) + "bad_alloc", DOWNLOAD_FAILED},
-      {ENGINE_SEGMENTS_UNFINISHED, DOWNLOAD_FAILED},
-      {std::string(CANCELLED) + " ", DOWNLOAD_FAILED},
+      {{EngineFailure::Cancelled, CANCELLED}, CANCELLED},
+      {{EngineFailure::TooLarge, ENGINE_TOO_LARGE}, INSTALLER_TOO_LARGE},
+      {{EngineFailure::Write, ENGINE_WRITE_FAILED}, INSTALLER_WRITE_FAILED},
+      {{EngineFailure::Write, std::string(ENGINE_WRITE_FAILED) + ": I/O error"}, INSTALLER_WRITE_FAILED},
+      {{EngineFailure::Write, std::string(ENGINE_CANNOT_RESERVE) + "No space left on device"}, INSTALLER_WRITE_FAILED},
+      {{EngineFailure::Write, ENGINE_CANNOT_RETRY}, INSTALLER_WRITE_FAILED},
+      {{EngineFailure::Network, ENGINE_REQUEST_FAILED}, DOWNLOAD_FAILED},
+      {{EngineFailure::Network, ENGINE_BODY_INTERRUPTED}, DOWNLOAD_FAILED},
+      {{EngineFailure::Network, ENGINE_LENGTH_MISMATCH}, DOWNLOAD_FAILED},
+      {{EngineFailure::Network, std::string(ENGINE_SEGMENT_DIED) + "写入 bad_alloc"}, DOWNLOAD_FAILED},
   };
-  for (const auto& c : cases) EXPECT_EQ(installer_download_message(c.engine), c.user) << c.engine;
+  for (const auto& c : cases) EXPECT_EQ(installer_download_message(c.engine), c.user) << c.engine.text;
 }
 
 TEST(InstallerRules, HashTextAndNames) {

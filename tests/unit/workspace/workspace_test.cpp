@@ -49,7 +49,7 @@ TEST(WorkspacePaths, DocumentsThenHomeAndOnlyAbsolute) {
 }
 
 TEST(WorkspaceLock, AnExceptionWhileHeldBreaksItForGood) {
-  WorkspaceLock lock;
+  app::DataLock lock(app::WORKSPACE_FILES);
   {
     auto held = lock.take();
     ASSERT_TRUE(held);
@@ -77,7 +77,7 @@ TEST(WorkspaceLock, AnExceptionWhileHeldBreaksItForGood) {
 
 TEST(LaunchInWorkspace, CreatesRecordsAndLaterDeletesTheToolsFile) {
   Home home;
-  WorkspaceLock lock;
+  app::DataLock lock(app::WORKSPACE_FILES);
   auto folder = apply_workspace_for_launch(home.ports(), lock, "CLAUDE.md");
   ASSERT_TRUE(folder);
   EXPECT_EQ(*folder, home.dir.path() / "Documents" / "Razozuz");
@@ -97,7 +97,7 @@ TEST(LaunchInWorkspace, CreatesRecordsAndLaterDeletesTheToolsFile) {
 // one waits for it (the lock within the process cannot see it), then works on what it left.
 TEST(WorkspaceLock, WaitsForAnotherProcessApplyingTheWorkspace) {
   Home home;
-  WorkspaceLock lock;
+  app::DataLock lock(app::WORKSPACE_FILES);
   const auto lock_file = home.paths.settings_file.parent_path() / "workspace.lock";
   auto other = home.fakes.fs->lock_file(lock_file, std::chrono::milliseconds(0));
   ASSERT_TRUE(other);
@@ -111,7 +111,7 @@ TEST(WorkspaceLock, WaitsForAnotherProcessApplyingTheWorkspace) {
 
 TEST(WorkspaceLock, FileWorkThatThrowsLeavesItBroken) {
   Home home;
-  WorkspaceLock lock;
+  app::DataLock lock(app::WORKSPACE_FILES);
   home.fs.before_read = [](const std::filesystem::path&, int) { throw std::bad_alloc(); };
   home.write_settings(R"({"enabled":true,"files":{}})");
   EXPECT_THROW((void)set_workspace_enabled(home.ports(), lock, false), std::bad_alloc);
@@ -132,7 +132,7 @@ TEST(LaunchInWorkspace, ThroughTheApplicationHandle) {
 
 TEST(LaunchInWorkspace, RefusesNamesOtherThanTheInstructionFiles) {
   Home home;
-  WorkspaceLock lock;
+  app::DataLock lock(app::WORKSPACE_FILES);
   for (const char* name : {"README.md", "../AGENTS.md", "", "agents.md"}) {
     EXPECT_EQ(apply_workspace_for_launch(home.ports(), lock, name).error(), NO_WORKSPACE_SUPPORT_MESSAGE) << name;
   }
@@ -141,7 +141,7 @@ TEST(LaunchInWorkspace, RefusesNamesOtherThanTheInstructionFiles) {
 
 TEST(LaunchInWorkspace, FolderThatIsAFileOrALinkIsUnusable) {
   Home home;
-  WorkspaceLock lock;
+  app::DataLock lock(app::WORKSPACE_FILES);
   home.write(home.paths.folder, "not a folder");
   EXPECT_EQ(apply_workspace_for_launch(home.ports(), lock, "AGENTS.md").error(), FOLDER_UNUSABLE_MESSAGE);
   EXPECT_EQ(open_workspace(home.ports()), fail(FOLDER_UNUSABLE_MESSAGE));
@@ -155,7 +155,7 @@ TEST(LaunchInWorkspace, FolderThatIsAFileOrALinkIsUnusable) {
 
 TEST(WorkspaceInfo, AnswersWithoutCreatingAnything) {
   Home home;
-  WorkspaceLock lock;
+  app::DataLock lock(app::WORKSPACE_FILES);
   auto info = workspace_info(home.ports(), lock);
   ASSERT_TRUE(info);
   EXPECT_EQ(info->path, home.paths.folder);
@@ -173,7 +173,7 @@ TEST(WorkspaceInfo, AnswersWithoutCreatingAnything) {
 
 TEST(WorkspaceInfo, NonUnicodeFolderIsRefused) {
   Home home;
-  WorkspaceLock lock;
+  app::DataLock lock(app::WORKSPACE_FILES);
   home.fakes.folders.documents_dir = home.dir.path() / "caf\xE9";
   EXPECT_EQ(workspace_info(home.ports(), lock).error(), PATH_NOT_UTF8_MESSAGE);
   EXPECT_EQ(open_workspace(home.ports()), fail(FOLDER_UNUSABLE_MESSAGE));
