@@ -30,11 +30,13 @@ void stage(const app::AppHandle& app, const catalog::AppId& id, std::string_view
 System system_of(const app::AppHandle& app) { return System{app.ports().env, app.ports().folders, native_layout()}; }
 
 Status verify_staged_version(const System& system, const Staging& staging, const SearchPaths& paths,
-                             const catalog::AppId& id, std::string_view target_version) {
+                             const catalog::AppId& id, std::string_view target_version,
+                             const std::atomic<bool>& cancel) {
   CliPackage package = RZ_TRY(cli_package(id));
   auto command = find_npm_command(system, system.layout.bin_dir(staging.dir()), package.bin, id);
   if (!command) return fail(VERIFY_FAILED_MESSAGE);
-  auto version = probe_version(system, paths, *command);
+  auto version = probe_version(system, paths, *command, &cancel);
+  if (cancel.load()) return fail(CANCELLED_INSTALL_MESSAGE);
   if (!version || to_string(*version) != target_version) return fail(VERIFY_FAILED_MESSAGE);
   return ok();
 }
@@ -45,9 +47,12 @@ Status install_cli(const app::AppHandle& app, const catalog::AppId& id, std::str
   SearchPaths paths = RZ_TRY(search_paths(system));
   stage(app, id, STAGE_CHECK_ENVIRONMENT);
 
-  CliStatus status = RZ_TRY(probe_cli(system, id, paths));
+  // The probes run the commands found; a cancel meanwhile ends the job as one during npm does.
+  CliStatus status = RZ_TRY(probe_cli(system, id, paths, &cancel));
+  if (cancel.load()) return fail(CANCELLED_INSTALL_MESSAGE);
   if (!status.can_install) return fail(UPDATE_THROUGH_ORIGIN_MESSAGE);
-  CliStatus node = RZ_TRY(probe_cli(system, catalog::Builtin::Node, paths));
+  CliStatus node = RZ_TRY(probe_cli(system, catalog::Builtin::Node, paths, &cancel));
+  if (cancel.load()) return fail(CANCELLED_INSTALL_MESSAGE);
   std::optional<Semver> npm_version;
   if (node.npm_version) npm_version = parse_tool_version(*node.npm_version);
 
@@ -81,8 +86,7 @@ Status install_cli(const app::AppHandle& app, const catalog::AppId& id, std::str
   stage(app, id, mirror ? STAGE_NPM_MIRROR : STAGE_NPM_OFFICIAL);
   RZ_CHECK(run_command(process, NPM_TIMEOUT, cancel));
   stage(app, id, STAGE_VERIFY);
-  RZ_CHECK(verify_staged_version(system, staging, paths, id, target_version));
-  if (cancel.load()) return fail(CANCELLED_INSTALL_MESSAGE);
+  RZ_CHECK(verify_staged_version(system, staging, paths, id, target_version, cancel));
   stage(app, id, STAGE_SWITCH);
   RZ_CHECK(swap_staged_install(system.layout, std::move(staging), id, status.path.has_value(), files));
   stage(app, id, STAGE_DONE);

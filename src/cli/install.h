@@ -18,7 +18,9 @@ System system_of(const app::AppHandle& app);
 Status install_cli(const app::AppHandle& app, const catalog::AppId& id, std::string_view target_version, bool mirror,
                    const std::atomic<bool>& cancel, SwapFiles& files = real_swap_files());
 
+// The staged command answers the version asked for; a cancel during its probe ends the job.
 Status verify_staged_version(const System& system, const Staging& staging, const SearchPaths& paths,
-                             const catalog::AppId& id, std::string_view target_version);
+                             const catalog::AppId& id, std::string_view target_version,
+                             const std::atomic<bool>& cancel);
 
 }  // namespace rz::cli

@@ -39,7 +39,8 @@ Status install_cli_app(const app::AppHandle& app, const catalog::App& record, bo
   if (cancel->load()) return fail(CANCELLED_INSTALL_MESSAGE);
   std::string target = RZ_TRY(std::move(lookup));
   if (version && *version != target) {
-    CliStatus status = RZ_TRY(detect_cli(system_of(app), id));
+    CliStatus status = RZ_TRY(detect_cli(system_of(app), id, cancel.get()));
+    if (cancel->load()) return fail(CANCELLED_INSTALL_MESSAGE);
     if (status.version) return fail(VERSION_CHANGED_MESSAGE);
   }
   return install_cli(app, id, target, mirror, *cancel);

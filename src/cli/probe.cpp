@@ -114,12 +114,13 @@ std::optional<path> find_npm_command(const System& system, const path& dir, std:
   return std::nullopt;
 }
 
-std::optional<Semver> probe_version(const System& system, const SearchPaths& paths, const path& command) {
+std::optional<Semver> probe_version(const System& system, const SearchPaths& paths, const path& command,
+                                    const std::atomic<bool>* cancel) {
   auto process = command_for(system, paths, command);
   if (!process) return std::nullopt;
   process->args.push_back("--version");
-  std::atomic<bool> never{false};
-  auto output = run_command(*process, VERSION_TIMEOUT, never);
+  const std::atomic<bool> never{false};
+  auto output = run_command(*process, VERSION_TIMEOUT, cancel ? *cancel : never);
   if (!output) return std::nullopt;
   return parse_tool_version(*output);
 }
@@ -132,7 +133,8 @@ bool in_fixed_npm_dir(const System& system, const path& command, const path& hom
   return path_fixed().load() && folder_is_npm_bin(system, command, home);
 }
 
-Result<CliStatus> probe_cli(const System& system, const catalog::AppId& id, const SearchPaths& paths) {
+Result<CliStatus> probe_cli(const System& system, const catalog::AppId& id, const SearchPaths& paths,
+                            const std::atomic<bool>* cancel) {
   const bool node = id.is(catalog::Builtin::Node);
   std::string name(catalog::traits(catalog::Builtin::Node).command);
   if (!node) name = RZ_TRY(cli_package(id)).bin;
@@ -146,7 +148,7 @@ Result<CliStatus> probe_cli(const System& system, const catalog::AppId& id, cons
   std::optional<Semver> version;
   // The built-in tools and the runtime are asked for their version wherever they came from.
   if (status.source == "npm" || (id.builtin() && !id.builtin()->command.empty())) {
-    version = probe_version(system, paths, command);
+    version = probe_version(system, paths, command, cancel);
   }
 
   std::string warning;
@@ -157,7 +159,7 @@ Result<CliStatus> probe_cli(const System& system, const catalog::AppId& id, cons
   } else {
     auto npm_hits = find_commands(system, paths, "npm");
     std::optional<Semver> npm_version;
-    if (!npm_hits.empty()) npm_version = probe_version(system, paths, npm_hits.front());
+    if (!npm_hits.empty()) npm_version = probe_version(system, paths, npm_hits.front(), cancel);
     if (npm_version) status.npm_version = to_string(*npm_version);
     else warning += NO_NPM_WARNING;
     if (version && version->major <= 17) warning += OLD_NODE_WARNING;
@@ -188,9 +190,9 @@ Result<CliStatus> probe_cli(const System& system, const catalog::AppId& id, cons
   return status;
 }
 
-Result<CliStatus> detect_cli(const System& system, const catalog::AppId& id) {
+Result<CliStatus> detect_cli(const System& system, const catalog::AppId& id, const std::atomic<bool>* cancel) {
   SearchPaths paths = RZ_TRY(search_paths(system));
-  return probe_cli(system, id, paths);
+  return probe_cli(system, id, paths, cancel);
 }
 
 }  // namespace rz::cli

@@ -30,10 +30,14 @@ Json to_json(const CliStatus& status);
 // Set once the user's PATH has been repaired during this run; never cleared.
 std::atomic<bool>& path_fixed();
 
-Result<CliStatus> detect_cli(const System& system, const catalog::AppId& id);
-Result<CliStatus> probe_cli(const System& system, const catalog::AppId& id, const SearchPaths& paths);
+// `cancel`, when given, ends a version probe at once (an install's flag: a probe that hangs
+// must not hold a cancelled job for its whole time-out); the probe then has no version.
+Result<CliStatus> detect_cli(const System& system, const catalog::AppId& id, const std::atomic<bool>* cancel = nullptr);
+Result<CliStatus> probe_cli(const System& system, const catalog::AppId& id, const SearchPaths& paths,
+                            const std::atomic<bool>* cancel = nullptr);
 
-std::optional<Semver> probe_version(const System& system, const SearchPaths& paths, const path& command);
+std::optional<Semver> probe_version(const System& system, const SearchPaths& paths, const path& command,
+                                    const std::atomic<bool>* cancel = nullptr);
 
 // The first of the first three white-space separated pieces that, without its leading "v"s,
 // is a semantic version.

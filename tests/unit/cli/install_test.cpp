@@ -22,9 +22,10 @@ using namespace std::chrono_literals;
 
 // A fake npm: "--version" prints 10.9.2; an install writes the package named by its argument
 // ("<package>@<version>") into the folder after "--prefix", with a command printing
-// FAKE_INSTALLED (or the version asked for). FAKE_NPM_SLEEP makes it wait first.
+// FAKE_INSTALLED (or the version asked for). FAKE_NPM_SLEEP makes it wait first, and
+// FAKE_NPM_VERSION_SLEEP makes it answer "--version" late.
 const char* const FAKE_NPM = R"(#!/bin/sh
-if [ "$1" = "--version" ]; then echo 10.9.2; exit 0; fi
+if [ "$1" = "--version" ]; then [ -n "$FAKE_NPM_VERSION_SLEEP" ] && sleep "$FAKE_NPM_VERSION_SLEEP"; echo 10.9.2; exit 0; fi
 printf '%s\n' "$@" > "$FAKE_NPM_LOG"
 if [ -n "$FAKE_NPM_SLEEP" ]; then sleep "$FAKE_NPM_SLEEP" & echo $! > "$FAKE_NPM_LOG.pid"; wait; fi
 [ -n "$FAKE_NPM_FAIL" ] && exit 1
@@ -67,6 +68,7 @@ struct InstallWorld {
     unsetenv("FAKE_NPM_SLEEP");
     unsetenv("FAKE_NPM_FAIL");
     unsetenv("FAKE_INSTALLED");
+    unsetenv("FAKE_NPM_VERSION_SLEEP");
   }
   Status install(const std::string& version, std::atomic<bool>& cancel, SwapFiles& files = real_swap_files()) {
     return install_cli(handle, catalog::AppId("codex"), version, false, cancel, files);
@@ -181,6 +183,25 @@ TEST(InstallCli, NpmFailureAndCancel) {
   ASSERT_GT(child, 0);
   // A killed process may take a moment to be scheduled and die; the fake npm's sleep lasts 30 s.
   EXPECT_TRUE(test::eventually([&] { return !rz::test::process_running(child); }, 5s));
+}
+
+// A cancel while a version probe of the install hangs (npm answering "--version" late) ends the
+// job at once as cancelled, not after the probe's own time-out with a message about npm.
+TEST(InstallCli, ACancelDuringAVersionProbeEndsTheInstall) {
+  InstallWorld world;
+  std::atomic<bool> cancel{false};
+  setenv("FAKE_NPM_VERSION_SLEEP", "30", 1);
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(300ms);
+    cancel.store(true);
+  });
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(world.install("1.2.3", cancel), fail(CANCELLED_INSTALL_MESSAGE));
+  auto took = std::chrono::steady_clock::now() - started;
+  canceller.join();
+  unsetenv("FAKE_NPM_VERSION_SLEEP");
+  EXPECT_LT(took, 5s);  // the probe alone waits 8 s
+  EXPECT_FALSE(fs::exists(world.log)) << "npm ran";
 }
 
 // Fails every rename from the given one (counted from 1) on.
