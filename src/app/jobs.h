@@ -67,7 +67,8 @@ class Jobs {
 // The permit, or the busy message when another long operation runs.
 Result<Jobs::Permit> take_job_permit(Jobs& jobs);
 
-// A long job that reaches beyond this process (an install, the PATH repair): the permit, and the
+// A long job that reaches beyond this process (an install, the PATH repair, quitting or restarting
+// a desktop application, the self-update): the permit, and the
 // configuration lock's file (`config_lock`, tried without waiting), so that another of our
 // processes (the window and razozuz-invoke, or two runs of either) is turned away with the busy
 // message too instead of meeting this job's half-done files. A lock file that cannot be made at

@@ -42,8 +42,8 @@ Reply check_update(const AppHandle&) {
 }
 
 Reply update_self(const AppHandle& app, const std::string& version) {
-  auto permit = app::take_job_permit(app.jobs());
-  if (!permit) return fail(permit.error());
+  auto job = app::take_long_job(app.jobs(), app.ports().fs, app.ports().folders);
+  if (!job) return fail(job.error());
   app::emit_download_progress(app, SELF, updater::STAGE_CONFIRMING);
 
   auto configured = RZ_TRY(updater::configure_updater(settings()));
@@ -70,10 +70,10 @@ Reply update_self(const AppHandle& app, const std::string& version) {
   RZ_CHECK(updater::download_and_install(configured, *release, steps));
 
   // The new version is in place: once the page has its answer, this program ends and the new
-  // one starts in its place. The permit goes with the program, so no job starts only to be cut
-  // short by the restart.
+  // one starts in its place. The permit and the lock go with the program, so no job starts only
+  // to be cut short by the restart.
   if (installer && installer->restart_after_exit()) {
-    auto held = std::make_shared<app::Jobs::Permit>(std::move(*permit));
+    auto held = std::make_shared<app::LongJob>(std::move(*job));
     app.runtime().spawn_blocking([&app, held] {
       std::this_thread::sleep_for(RESTART_DELAY);
       app.ui().quit();

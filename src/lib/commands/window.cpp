@@ -48,10 +48,10 @@ Reply desktop_running(const AppHandle& app, const AppId& id) {
 }
 
 Reply quit_after_install(const AppHandle& app, const AppId& id) {
-  auto permit = app::take_job_permit(app.jobs());
-  if (!permit) return fail(permit.error());
-  auto record = std::move(permit->last_install());
-  permit->last_install().reset();
+  auto job = app::take_long_job(app.jobs(), app.ports().fs, app.ports().folders);
+  if (!job) return fail(job.error());
+  auto record = std::move(job->permit.last_install());
+  job->permit.last_install().reset();
   if (!record || record->app_id != id.text()) return Value(false);
   auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(app.ports().clock.now() - record->opened_at);
   if (elapsed >= LAST_INSTALL_FRESH) return Value(false);
@@ -75,8 +75,8 @@ Reply quit_after_install(const AppHandle& app, const AppId& id) {
 }
 
 Reply restart_desktop(const AppHandle& app, const AppId& id) {
-  auto permit = app::take_job_permit(app.jobs());
-  if (!permit) return fail(permit.error());
+  auto job = app::take_long_job(app.jobs(), app.ports().fs, app.ports().folders);
+  if (!job) return fail(job.error());
   const platform::DesktopPorts ports = app.ports().desktop;
   auto result = app.runtime().run_blocking(
       [&app, ports, id] { return desktop::restart_desktop_app(ports, desktop::real_waiting(app.ports().clock), id); });

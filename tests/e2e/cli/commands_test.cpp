@@ -242,5 +242,26 @@ TEST(FixPath, TakesThePermitAndMarksTheProfile) {
   EXPECT_TRUE(world.app.handle().jobs().try_take()) << "the permit is released";
 }
 
+// Every long job turns away while another of our processes holds the lock across processes,
+// before it does anything, with the busy message.
+TEST(LongJobs, EachTurnsAwayWhileAnotherProcessHoldsTheLock) {
+  InstallerWorld world;
+  auto other = world.app.ports.fs->lock_file(world.dir.path() / "data/cc.razozuz.desktop/config.lock",
+                                             std::chrono::milliseconds(0));
+  ASSERT_TRUE(other);
+  const std::pair<const char*, Json> calls[] = {
+      {"install", {{"id", "codex"}, {"mirror", false}, {"version", nullptr}}},
+      {"fix_path", Json::object()},
+      {"quit_after_install", {{"id", "codex-app"}}},
+      {"restart_desktop", {{"id", "workbuddy"}}},
+      {"update_self", {{"version", "9.9.9"}}},
+  };
+  for (const auto& [command, args] : calls) {
+    EXPECT_EQ(world.app.call(command, args).json, error_text(app::BUSY_MESSAGE)) << command;
+  }
+  EXPECT_FALSE(fs::exists(world.npm_log));
+  EXPECT_TRUE(world.app.handle().jobs().try_take()) << "the permit is released";
+}
+
 }  // namespace
 }  // namespace rz::test
