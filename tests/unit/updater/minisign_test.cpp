@@ -51,9 +51,9 @@ std::string flip_decoded(const std::string& file, std::size_t index, std::size_t
 Result<void> check(const std::string& key_setting, const std::string& signature_text, const std::string& file,
                    const std::string& version) {
   auto key = parse_public_key_setting(key_setting);
-  if (!key) return fail(key.error());
+  if (!key) return fail(key.error().text());
   auto sig = parse_signature_setting(signature_text);
-  if (!sig) return fail(sig.error());
+  if (!sig) return fail(sig.error().text());
   if (sig->prehashed) {
     Blake2b512 hash;
     // Fed in uneven pieces, as a download hands them over.
@@ -154,6 +154,55 @@ TEST(MinisignVerify, RefusesNonCanonicalAndMalformedTexts) {
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(check(c.key, c.signature, payload, "0.2.0")) << c.name;
+  }
+}
+
+template <class T>
+ParseError refusal(const ParseResult<T>& result) {
+  EXPECT_FALSE(result);
+  return result ? ParseError("accepted") : result.error();
+}
+
+TEST(MinisignFiles, SayWhichLineIsRefused) {
+  const std::string pub = fixture("test.pub");
+  const std::string sig = fixture("prehashed.minisig");
+  const std::string key_line = line_of(pub, 1);
+  const std::size_t line2 = sig.find('\n') + 1;
+  const std::size_t line3 = sig.find('\n', line2) + 1;
+  const std::size_t line4 = sig.find('\n', line3) + 1;
+  struct Case {
+    const char* name;
+    std::string text;
+    bool key;  // a key file, else a signature file
+    std::string what;
+    TextPosition at;
+  };
+  const std::vector<Case> cases = {
+      {"a key file cut after its comment", line_of(pub, 0) + "\n", true, "not a two-line", {pub.find('\n') + 1, 2, 1}},
+      {"a key file with a third line", pub + "x\n", true, "not a two-line", {pub.size(), 3, 1}},
+      {"a key line that is no Base64",
+       with_line(pub, 1, key_line + "A"),
+       true,
+       "not canonical Base64",
+       {pub.find('\n') + 1, 2, 1}},
+      {"a key file without its comment", with_line(pub, 0, "comment: x"), true, "not a two-line", {0, 1, 1}},
+      {"a signature without its trusted comment",
+       with_line(sig, 2, "comment: x"),
+       false,
+       "no trusted comment",
+       {line3, 3, 1}},
+      {"a signature line of the wrong size",
+       with_line(sig, 1, base64_encode("ED1234")),
+       false,
+       "wrong size",
+       {line2, 2, 1}},
+      {"a global signature that is no Base64", with_line(sig, 3, "****"), false, "not canonical Base64", {line4, 4, 1}},
+      {"a signature cut after two lines", sig.substr(0, line3), false, "not a four-line", {line3, 3, 1}},
+  };
+  for (const auto& c : cases) {
+    const ParseError error = c.key ? refusal(parse_public_key_file(c.text)) : refusal(parse_signature_file(c.text));
+    EXPECT_NE(error.what.find(c.what), std::string::npos) << c.name << ": " << error.text();
+    EXPECT_EQ(error.at, c.at) << c.name << ": " << error.text();
   }
 }
 
