@@ -3,6 +3,7 @@
 
 #include "catalog/builtin.h"
 #include "catalog/records.h"
+#include "support/parse_refusal.h"
 
 namespace rz::catalog {
 namespace {
@@ -76,41 +77,23 @@ TEST(CatalogReader, RefusesMalformedRecords) {
 }
 
 TEST(CatalogReader, SaysWhereARefusalStands) {
-  struct Case {
-    const char* name;
-    std::string text;
-    std::string what;
-    TextPosition at;  // offset, line, column
+  const std::vector<test::Refusal> cases = {
+      {"a truncated text", R"({"revision":2,"apps":[)", "unexpected end of input", TextPosition{22, 1, 23}},
+      {"a bad token on line 3", "{\n\"revision\": 2,\n\"apps\": [x]\n}", "invalid literal", TextPosition{26, 3, 10}},
+      {"a field given twice, at the second", "{\"revision\":2,\n \"revision\":3,\"apps\":[]}",
+       "duplicate field `revision`", TextPosition{16, 2, 2}},
+      {"a field missing, at its record", "{\"revision\":2,\"apps\":[\n  {\"id\":\"tool\"}]}", "missing field `name`",
+       TextPosition{25, 2, 3}},
+      {"a field of a wrong type, at its name", R"({"apps":[{"id":5}],"revision":1})",
+       "invalid type for `id`: expected a string", TextPosition{10, 1, 11}},
+      {"a member after a number", R"({"revision":2 , "apps":{}})", "invalid type for `apps`", TextPosition{16, 1, 17}},
+      {"an application that is no object", R"({"revision":2,"apps":["模型"]})", "invalid type: expected App",
+       TextPosition{22, 1, 23}},
+      {"after a Chinese member", R"({"名称":1,"apps":[],"revision":"2"})", "invalid type for `revision`",
+       TextPosition{22, 1, 19}},
+      {"a document that is no object", " []", "invalid type: expected Catalog", TextPosition{1, 1, 2}},
   };
-  const std::vector<Case> cases = {
-      {"a truncated text", R"({"revision":2,"apps":[)", "unexpected end of input", {22, 1, 23}},
-      {"a bad token on line 3", "{\n\"revision\": 2,\n\"apps\": [x]\n}", "invalid literal", {26, 3, 10}},
-      {"a field given twice, at the second",
-       "{\"revision\":2,\n \"revision\":3,\"apps\":[]}",
-       "duplicate field `revision`",
-       {16, 2, 2}},
-      {"a field missing, at its record",
-       "{\"revision\":2,\"apps\":[\n  {\"id\":\"tool\"}]}",
-       "missing field `name`",
-       {25, 2, 3}},
-      {"a field of a wrong type, at its name",
-       R"({"apps":[{"id":5}],"revision":1})",
-       "invalid type for `id`: expected a string",
-       {10, 1, 11}},
-      {"a member after a number", R"({"revision":2 , "apps":{}})", "invalid type for `apps`", {16, 1, 17}},
-      {"an application that is no object",
-       R"({"revision":2,"apps":["模型"]})",
-       "invalid type: expected App",
-       {22, 1, 23}},
-      {"after a Chinese member", R"({"名称":1,"apps":[],"revision":"2"})", "invalid type for `revision`", {22, 1, 19}},
-      {"a document that is no object", " []", "invalid type: expected Catalog", {1, 1, 2}},
-  };
-  for (const auto& c : cases) {
-    auto result = read_catalog(c.text);
-    ASSERT_FALSE(result) << c.name;
-    EXPECT_NE(result.error().what.find(c.what), std::string::npos) << c.name << ": " << result.error().text();
-    EXPECT_EQ(result.error().at, c.at) << c.name << ": " << result.error().text();
-  }
+  for (const auto& c : cases) test::expect_refusal(read_catalog(c.text), c);
 }
 
 TEST(CatalogReader, SkipsUnknownKeysAndTakesNullAsAbsent) {

@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "support/fakes.h"
 #include "support/https_server.h"
+#include "support/parse_refusal.h"
 #include "support/temp_dir.h"
 
 namespace rz::catalog {
@@ -317,28 +318,17 @@ TEST_F(EnvelopeTest, RefusesASignedCatalogThatBreaksTheRules) {
 }
 
 TEST(EnvelopeReader, SaysWhereARefusalStands) {
-  struct Case {
-    const char* name;
-    std::string text;
-    std::string what;
-    TextPosition at;  // offset, line, column
+  const std::vector<test::Refusal> cases = {
+      {"a truncated text", R"({"payload":"p)", "invalid string", TextPosition{13, 1, 14}},
+      {"a bad token on line 3", "{\n\"payload\": \"p\",\n\"signature\": x}", "invalid literal",
+       TextPosition{31, 3, 14}},
+      {"a member given twice", R"({"payload":"p","payload":"q","signature":"s"})", "duplicate field `payload`",
+       TextPosition{15, 1, 16}},
+      {"the signature missing", R"({"payload":"p"})", "missing field `signature`", TextPosition{0, 1, 1}},
+      {"the signature no text", "{\"payload\":\"p\",\n\"signature\":1}", "invalid type for `signature`",
+       TextPosition{16, 2, 1}},
   };
-  const std::vector<Case> cases = {
-      {"a truncated text", R"({"payload":"p)", "invalid string", {13, 1, 14}},
-      {"a bad token on line 3", "{\n\"payload\": \"p\",\n\"signature\": x}", "invalid literal", {31, 3, 14}},
-      {"a member given twice",
-       R"({"payload":"p","payload":"q","signature":"s"})",
-       "duplicate field `payload`",
-       {15, 1, 16}},
-      {"the signature missing", R"({"payload":"p"})", "missing field `signature`", {0, 1, 1}},
-      {"the signature no text", "{\"payload\":\"p\",\n\"signature\":1}", "invalid type for `signature`", {16, 2, 1}},
-  };
-  for (const auto& c : cases) {
-    auto result = read_envelope(c.text);
-    ASSERT_FALSE(result) << c.name;
-    EXPECT_NE(result.error().what.find(c.what), std::string::npos) << c.name << ": " << result.error().text();
-    EXPECT_EQ(result.error().at, c.at) << c.name << ": " << result.error().text();
-  }
+  for (const auto& c : cases) test::expect_refusal(read_envelope(c.text), c);
 }
 
 TEST_F(EnvelopeTest, BodyLimitIsCountedOnTheWholeBody) {

@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "support/parse_refusal.h"
+
 namespace rz {
 namespace {
 
@@ -162,38 +164,24 @@ TEST(JsonReader, RefusesNestingBeyondItsLimit) {
 }
 
 TEST(JsonReader, SaysWhereItStops) {
-  struct Case {
-    const char* name;
-    std::string text;
-    std::string what;  // a part of what stops the reader
-    TextPosition at;   // offset, line, column
+  const std::vector<test::Refusal> cases = {
+      {"a truncated text", R"({"a": [1, 2)", "unexpected end of input", TextPosition{11, 1, 12}},
+      {"a bad token on line 3", "{\n  \"a\": 1,\n  \"b\": x1\n}", "invalid literal", TextPosition{19, 3, 8}},
+      {"after a Chinese text", R"(["模型", @])", "invalid literal", TextPosition{11, 1, 8}},
+      {"a repeated member, at its name", "{\n  \"a\": 1,\n  \"a\": 2\n}", "duplicate object member name \"a\"",
+       TextPosition{14, 3, 3}},
+      {"a repeated name with an escaped quote", R"({"a\"b":1,"a\"b":2})", "duplicate object member name",
+       TextPosition{10, 1, 11}},
+      {"a repeated name ending in a backslash", R"({"a\\":1,"a\\":2})", "duplicate object member name",
+       TextPosition{9, 1, 10}},
+      {"a NUL byte", std::string("[1,\n\0]", 6), "NUL byte", TextPosition{4, 2, 1}},
+      {"a byte order mark", "\xEF\xBB\xBF{}", "byte order mark", TextPosition{0, 1, 1}},
+      {"one level too deep, at its bracket", std::string(1001, '[') + std::string(1001, ']'), "nesting deeper",
+       TextPosition{1000, 1, 1001}},
   };
-  const std::vector<Case> cases = {
-      {"a truncated text", R"({"a": [1, 2)", "unexpected end of input", {11, 1, 12}},
-      {"a bad token on line 3", "{\n  \"a\": 1,\n  \"b\": x1\n}", "invalid literal", {19, 3, 8}},
-      {"after a Chinese text", R"(["模型", @])", "invalid literal", {11, 1, 8}},
-      {"a repeated member, at its name",
-       "{\n  \"a\": 1,\n  \"a\": 2\n}",
-       "duplicate object member name \"a\"",
-       {14, 3, 3}},
-      {"a repeated name with an escaped quote", R"({"a\"b":1,"a\"b":2})", "duplicate object member name", {10, 1, 11}},
-      {"a repeated name ending in a backslash", R"({"a\\":1,"a\\":2})", "duplicate object member name", {9, 1, 10}},
-      {"a NUL byte", std::string("[1,\n\0]", 6), "NUL byte", {4, 2, 1}},
-      {"a byte order mark", "\xEF\xBB\xBF{}", "byte order mark", {0, 1, 1}},
-      {"one level too deep, at its bracket",
-       std::string(1001, '[') + std::string(1001, ']'),
-       "nesting deeper",
-       {1000, 1, 1001}},
-  };
-  for (const Case& c : cases) {
-    auto sorted = parse_json(c.text, Duplicates::Refuse);
-    auto ordered = parse_ordered_json(c.text, Duplicates::Refuse);
-    ASSERT_FALSE(sorted) << c.name;
-    ASSERT_FALSE(ordered) << c.name;
-    for (const ParseError& error : {sorted.error(), ordered.error()}) {
-      EXPECT_NE(error.what.find(c.what), std::string::npos) << c.name << ": " << error.text();
-      EXPECT_EQ(error.at, c.at) << c.name << ": " << error.text();
-    }
+  for (const auto& c : cases) {
+    test::expect_refusal(parse_json(c.text, Duplicates::Refuse), c);
+    test::expect_refusal(parse_ordered_json(c.text, Duplicates::Refuse), c);
   }
   EXPECT_EQ(parse_json("[1,\n 2,]", Duplicates::Allow).error().text(),
             "syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal at line 2, column 4");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base64.h"
+#include "support/parse_refusal.h"
 #include "support/temp_dir.h"
 #include "updater/check.h"
 #include "updater/messages.h"
@@ -83,13 +84,7 @@ TEST(ReadManifest, SaysWhereAManifestStopsReading) {
   ASSERT_TRUE(read) << read.error().text();
   EXPECT_EQ(read->package, (std::pair<std::string, std::string>{"u", "s"}));
 
-  struct Case {
-    const char* name;
-    std::string text;
-    std::string what;
-    std::optional<TextPosition> at;  // offset, line, column; none for a wrong member
-  };
-  const std::vector<Case> cases = {
+  const std::vector<test::Refusal> cases = {
       {"a truncated text", R"({"version":"0.2.0")", "unexpected end of input", TextPosition{18, 1, 19}},
       {"a bad token on line 3", "{\n\"version\": \"0.2.0\",\n\"platforms\": nul\n}", "invalid literal",
        TextPosition{38, 3, 17}},
@@ -97,12 +92,7 @@ TEST(ReadManifest, SaysWhereAManifestStopsReading) {
        TextPosition{19, 1, 20}},
       {"no platforms", R"({"version":"0.2.0"})", "manifest: no platforms", std::nullopt},
   };
-  for (const auto& c : cases) {
-    auto result = read_manifest(c.text, "linux-x86_64");
-    ASSERT_FALSE(result) << c.name;
-    EXPECT_NE(result.error().what.find(c.what), std::string::npos) << c.name << ": " << result.error().text();
-    EXPECT_EQ(result.error().at, c.at) << c.name << ": " << result.error().text();
-  }
+  for (const auto& c : cases) test::expect_refusal(read_manifest(c.text, "linux-x86_64"), c);
 }
 
 }  // namespace

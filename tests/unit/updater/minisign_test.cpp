@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/base64.h"
+#include "support/parse_refusal.h"
 #include "support/temp_dir.h"
 
 namespace rz::updater {
@@ -157,53 +158,32 @@ TEST(MinisignVerify, RefusesNonCanonicalAndMalformedTexts) {
   }
 }
 
-template <class T>
-ParseError refusal(const ParseResult<T>& result) {
-  EXPECT_FALSE(result);
-  return result ? ParseError("accepted") : result.error();
-}
-
 TEST(MinisignFiles, SayWhichLineIsRefused) {
   const std::string pub = fixture("test.pub");
   const std::string sig = fixture("prehashed.minisig");
   const std::string key_line = line_of(pub, 1);
+  const std::size_t key_line2 = pub.find('\n') + 1;
   const std::size_t line2 = sig.find('\n') + 1;
   const std::size_t line3 = sig.find('\n', line2) + 1;
   const std::size_t line4 = sig.find('\n', line3) + 1;
-  struct Case {
-    const char* name;
-    std::string text;
-    bool key;  // a key file, else a signature file
-    std::string what;
-    TextPosition at;
+  const std::vector<test::Refusal> keys = {
+      {"a key file cut after its comment", line_of(pub, 0) + "\n", "not a two-line", TextPosition{key_line2, 2, 1}},
+      {"a key file with a third line", pub + "x\n", "not a two-line", TextPosition{pub.size(), 3, 1}},
+      {"a key line that is no Base64", with_line(pub, 1, key_line + "A"), "not canonical Base64",
+       TextPosition{key_line2, 2, 1}},
+      {"a key file without its comment", with_line(pub, 0, "comment: x"), "not a two-line", TextPosition{0, 1, 1}},
   };
-  const std::vector<Case> cases = {
-      {"a key file cut after its comment", line_of(pub, 0) + "\n", true, "not a two-line", {pub.find('\n') + 1, 2, 1}},
-      {"a key file with a third line", pub + "x\n", true, "not a two-line", {pub.size(), 3, 1}},
-      {"a key line that is no Base64",
-       with_line(pub, 1, key_line + "A"),
-       true,
-       "not canonical Base64",
-       {pub.find('\n') + 1, 2, 1}},
-      {"a key file without its comment", with_line(pub, 0, "comment: x"), true, "not a two-line", {0, 1, 1}},
-      {"a signature without its trusted comment",
-       with_line(sig, 2, "comment: x"),
-       false,
-       "no trusted comment",
-       {line3, 3, 1}},
-      {"a signature line of the wrong size",
-       with_line(sig, 1, base64_encode("ED1234")),
-       false,
-       "wrong size",
-       {line2, 2, 1}},
-      {"a global signature that is no Base64", with_line(sig, 3, "****"), false, "not canonical Base64", {line4, 4, 1}},
-      {"a signature cut after two lines", sig.substr(0, line3), false, "not a four-line", {line3, 3, 1}},
+  for (const auto& c : keys) test::expect_refusal(parse_public_key_file(c.text), c);
+  const std::vector<test::Refusal> signatures = {
+      {"a signature without its trusted comment", with_line(sig, 2, "comment: x"), "no trusted comment",
+       TextPosition{line3, 3, 1}},
+      {"a signature line of the wrong size", with_line(sig, 1, base64_encode("ED1234")), "wrong size",
+       TextPosition{line2, 2, 1}},
+      {"a global signature that is no Base64", with_line(sig, 3, "****"), "not canonical Base64",
+       TextPosition{line4, 4, 1}},
+      {"a signature cut after two lines", sig.substr(0, line3), "not a four-line", TextPosition{line3, 3, 1}},
   };
-  for (const auto& c : cases) {
-    const ParseError error = c.key ? refusal(parse_public_key_file(c.text)) : refusal(parse_signature_file(c.text));
-    EXPECT_NE(error.what.find(c.what), std::string::npos) << c.name << ": " << error.text();
-    EXPECT_EQ(error.at, c.at) << c.name << ": " << error.text();
-  }
+  for (const auto& c : signatures) test::expect_refusal(parse_signature_file(c.text), c);
 }
 
 TEST(MinisignVerify, SignedVersionField) {
