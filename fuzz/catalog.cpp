@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     written["apps"] = rz::catalog::write_apps(catalog->apps);
     const std::string text = written.dump();
     auto again = rz::catalog::read_catalog(text);
-    if (!again) rz::fuzz::finding("the written catalog does not read: " + again.error() + "\n" + text, input);
+    if (!again) rz::fuzz::finding("the written catalog does not read: " + again.error().text() + "\n" + text, input);
     if (*again != *catalog) rz::fuzz::finding("the written catalog reads back differently:\n" + text, input);
   }
   if (auto envelope = rz::catalog::read_envelope(input)) (void)rz::catalog::read_catalog(envelope->payload);

@@ -1,5 +1,8 @@
 #include "catalog/builtin.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace rz::catalog {
 
 const std::string_view BUILTIN_CATALOG = R"json({
@@ -62,5 +65,14 @@ const std::string_view BUILTIN_CATALOG = R"json({
   ]
 }
 )json";
+
+Catalog read_builtin_catalog() {
+  auto catalog = read_catalog(BUILTIN_CATALOG);
+  if (!catalog) {
+    std::fprintf(stderr, "invalid bundled catalog: %s\n", catalog.error().text().c_str());
+    std::abort();
+  }
+  return std::move(*catalog);
+}
 
 }  // namespace rz::catalog

@@ -1,7 +1,5 @@
 #include "catalog/directory.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 
 #include "app/app_handle.h"
@@ -21,13 +19,9 @@ std::shared_ptr<const Directory> registered(const app::AppHandle& app) {
 }  // namespace
 
 std::shared_ptr<Directory> builtin_directory() {
-  auto catalog = read_catalog(BUILTIN_CATALOG);
-  if (!catalog) {
-    std::fprintf(stderr, "invalid bundled catalog: %s\n", catalog.error().c_str());
-    std::abort();
-  }
-  replace_cli_registry(cli_specs_of(catalog->apps));
-  return std::make_shared<Directory>(std::move(*catalog));
+  Catalog catalog = read_builtin_catalog();
+  replace_cli_registry(cli_specs_of(catalog.apps));
+  return std::make_shared<Directory>(std::move(catalog));
 }
 
 std::vector<App> visible_apps(const Catalog& catalog) {

@@ -1,6 +1,8 @@
 #include "catalog/document.h"
 
-#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "core/json.h"
 
 namespace rz::catalog {
 namespace {
@@ -13,71 +15,88 @@ class TreeBuilder {
  public:
   using json = nlohmann::json;
 
-  bool null() { return add(JsonNode{}); }
+  explicit TreeBuilder(const CountedText& input) : input_(input), places_(input.text()) {}
+
+  bool null() { return add(node(JsonNode::Kind::Null)); }
   bool boolean(bool v) {
-    JsonNode n;
-    n.kind = JsonNode::Kind::Boolean;
+    JsonNode n = node(JsonNode::Kind::Boolean);
     n.boolean = v;
     return add(std::move(n));
   }
   bool number_integer(json::number_integer_t) {
     // The lexer hands only numbers written with a minus sign here ("-0" included); every
     // unsigned integer arrives through number_unsigned. None of them is a plain integer.
-    JsonNode n;
-    n.kind = JsonNode::Kind::Negative;
-    return add(std::move(n));
+    return add(node(JsonNode::Kind::Negative));
   }
   bool number_unsigned(json::number_unsigned_t v) {
-    JsonNode n;
-    n.kind = JsonNode::Kind::Unsigned;
+    JsonNode n = node(JsonNode::Kind::Unsigned);
     n.number = v;
     return add(std::move(n));
   }
-  bool number_float(json::number_float_t, const json::string_t&) {
-    JsonNode n;
-    n.kind = JsonNode::Kind::Float;
-    return add(std::move(n));
-  }
+  bool number_float(json::number_float_t, const json::string_t&) { return add(node(JsonNode::Kind::Float)); }
   bool string(json::string_t& v) {
-    JsonNode n;
-    n.kind = JsonNode::Kind::String;
+    JsonNode n = node(JsonNode::Kind::String);
     n.text = std::move(v);
     return add(std::move(n));
   }
   bool binary(json::binary_t&) {
-    error_ = "binary value";
+    error_ = ParseError("binary value");
     return false;
   }
   bool start_object(std::size_t) { return open(JsonNode::Kind::Object); }
   bool key(json::string_t& name) {
     pending_key_ = std::move(name);
+    pending_key_at_ = token_place();
     return true;
   }
   bool end_object() { return close(); }
   bool start_array(std::size_t) { return open(JsonNode::Kind::Array); }
   bool end_array() { return close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
-    error_ = ex.what();
+  bool parse_error(std::size_t read, const std::string&, const nlohmann::detail::exception& ex) {
+    error_ = json_syntax_error(input_.text(), read, ex);
     return false;
   }
 
   JsonNode& root() { return root_; }
-  const std::string& error() const { return error_; }
+  const std::optional<ParseError>& error() const { return error_; }
 
  private:
-  bool open(JsonNode::Kind kind) {
-    if (stack_.size() >= MAX_DOCUMENT_DEPTH) {
-      error_ = "nesting deeper than " + std::to_string(MAX_DOCUMENT_DEPTH) + " levels";
-      return false;
+  // The place of the token the reader has just taken: the first byte since the previous event
+  // that is neither white space nor a separator. (After a number the reader has taken the byte
+  // that ended it too, which is one of those or the bracket of the next event.)
+  TextPosition token_place() {
+    const std::string_view text = input_.text();
+    std::size_t at = mark_;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r' ||
+                                text[at] == ',' || text[at] == ':')) {
+      ++at;
     }
+    mark_ = input_.taken();
+    return places_.at(at);
+  }
+
+  // A new value at its place: a member of an object stands at its name.
+  JsonNode node(JsonNode::Kind kind) {
     JsonNode n;
     n.kind = kind;
+    n.at = token_place();
+    if (!stack_.empty() && stack_.back().kind == JsonNode::Kind::Object) n.at = pending_key_at_;
+    return n;
+  }
+
+  bool open(JsonNode::Kind kind) {
+    if (stack_.size() >= MAX_DOCUMENT_DEPTH) {
+      error_ = ParseError("nesting deeper than " + std::to_string(MAX_DOCUMENT_DEPTH) + " levels", token_place());
+      return false;
+    }
+    JsonNode n = node(kind);
     keys_.push_back(std::move(pending_key_));
     pending_key_.clear();
     stack_.push_back(std::move(n));
     return true;
   }
   bool close() {
+    mark_ = input_.taken();
     JsonNode done = std::move(stack_.back());
     stack_.pop_back();
     pending_key_ = std::move(keys_.back());
@@ -96,25 +115,30 @@ class TreeBuilder {
     return true;
   }
 
+  const CountedText& input_;
+  TextCursor places_;
+  std::size_t mark_ = 0;  // how far the reader had read at the previous event
   std::vector<JsonNode> stack_;
   std::vector<std::string> keys_;  // the member name each open container will be filed under
   std::string pending_key_;
+  TextPosition pending_key_at_;
   JsonNode root_;
-  std::string error_;
+  std::optional<ParseError> error_;
 };
 
 }  // namespace
 
-Result<JsonNode> read_json_document(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) return fail("byte order mark before the JSON text");
-  TreeBuilder builder;
+ParseResult<JsonNode> read_json_document(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) return parse_failure("byte order mark before the JSON text", TextPosition{});
+  CountedText input(text);
+  TreeBuilder builder(input);
   bool parsed = false;
   try {
-    parsed = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true, false);
+    parsed = input.sax_parse<nlohmann::json>(builder);
   } catch (const std::exception& ex) {
-    return fail(std::string("invalid JSON: ") + ex.what());
+    return parse_failure(std::string("invalid JSON: ") + ex.what(), position_in(text, input.taken()));
   }
-  if (!parsed) return fail(builder.error().empty() ? std::string("invalid JSON") : builder.error());
+  if (!parsed) return std::unexpected(builder.error().value_or(ParseError("invalid JSON")));
   return std::move(builder.root());
 }
 

@@ -8,34 +8,34 @@ namespace rz::catalog {
 namespace reader {
 namespace {
 
-std::unexpected<std::string> wrong_type(std::string_view field, std::string_view expected) {
-  return fail("invalid type for `" + std::string(field) + "`: expected " + std::string(expected));
+std::unexpected<ParseError> wrong_type(const JsonNode& node, std::string_view field, std::string_view expected) {
+  return parse_failure("invalid type for `" + std::string(field) + "`: expected " + std::string(expected), node.at);
 }
 
 }  // namespace
 
-Result<std::string> text(const JsonNode& node, std::string_view field) {
-  if (node.kind != JsonNode::Kind::String) return wrong_type(field, "a string");
+ParseResult<std::string> text(const JsonNode& node, std::string_view field) {
+  if (node.kind != JsonNode::Kind::String) return wrong_type(node, field, "a string");
   return node.text;
 }
 
-Result<std::optional<std::string>> optional_text(const JsonNode& node, std::string_view field) {
+ParseResult<std::optional<std::string>> optional_text(const JsonNode& node, std::string_view field) {
   if (node.is_null()) return std::optional<std::string>();
   return RZ_TRY(text(node, field));
 }
 
-Result<std::uint64_t> unsigned_integer(const JsonNode& node, std::string_view field) {
-  if (node.kind != JsonNode::Kind::Unsigned) return wrong_type(field, "an unsigned integer");
+ParseResult<std::uint64_t> unsigned_integer(const JsonNode& node, std::string_view field) {
+  if (node.kind != JsonNode::Kind::Unsigned) return wrong_type(node, field, "an unsigned integer");
   return node.number;
 }
 
-Result<std::optional<std::uint64_t>> optional_unsigned_integer(const JsonNode& node, std::string_view field) {
+ParseResult<std::optional<std::uint64_t>> optional_unsigned_integer(const JsonNode& node, std::string_view field) {
   if (node.is_null()) return std::optional<std::uint64_t>();
   return RZ_TRY(unsigned_integer(node, field));
 }
 
-Result<bool> boolean(const JsonNode& node, std::string_view field) {
-  if (node.kind != JsonNode::Kind::Boolean) return wrong_type(field, "a boolean");
+ParseResult<bool> boolean(const JsonNode& node, std::string_view field) {
+  if (node.kind != JsonNode::Kind::Boolean) return wrong_type(node, field, "a boolean");
   return node.boolean;
 }
 
@@ -43,21 +43,21 @@ Result<bool> boolean(const JsonNode& node, std::string_view field) {
 
 namespace {
 
-Result<Asset> read_asset(const JsonNode& node) {
+ParseResult<Asset> read_asset(const JsonNode& node) {
   static constexpr std::string_view fields[] = {"url", "sha256"};
   static constexpr bool required[] = {true, false};
   Asset asset;
-  RZ_CHECK(reader::read_record(node, "Asset", fields, required, [&](std::size_t f, const JsonNode& v) -> Status {
+  RZ_CHECK(reader::read_record(node, "Asset", fields, required, [&](std::size_t f, const JsonNode& v) -> ParseStatus {
     if (f == 0) asset.url = RZ_TRY(reader::text(v, fields[f]));
     else asset.sha256 = RZ_TRY(reader::optional_text(v, fields[f]));
-    return ok();
+    return {};
   }));
   return asset;
 }
 
 // A repeated key is no error here: the later entry replaces the earlier one.
-Result<std::map<std::string, Asset>> read_assets(const JsonNode& node) {
-  if (node.kind != JsonNode::Kind::Object) return fail("invalid type for `assets`: expected a map");
+ParseResult<std::map<std::string, Asset>> read_assets(const JsonNode& node) {
+  if (node.kind != JsonNode::Kind::Object) return parse_failure("invalid type for `assets`: expected a map", node.at);
   std::map<std::string, Asset> assets;
   for (std::size_t m = 0; m < node.keys.size(); ++m) {
     assets.insert_or_assign(node.keys[m], RZ_TRY(read_asset(node.items[m])));
@@ -65,21 +65,22 @@ Result<std::map<std::string, Asset>> read_assets(const JsonNode& node) {
   return assets;
 }
 
-Result<Kind> read_kind(const JsonNode& node, std::string_view field) {
+ParseResult<Kind> read_kind(const JsonNode& node, std::string_view field) {
   const std::string text = RZ_TRY(reader::text(node, field));
   auto kind = parse_kind(text);
-  if (!kind) return fail("unknown variant `" + text + "`, expected one of `desktop`, `cli`, `runtime`");
+  if (!kind)
+    return parse_failure("unknown variant `" + text + "`, expected one of `desktop`, `cli`, `runtime`", node.at);
   return *kind;
 }
 
-Result<App> read_app(const JsonNode& node) {
+ParseResult<App> read_app(const JsonNode& node) {
   static constexpr std::string_view fields[] = {
       "id",       "name",    "alias", "icon",    "vendor",  "kind",   "instructionFile", "description",
       "homepage", "package", "bin",   "minNode", "version", "hidden", "assets"};
   static constexpr bool required[] = {true, true,  false, true,  true,  true,  false, true,
                                       true, false, false, false, false, false, false};
   App app;
-  auto visit = [&](std::size_t f, const JsonNode& v) -> Status {
+  auto visit = [&](std::size_t f, const JsonNode& v) -> ParseStatus {
     const std::string_view field = fields[f];
     switch (f) {
       case 0: app.id = AppId(RZ_TRY(reader::text(v, field))); break;
@@ -98,26 +99,26 @@ Result<App> read_app(const JsonNode& node) {
       case 13: app.hidden = RZ_TRY(reader::boolean(v, field)); break;
       case 14: app.assets = RZ_TRY(read_assets(v)); break;
     }
-    return ok();
+    return {};
   };
   RZ_CHECK(reader::read_record(node, "App", fields, required, visit));
   return app;
 }
 
-Result<Catalog> read_catalog_node(const JsonNode& node) {
+ParseResult<Catalog> read_catalog_node(const JsonNode& node) {
   static constexpr std::string_view fields[] = {"revision", "apps"};
   static constexpr bool required[] = {true, true};
   Catalog catalog;
-  auto visit = [&](std::size_t f, const JsonNode& v) -> Status {
+  auto visit = [&](std::size_t f, const JsonNode& v) -> ParseStatus {
     if (f == 0) {
       catalog.revision = RZ_TRY(reader::unsigned_integer(v, fields[f]));
-      return ok();
+      return {};
     }
-    if (v.kind != JsonNode::Kind::Array) return fail("invalid type for `apps`: expected a sequence");
+    if (v.kind != JsonNode::Kind::Array) return parse_failure("invalid type for `apps`: expected a sequence", v.at);
     catalog.apps.clear();
     catalog.apps.reserve(v.items.size());
     for (const JsonNode& item : v.items) catalog.apps.push_back(RZ_TRY(read_app(item)));
-    return ok();
+    return {};
   };
   RZ_CHECK(reader::read_record(node, "Catalog", fields, required, visit));
   return catalog;
@@ -127,7 +128,7 @@ Value optional_value(const std::optional<std::string>& text) { return text ? Val
 
 }  // namespace
 
-Result<Catalog> read_catalog(std::string_view text) {
+ParseResult<Catalog> read_catalog(std::string_view text) {
   JsonNode root = RZ_TRY(read_json_document(text));
   return read_catalog_node(root);
 }

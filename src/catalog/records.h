@@ -12,7 +12,7 @@
 
 #include "catalog/ids.h"
 #include "core/json.h"
-#include "core/result.h"
+#include "core/parse_error.h"
 
 namespace rz::catalog {
 
@@ -54,9 +54,9 @@ struct Catalog {
 };
 
 // Reads a catalog document. The error names what is wrong (the first missing key in
-// declaration order, a repeated field, a wrong type, a kind that is none of the three); it is
-// for logs, never for the user.
-Result<Catalog> read_catalog(std::string_view text);
+// declaration order, a repeated field, a wrong type, a kind that is none of the three) and where;
+// it is for logs, never for the user.
+ParseResult<Catalog> read_catalog(std::string_view text);
 
 // The written form of one application: every key in declaration order, `alias` and
 // `instructionFile` only when present, `package`, `bin`, `minNode` and `version` as null when

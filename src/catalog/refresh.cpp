@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <stdexcept>
 
@@ -28,25 +26,17 @@ namespace {
 constexpr std::string_view CATALOG_SOURCE_URL = "";
 constexpr std::string_view CATALOG_PUBLIC_KEY = "";
 
-Result<Envelope> read_envelope_node(const JsonNode& node) {
+ParseResult<Envelope> read_envelope_node(const JsonNode& node) {
   static constexpr std::string_view fields[] = {"payload", "signature"};
   static constexpr bool required[] = {true, true};
   Envelope envelope;
-  RZ_CHECK(reader::read_record(node, "Envelope", fields, required, [&](std::size_t f, const JsonNode& v) -> Status {
-    std::string value = RZ_TRY(reader::text(v, fields[f]));
-    (f == 0 ? envelope.payload : envelope.signature) = std::move(value);
-    return ok();
-  }));
+  RZ_CHECK(
+      reader::read_record(node, "Envelope", fields, required, [&](std::size_t f, const JsonNode& v) -> ParseStatus {
+        std::string value = RZ_TRY(reader::text(v, fields[f]));
+        (f == 0 ? envelope.payload : envelope.signature) = std::move(value);
+        return {};
+      }));
   return envelope;
-}
-
-Catalog reference_catalog() {
-  auto catalog = read_catalog(BUILTIN_CATALOG);
-  if (!catalog) {
-    std::fprintf(stderr, "invalid bundled catalog: %s\n", catalog.error().c_str());
-    std::abort();
-  }
-  return std::move(*catalog);
 }
 
 bool valid_catalog_id(std::string_view id) {
@@ -86,7 +76,7 @@ bool valid_candidate_app(const App& app, const Catalog& reference) {
 
 }  // namespace
 
-Result<Envelope> read_envelope(std::string_view text) {
+ParseResult<Envelope> read_envelope(std::string_view text) {
   JsonNode root = RZ_TRY(read_json_document(text));
   return read_envelope_node(root);
 }
@@ -106,7 +96,7 @@ std::optional<Catalog> verify_envelope(std::string_view body, std::string_view p
 }
 
 bool validate_catalog(const Catalog& candidate) {
-  const Catalog reference = reference_catalog();
+  const Catalog reference = read_builtin_catalog();
   if (candidate.revision < reference.revision) return false;
   if (candidate.apps.size() > CATALOG_APP_LIMIT) return false;
   std::set<std::string, std::less<>> ids;

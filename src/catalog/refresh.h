@@ -38,8 +38,8 @@ struct Envelope {
   std::string signature;
 };
 
-// Reads an envelope by the catalog's reading rules.
-Result<Envelope> read_envelope(std::string_view text);
+// Reads an envelope by the catalog's reading rules; the error says what is wrong and where.
+ParseResult<Envelope> read_envelope(std::string_view text);
 
 // The verified and validated catalog of a response body, or none (never says why). The key is
 // standard Base64 of the raw 32-byte Ed25519 public key, surrounding white space ignored; the

@@ -1,5 +1,6 @@
 #include "core/json.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +11,31 @@ namespace {
 // Deeper documents are refused: nothing the program reads nests this far, and walking a
 // deeper tree recursively (printing it, for one) could exhaust the stack.
 constexpr std::size_t MAX_DEPTH = 1000;
+
+// The reason in an exception of nlohmann's reader, without its name and its own place (which
+// counts columns in bytes): "syntax error while parsing value - unexpected ']'; ...".
+std::string reason_of(const std::exception& error) {
+  std::string_view what = error.what();
+  if (what.starts_with("[json.exception.")) {
+    if (auto end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
+  }
+  if (what.starts_with("parse error")) {
+    if (auto end = what.find(": "); end != std::string_view::npos) what.remove_prefix(end + 2);
+  }
+  return std::string(what);
+}
+
+// Where the string whose closing quote stands at `closing` begins: the nearest quote before it
+// that no backslash escapes (inside a JSON string every quote is escaped).
+std::size_t opening_quote(std::string_view text, std::size_t closing) {
+  for (std::size_t at = closing; at-- > 0;) {
+    if (text[at] != '"') continue;
+    std::size_t backslashes = 0;
+    while (backslashes < at && text[at - 1 - backslashes] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return at;
+  }
+  return 0;
+}
 
 // Builds the value through nlohmann's DOM builder while checking names per object. Without a
 // rule every repeated name is allowed (the last one wins) and no names are tracked.
@@ -22,7 +48,8 @@ class StrictSax {
   using string_t = typename J::string_t;
   using binary_t = typename J::binary_t;
 
-  StrictSax(J& root, const UniqueMember* unique) : dom_(root, false), unique_(unique) {}
+  StrictSax(J& root, const CountedText& input, const UniqueMember* unique)
+      : dom_(root, false), input_(input), unique_(unique) {}
 
   bool null() { return dom_.null(); }
   bool boolean(bool v) { return dom_.boolean(v); }
@@ -40,7 +67,9 @@ class StrictSax {
     if (unique_) {
       Frame& frame = frames_.back();
       if (!frame.names.insert(name).second && (*unique_)(std::span<const std::string>(path_), name)) {
-        error_ = "duplicate object member name \"" + name + "\"";
+        // The reader has just taken the name's closing quote.
+        const std::size_t begin = opening_quote(input_.text(), input_.taken() - 1);
+        error_ = ParseError("duplicate object member name \"" + name + "\"", position_in(input_.text(), begin));
         return false;
       }
       frame.key = name;
@@ -60,12 +89,12 @@ class StrictSax {
     return dom_.end_array();
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
-    error_ = ex.what();
+  bool parse_error(std::size_t read, const std::string&, const nlohmann::detail::exception& ex) {
+    error_ = json_syntax_error(input_.text(), read, ex);
     return false;
   }
 
-  const std::string& error() const { return error_; }
+  const std::optional<ParseError>& error() const { return error_; }
 
  private:
   struct Frame {
@@ -76,7 +105,9 @@ class StrictSax {
 
   bool enter(bool object) {
     if (++depth_ > MAX_DEPTH) {
-      error_ = "nesting deeper than " + std::to_string(MAX_DEPTH) + " levels";
+      // The reader has just taken the bracket that opens one level too many.
+      error_ = ParseError("nesting deeper than " + std::to_string(MAX_DEPTH) + " levels",
+                          position_in(input_.text(), input_.taken() - 1));
       return false;
     }
     if (unique_) {
@@ -94,29 +125,31 @@ class StrictSax {
   }
 
   nlohmann::detail::json_sax_dom_parser<J> dom_;
+  const CountedText& input_;
   const UniqueMember* unique_;
   std::vector<Frame> frames_;
   std::vector<std::string> path_;
   std::size_t depth_ = 0;
-  std::string error_;
+  std::optional<ParseError> error_;
 };
 
 template <class J>
-Result<J> parse_strict(std::string_view text, const UniqueMember* unique) {
+ParseResult<J> parse_strict(std::string_view text, const UniqueMember* unique) {
   // RFC 8259 lets a reader skip a byte order mark; ours treats it as the stray bytes it is.
-  if (text.starts_with("\xEF\xBB\xBF")) return fail("byte order mark before the JSON text");
+  if (text.starts_with("\xEF\xBB\xBF")) return parse_failure("byte order mark before the JSON text", TextPosition{});
   // A NUL byte is never part of JSON text, and the lexer would take it for the end of input.
   if (auto nul = text.find('\0'); nul != std::string_view::npos)
-    return fail("NUL byte at offset " + std::to_string(nul));
+    return parse_failure("NUL byte", position_in(text, nul));
   J root;
-  StrictSax<J> sax(root, unique);
+  CountedText input(text);
+  StrictSax<J> sax(root, input, unique);
   bool parsed = false;
   try {
-    parsed = J::sax_parse(text, &sax, nlohmann::json::input_format_t::json, true, false);
+    parsed = input.sax_parse<J>(sax);
   } catch (const std::exception& ex) {
-    return fail(std::string("invalid JSON: ") + ex.what());
+    return parse_failure("invalid JSON: " + reason_of(ex), position_in(text, input.taken()));
   }
-  if (!parsed) return fail(sax.error().empty() ? std::string("invalid JSON") : sax.error());
+  if (!parsed) return std::unexpected(sax.error().value_or(ParseError("invalid JSON")));
   return root;
 }
 
@@ -127,15 +160,20 @@ const UniqueMember* rule_for(Duplicates duplicates) {
 
 }  // namespace
 
-Result<Json> parse_json(std::string_view text, Duplicates duplicates) {
+ParseError json_syntax_error(std::string_view text, std::size_t read, const std::exception& error) {
+  // The count includes the byte the reader stopped at (the end of the text counting one).
+  return ParseError(reason_of(error), position_in(text, read == 0 ? 0 : read - 1));
+}
+
+ParseResult<Json> parse_json(std::string_view text, Duplicates duplicates) {
   return parse_strict<Json>(text, rule_for(duplicates));
 }
 
-Result<Value> parse_ordered_json(std::string_view text, Duplicates duplicates) {
+ParseResult<Value> parse_ordered_json(std::string_view text, Duplicates duplicates) {
   return parse_strict<Value>(text, rule_for(duplicates));
 }
 
-Result<Json> parse_json_unique(std::string_view text, const UniqueMember& unique) {
+ParseResult<Json> parse_json_unique(std::string_view text, const UniqueMember& unique) {
   return parse_strict<Json>(text, &unique);
 }
 

@@ -3,7 +3,9 @@
 // whose member order is fixed, and command replies, which may hold either).
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/parse_error.h"
 #include "core/result.h"
 
 namespace rz {
@@ -31,9 +34,10 @@ enum class Duplicates {
 // the grammar refuses: a byte order mark, ill-formed UTF-8 and unpaired surrogate escapes in
 // strings, numbers beyond the range of a double (never turned into infinity), and nesting deeper
 // than 1000 arrays and objects. Integers too large for 64 bits are read as doubles. The error
-// text names what is wrong for logs and callers; callers choose the message the user sees.
-Result<Json> parse_json(std::string_view text, Duplicates duplicates);
-Result<Value> parse_ordered_json(std::string_view text, Duplicates duplicates);
+// names what is wrong and where the reader stopped (a repeated name: where it begins); callers
+// choose the message the user sees.
+ParseResult<Json> parse_json(std::string_view text, Duplicates duplicates);
+ParseResult<Value> parse_ordered_json(std::string_view text, Duplicates duplicates);
 
 // Whether member `name` of the object at `path` must appear at most once. `path` names the
 // containers leading to the object from the root: the member name for a member's value, "[]"
@@ -42,7 +46,57 @@ using UniqueMember = std::function<bool(std::span<const std::string> path, std::
 
 // `parse_json` where only the members that `unique` names must not repeat (for any other the
 // last one wins).
-Result<Json> parse_json_unique(std::string_view text, const UniqueMember& unique);
+ParseResult<Json> parse_json_unique(std::string_view text, const UniqueMember& unique);
+
+// A text handed to nlohmann's SAX reader that counts the bytes the reader takes, so that a
+// handler can tell where each event stands. At an event the reader has taken the token up to
+// its last byte; after a number, one byte more (the one that ended it).
+class CountedText {
+ public:
+  explicit CountedText(std::string_view text) : text_(text), taken_(text.data()) {}
+
+  std::string_view text() const { return text_; }
+  std::size_t taken() const { return static_cast<std::size_t>(taken_ - text_.data()); }
+
+  // `J::sax_parse` over the text, strict and without comments.
+  template <class J, class Sax>
+  bool sax_parse(Sax& sax) {
+    const char* begin = text_.data();
+    return J::sax_parse(Iterator{begin, &taken_}, Iterator{begin + text_.size(), &taken_}, &sax,
+                        nlohmann::json::input_format_t::json, true, false);
+  }
+
+ private:
+  struct Iterator {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    const char* at;
+    const char** taken;
+
+    reference operator*() const { return *at; }
+    Iterator& operator++() {
+      *taken = ++at;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return at == other.at; }
+  };
+
+  std::string_view text_;
+  const char* taken_;
+};
+
+// What nlohmann's reader reports to a SAX handler's `parse_error`: its reason, at the byte where
+// it stopped (`read` is the count of bytes it had read then, the end of the text counting one).
+ParseError json_syntax_error(std::string_view text, std::size_t read, const std::exception& error);
 
 // The deepest nesting of arrays and objects accepted in a command's arguments from outside the
 // program (the window's bridge, razozuz-invoke). Copying or printing a value walks it

@@ -11,44 +11,36 @@ namespace {
 
 constexpr std::uint64_t MANIFEST_LIMIT = 1024 * 1024;
 
-struct Manifest {
-  std::string version;
-  std::optional<std::string> notes;
-  // The entry of the running platform: absent when the manifest has none.
-  std::optional<std::pair<std::string, std::string>> package;  // url, signature
-};
+}  // namespace
 
-// The manifest's members that matter, with their types checked; the error text is for logs.
-Result<Manifest> read_manifest(std::string_view body, std::string_view platform) {
+ParseResult<Manifest> read_manifest(std::string_view body, std::string_view platform) {
   auto json = parse_json(body, Duplicates::Refuse);
-  if (!json) return fail("manifest: " + json.error());
-  if (!json->is_object()) return fail("manifest: not an object");
+  if (!json) return parse_failure("manifest: " + json.error().what, json.error().at);
+  if (!json->is_object()) return parse_failure("manifest: not an object");
   Manifest manifest;
   auto version = json->find("version");
-  if (version == json->end() || !version->is_string()) return fail("manifest: no version");
+  if (version == json->end() || !version->is_string()) return parse_failure("manifest: no version");
   manifest.version = version->get<std::string>();
   if (auto notes = json->find("notes"); notes != json->end() && !notes->is_null()) {
-    if (!notes->is_string()) return fail("manifest: notes is not text");
+    if (!notes->is_string()) return parse_failure("manifest: notes is not text");
     manifest.notes = notes->get<std::string>();
   }
   if (auto date = json->find("pub_date"); date != json->end() && !date->is_null() && !date->is_string()) {
-    return fail("manifest: pub_date is not text");
+    return parse_failure("manifest: pub_date is not text");
   }
   auto platforms = json->find("platforms");
-  if (platforms == json->end() || !platforms->is_object()) return fail("manifest: no platforms");
+  if (platforms == json->end() || !platforms->is_object()) return parse_failure("manifest: no platforms");
   for (const auto& [key, entry] : platforms->items()) {
-    if (!entry.is_object()) return fail("manifest: platform " + key + " is not an object");
+    if (!entry.is_object()) return parse_failure("manifest: platform " + key + " is not an object");
     auto url = entry.find("url");
     auto signature = entry.find("signature");
     if (url == entry.end() || !url->is_string() || signature == entry.end() || !signature->is_string()) {
-      return fail("manifest: platform " + key + " needs url and signature texts");
+      return parse_failure("manifest: platform " + key + " needs url and signature texts");
     }
     if (key == platform) manifest.package = {url->get<std::string>(), signature->get<std::string>()};
   }
   return manifest;
 }
-
-}  // namespace
 
 Result<url::Url> normalize_update_base(std::string_view text) {
   std::string_view trimmed = trim_unicode_white_space(text);

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "core/parse_error.h"
 #include "core/result.h"
 #include "core/url.h"
 #include "updater/minisign.h"
@@ -18,6 +20,18 @@ inline constexpr std::string_view MANIFEST_NAME = "latest.json";
 inline constexpr std::chrono::seconds CHECK_TIMEOUT{12};
 inline constexpr std::chrono::seconds DOWNLOAD_TIMEOUT{300};
 inline constexpr int MAX_REDIRECTS = 5;
+
+// The members of a manifest that matter.
+struct Manifest {
+  std::string version;
+  std::optional<std::string> notes;
+  // The entry of the running platform: absent when the manifest has none.
+  std::optional<std::pair<std::string, std::string>> package;  // url, signature
+};
+
+// The manifest with its members' types checked, taking the entry of `platform`. The error is for
+// logs: a text that is no JSON says where it stops, a wrong member names itself.
+ParseResult<Manifest> read_manifest(std::string_view body, std::string_view platform);
 
 // The base trimmed, without trailing "/" and then with exactly one; https only, and no user,
 // password, query or fragment. Else "Razozuz 更新地址无效。".

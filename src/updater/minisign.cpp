@@ -20,7 +20,7 @@ constexpr std::size_t PUBLIC_KEY_SIZE = 32;
 constexpr std::size_t SIGNATURE_SIZE = 64;
 
 // The lines of a key or signature file: split at "\n", one "\r" before it dropped (the tool
-// reads its files that way), and one final line break allowed.
+// reads its files that way), and one final line break allowed. Each line views `text`.
 std::vector<std::string_view> file_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   while (!text.empty()) {
@@ -41,17 +41,32 @@ std::array<unsigned char, N> to_array(std::string_view bytes) {
   return out;
 }
 
+// A refusal standing at the start of `line`, one of the lines of `text`.
+std::unexpected<ParseError> refused_at(std::string_view text, std::string_view line, std::string what) {
+  return parse_failure(std::move(what), position_in(text, static_cast<std::size_t>(line.data() - text.data())));
+}
+
+// A refusal of a file that should have `wanted` lines, the first an untrusted comment: at the
+// first line too many, at the first line when the count is right, or at the end when lines are
+// missing.
+std::unexpected<ParseError> refused_shape(std::string_view text, const std::vector<std::string_view>& lines,
+                                          std::size_t wanted, std::string what) {
+  if (lines.size() > wanted) return refused_at(text, lines[wanted], std::move(what));
+  if (lines.size() == wanted) return refused_at(text, lines[0], std::move(what));
+  return parse_failure(std::move(what), position_in(text, text.size()));
+}
+
 }  // namespace
 
-Result<PublicKey> parse_public_key_file(std::string_view text) {
+ParseResult<PublicKey> parse_public_key_file(std::string_view text) {
   auto lines = file_lines(text);
   if (lines.size() != 2 || !lines[0].starts_with(UNTRUSTED_PREFIX)) {
-    return fail("public key: not a two-line minisign key file");
+    return refused_shape(text, lines, 2, "public key: not a two-line minisign key file");
   }
   auto raw = base64_decode(lines[1]);
-  if (!raw) return fail("public key: not canonical Base64");
+  if (!raw) return refused_at(text, lines[1], "public key: not canonical Base64");
   if (raw->size() != 2 + KEY_ID_SIZE + PUBLIC_KEY_SIZE || raw->compare(0, 2, "Ed") != 0) {
-    return fail("public key: not an Ed25519 minisign key");
+    return refused_at(text, lines[1], "public key: not an Ed25519 minisign key");
   }
   PublicKey key;
   key.key_id = to_array<KEY_ID_SIZE>(std::string_view(*raw).substr(2));
@@ -59,40 +74,41 @@ Result<PublicKey> parse_public_key_file(std::string_view text) {
   return key;
 }
 
-Result<PublicKey> parse_public_key_setting(std::string_view base64_text) {
+ParseResult<PublicKey> parse_public_key_setting(std::string_view base64_text) {
   auto file = base64_decode(base64_text);
-  if (!file) return fail("public key setting: not canonical Base64");
+  if (!file) return parse_failure("public key setting: not canonical Base64");
   return parse_public_key_file(*file);
 }
 
-Result<Signature> parse_signature_file(std::string_view text) {
+ParseResult<Signature> parse_signature_file(std::string_view text) {
   auto lines = file_lines(text);
-  if (lines.size() != 4 || !lines[0].starts_with(UNTRUSTED_PREFIX) || !lines[2].starts_with(TRUSTED_PREFIX)) {
-    return fail("signature: not a four-line minisign signature file");
+  if (lines.size() != 4 || !lines[0].starts_with(UNTRUSTED_PREFIX)) {
+    return refused_shape(text, lines, 4, "signature: not a four-line minisign signature file");
   }
+  if (!lines[2].starts_with(TRUSTED_PREFIX)) return refused_at(text, lines[2], "signature: no trusted comment");
   auto raw = base64_decode(lines[1]);
-  if (!raw) return fail("signature: not canonical Base64");
-  if (raw->size() != 2 + KEY_ID_SIZE + SIGNATURE_SIZE) return fail("signature: wrong size");
+  if (!raw) return refused_at(text, lines[1], "signature: not canonical Base64");
+  if (raw->size() != 2 + KEY_ID_SIZE + SIGNATURE_SIZE) return refused_at(text, lines[1], "signature: wrong size");
   Signature sig;
   std::string_view alg = std::string_view(*raw).substr(0, 2);
   if (alg == "ED") {
     sig.prehashed = true;
   } else if (alg != "Ed") {
-    return fail("signature: unknown algorithm");
+    return refused_at(text, lines[1], "signature: unknown algorithm");
   }
   sig.key_id = to_array<KEY_ID_SIZE>(std::string_view(*raw).substr(2));
   sig.signature = raw->substr(2 + KEY_ID_SIZE);
   sig.trusted_comment = std::string(lines[2].substr(TRUSTED_PREFIX.size()));
   auto global = base64_decode(lines[3]);
-  if (!global) return fail("global signature: not canonical Base64");
-  if (global->size() != SIGNATURE_SIZE) return fail("global signature: wrong size");
+  if (!global) return refused_at(text, lines[3], "global signature: not canonical Base64");
+  if (global->size() != SIGNATURE_SIZE) return refused_at(text, lines[3], "global signature: wrong size");
   sig.global_signature = std::move(*global);
   return sig;
 }
 
-Result<Signature> parse_signature_setting(std::string_view base64_text) {
+ParseResult<Signature> parse_signature_setting(std::string_view base64_text) {
   auto file = base64_decode(base64_text);
-  if (!file) return fail("signature text: not canonical Base64");
+  if (!file) return parse_failure("signature text: not canonical Base64");
   return parse_signature_file(*file);
 }
 

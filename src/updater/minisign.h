@@ -5,7 +5,8 @@
 // the Base64 of the algorithm ("ED": the signature covers the BLAKE2b-512 digest of the file;
 // "Ed": the file itself), the key id and the 64-byte signature, then "trusted comment: ..." and
 // the Base64 of the global signature over the signature bytes followed by the trusted comment.
-// Every Base64 text must be canonical; anything else in the files is refused.
+// Every Base64 text must be canonical; anything else in the files is refused. A refusal is for
+// logs; it stands at the line it is about, in the file the setting's Base64 text carries.
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/parse_error.h"
 #include "core/result.h"
 
 namespace rz::updater {
@@ -32,14 +34,14 @@ struct Signature {
 };
 
 // The key from the text of a public-key file.
-Result<PublicKey> parse_public_key_file(std::string_view text);
+ParseResult<PublicKey> parse_public_key_file(std::string_view text);
 // The key from the build setting: the Base64 text of the whole public-key file.
-Result<PublicKey> parse_public_key_setting(std::string_view base64_text);
+ParseResult<PublicKey> parse_public_key_setting(std::string_view base64_text);
 
 // The signature from the text of a .minisig file.
-Result<Signature> parse_signature_file(std::string_view text);
+ParseResult<Signature> parse_signature_file(std::string_view text);
 // The signature as a release manifest carries it: the Base64 text of the whole .minisig file.
-Result<Signature> parse_signature_setting(std::string_view base64_text);
+ParseResult<Signature> parse_signature_setting(std::string_view base64_text);
 
 // BLAKE2b-512 fed piece by piece, for checking a prehashed signature while a file downloads.
 class Blake2b512 {

@@ -22,7 +22,7 @@ class Parser {
  public:
   Parser(std::string_view text, JsonMode mode) : s_(text), relaxed_(mode == JsonMode::Relaxed) {}
 
-  DocumentResult<JsonNode> document() {
+  ParseResult<JsonNode> document() {
     if (!is_valid_utf8(s_)) return fail("text is not UTF-8");
     if (s_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
     RZ_CHECK(trivia());
@@ -33,7 +33,7 @@ class Parser {
   }
 
   // The one value written from `begin` to `end`, at nesting `depth`.
-  DocumentResult<JsonNode> value_at(std::size_t begin, std::size_t end, int depth) {
+  ParseResult<JsonNode> value_at(std::size_t begin, std::size_t end, int depth) {
     if (!is_valid_utf8(s_.substr(begin, end - begin))) return fail("text is not UTF-8");
     pos_ = begin;
     JsonNode node = RZ_TRY(value(depth));
@@ -42,11 +42,11 @@ class Parser {
   }
 
  private:
-  std::unexpected<DocumentError> error(std::string what) const {
-    return std::unexpected(DocumentError(std::move(what), position_in(s_, pos_)));
+  std::unexpected<ParseError> error(std::string what) const {
+    return std::unexpected(ParseError(std::move(what), position_in(s_, pos_)));
   }
 
-  DocumentStatus trivia() {
+  ParseStatus trivia() {
     while (pos_ < s_.size()) {
       char c = s_[pos_];
       if (is_json_space(c)) {
@@ -64,7 +64,7 @@ class Parser {
     return ok();
   }
 
-  DocumentResult<JsonNode> value(int depth) {
+  ParseResult<JsonNode> value(int depth) {
     if (depth > MAX_DEPTH) return error("nesting too deep");
     if (pos_ >= s_.size()) return error("missing value");
     char c = s_[pos_];
@@ -94,7 +94,7 @@ class Parser {
     return error("unexpected character");
   }
 
-  DocumentResult<JsonNode> number() {
+  ParseResult<JsonNode> number() {
     JsonNode node;
     node.kind = JsonKind::Number;
     node.begin = pos_;
@@ -123,7 +123,7 @@ class Parser {
 
   // A quoted string at pos_; answers its decoded text (none when a \u escape leaves a lone
   // surrogate) and leaves pos_ after the closing quote.
-  DocumentResult<std::optional<std::string>> string() {
+  ParseResult<std::optional<std::string>> string() {
     ++pos_;
     std::string out;
     bool decodes = true;
@@ -211,7 +211,7 @@ class Parser {
     }
   }
 
-  DocumentResult<JsonNode> object(int depth) {
+  ParseResult<JsonNode> object(int depth) {
     JsonNode node;
     node.kind = JsonKind::Object;
     node.begin = pos_++;
@@ -251,7 +251,7 @@ class Parser {
     return node;
   }
 
-  DocumentResult<JsonNode> array(int depth) {
+  ParseResult<JsonNode> array(int depth) {
     JsonNode node;
     node.kind = JsonKind::Array;
     node.begin = pos_++;
@@ -296,7 +296,7 @@ std::string json_quote(std::string_view text) {
   return out;
 }
 
-DocumentResult<JsonDocument> JsonDocument::parse(std::string text, JsonMode mode) {
+ParseResult<JsonDocument> JsonDocument::parse(std::string text, JsonMode mode) {
   JsonDocument doc;
   doc.mode_ = mode;
   doc.root_ = RZ_TRY(Parser(text, mode).document());
@@ -350,7 +350,7 @@ bool JsonDocument::apply_in_value(const std::vector<Splice>& splices, const std:
   for (const Splice& splice : splices) delta += splice.growth();
   const std::size_t old_end = node->end;
   const std::size_t new_end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(old_end) + delta);
-  DocumentResult<JsonNode> fresh = Parser(text, mode_).value_at(node->begin, new_end, depth);
+  ParseResult<JsonNode> fresh = Parser(text, mode_).value_at(node->begin, new_end, depth);
   if (!fresh) return false;
   *node = std::move(*fresh);
   // `node` now holds new offsets; everything else after the old end moves.
@@ -375,7 +375,7 @@ bool JsonDocument::apply_in_value(const std::vector<Splice>& splices, const std:
   return true;
 }
 
-DocumentStatus JsonDocument::apply(const std::vector<Splice>& splices) {
+ParseStatus JsonDocument::apply(const std::vector<Splice>& splices) {
   std::string text = text_;
   apply_splices(text, splices);
   if (!splices.empty() && apply_in_value(splices, text)) {
@@ -386,10 +386,10 @@ DocumentStatus JsonDocument::apply(const std::vector<Splice>& splices) {
   // held at once; an edit that breaks the text reads the old text again.
   root_ = JsonNode();
   ++full_parses_;
-  DocumentResult<JsonNode> root = Parser(text, mode_).document();
+  ParseResult<JsonNode> root = Parser(text, mode_).document();
   if (!root) {
     root_ = std::move(*Parser(text_, mode_).document());
-    return std::unexpected(DocumentError("edit produced invalid JSON: " + root.error().what, root.error().at));
+    return std::unexpected(ParseError("edit produced invalid JSON: " + root.error().what, root.error().at));
   }
   text_ = std::move(text);
   root_ = std::move(*root);
@@ -517,7 +517,7 @@ std::size_t JsonDocument::white_space_before(std::size_t offset) const {
   return i;
 }
 
-DocumentStatus JsonDocument::replace_value(const JsonPath& path, const Value& value) {
+ParseStatus JsonDocument::replace_value(const JsonPath& path, const Value& value) {
   const JsonNode* node = at(path);
   if (node == nullptr) return fail("no value at the path");
   // A replaced container keeps the layout of the one it replaces, so that writing the same
@@ -530,7 +530,7 @@ DocumentStatus JsonDocument::replace_value(const JsonPath& path, const Value& va
   return apply({{node->begin, node->end - node->begin, render(value, line_indent(node->begin), compact)}});
 }
 
-DocumentStatus JsonDocument::append_property(const JsonPath& path, std::string_view name, const Value& value) {
+ParseStatus JsonDocument::append_property(const JsonPath& path, std::string_view name, const Value& value) {
   const JsonNode* object = at(path);
   if (object == nullptr || !object->is_object()) return fail("no object at the path");
   std::string own = line_indent(object->begin);
@@ -582,7 +582,7 @@ DocumentStatus JsonDocument::append_property(const JsonPath& path, std::string_v
   return apply(splices);
 }
 
-DocumentStatus JsonDocument::set_property(const JsonPath& path, std::string_view name, const Value& value) {
+ParseStatus JsonDocument::set_property(const JsonPath& path, std::string_view name, const Value& value) {
   const JsonNode* object = at(path);
   if (object == nullptr || !object->is_object()) return fail("no object at the path");
   if (object->find(name) != nullptr) {
@@ -593,7 +593,7 @@ DocumentStatus JsonDocument::set_property(const JsonPath& path, std::string_view
   return append_property(path, name, value);
 }
 
-DocumentStatus JsonDocument::append_element(const JsonPath& path, const Value& value, std::optional<bool> layout) {
+ParseStatus JsonDocument::append_element(const JsonPath& path, const Value& value, std::optional<bool> layout) {
   const JsonNode* array = at(path);
   if (array == nullptr || !array->is_array()) return fail("no array at the path");
   std::string own = line_indent(array->begin);
@@ -629,7 +629,7 @@ DocumentStatus JsonDocument::append_element(const JsonPath& path, const Value& v
   return apply(splices);
 }
 
-DocumentStatus JsonDocument::remove_element(const JsonPath& path, std::size_t index) {
+ParseStatus JsonDocument::remove_element(const JsonPath& path, std::size_t index) {
   const JsonNode* array = at(path);
   if (array == nullptr || !array->is_array() || index >= array->elements.size()) {
     return fail("no element at the path");

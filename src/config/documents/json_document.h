@@ -16,9 +16,9 @@
 #include <variant>
 #include <vector>
 
-#include "config/documents/document_error.h"
 #include "config/documents/splice.h"
 #include "core/json.h"
+#include "core/parse_error.h"
 #include "core/result.h"
 
 namespace rz::config {
@@ -62,7 +62,7 @@ using JsonPath = std::vector<JsonStep>;
 class JsonDocument {
  public:
   // A text that does not read answers what stops it and where.
-  static DocumentResult<JsonDocument> parse(std::string text, JsonMode mode);
+  static ParseResult<JsonDocument> parse(std::string text, JsonMode mode);
 
   const std::string& text() const { return text_; }
   JsonMode mode() const { return mode_; }
@@ -72,18 +72,18 @@ class JsonDocument {
   std::size_t full_parses() const { return full_parses_; }
 
   // Replaces the value at `path` (keeping the name, comments and spacing around it).
-  DocumentStatus replace_value(const JsonPath& path, const Value& value);
+  ParseStatus replace_value(const JsonPath& path, const Value& value);
   // Appends a member as the object's last one, in the document's layout.
-  DocumentStatus append_property(const JsonPath& object, std::string_view name, const Value& value);
+  ParseStatus append_property(const JsonPath& object, std::string_view name, const Value& value);
   // Replaces the value of the first member of that decoded name, or appends the member.
-  DocumentStatus set_property(const JsonPath& object, std::string_view name, const Value& value);
+  ParseStatus set_property(const JsonPath& object, std::string_view name, const Value& value);
   // `compact`: the new element's own layout (containers on one line or spread over lines);
   // absent: on one line only when the whole document is.
-  DocumentStatus append_element(const JsonPath& array, const Value& value, std::optional<bool> compact = std::nullopt);
-  DocumentStatus remove_element(const JsonPath& array, std::size_t index);
+  ParseStatus append_element(const JsonPath& array, const Value& value, std::optional<bool> compact = std::nullopt);
+  ParseStatus remove_element(const JsonPath& array, std::size_t index);
 
  private:
-  DocumentStatus apply(const std::vector<Splice>& splices);
+  ParseStatus apply(const std::vector<Splice>& splices);
   // Reads again only the value that holds the splices (`text` is the spliced text); false,
   // with the tree unchanged, when the splices need the whole text read again.
   bool apply_in_value(const std::vector<Splice>& splices, const std::string& text);

@@ -152,14 +152,14 @@ TomlDocument& TomlDocument::operator=(TomlDocument&& other) noexcept {
 }
 TomlDocument::~TomlDocument() = default;
 
-DocumentResult<TomlDocument> TomlDocument::parse(std::string text) {
+ParseResult<TomlDocument> TomlDocument::parse(std::string text) {
   TomlDocument doc;
   doc.text_ = std::move(text);
   RZ_CHECK(doc.parse_whole());
   return doc;
 }
 
-DocumentStatus TomlDocument::parse_whole() {
+ParseStatus TomlDocument::parse_whole() {
   // The old tree (and its arena) goes first, so that two trees of a large text are never held
   // at once.
   root_.reset();
@@ -168,7 +168,7 @@ DocumentStatus TomlDocument::parse_whole() {
   TomlNodePtr root = make_toml_node(*arena_);
   std::vector<std::unique_ptr<TomlSection>> sections;
   ++full_parses_;
-  DocumentStatus parsed = parse_toml_text(text_, *root, sections, *arena_);
+  ParseStatus parsed = parse_toml_text(text_, *root, sections, *arena_);
   if (!parsed) {
     root.reset();
     sections.clear();
@@ -200,7 +200,7 @@ std::string TomlDocument::eol() const {
   return "\n";
 }
 
-DocumentStatus TomlDocument::apply(const std::vector<Splice>& splices) {
+ParseStatus TomlDocument::apply(const std::vector<Splice>& splices) {
   // What each splice replaced, to put the text back when the edit turns out to be no TOML.
   std::vector<std::string> replaced;
   replaced.reserve(splices.size());
@@ -208,7 +208,7 @@ DocumentStatus TomlDocument::apply(const std::vector<Splice>& splices) {
   apply_splices(text_, splices);
   if (apply_in_section(splices)) return ok();
 
-  DocumentStatus whole = parse_whole();
+  ParseStatus whole = parse_whole();
   if (whole) return ok();
   // Undo: the splices' new places are their old offsets moved by the splices before them.
   std::ptrdiff_t moved = 0;
@@ -219,7 +219,7 @@ DocumentStatus TomlDocument::apply(const std::vector<Splice>& splices) {
   }
   for (std::size_t i = splices.size(); i-- > 0;) text_.replace(places[i], splices[i].content.size(), replaced[i]);
   (void)parse_whole();  // the text it was before, which parsed
-  return std::unexpected(DocumentError("edit produced invalid TOML: " + whole.error().what, whole.error().at));
+  return std::unexpected(ParseError("edit produced invalid TOML: " + whole.error().what, whole.error().at));
 }
 
 namespace {
@@ -379,7 +379,7 @@ std::size_t before_blank_lines(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-DocumentStatus TomlDocument::insert(const TomlPath& path, std::string_view key, const std::string& value) {
+ParseStatus TomlDocument::insert(const TomlPath& path, std::string_view key, const std::string& value) {
   const std::string nl = eol();
   // Walk down to the deepest table of the path that exists.
   TomlNode* table = root_.get();
@@ -394,11 +394,11 @@ DocumentStatus TomlDocument::insert(const TomlPath& path, std::string_view key, 
   rest.emplace_back(key);
 
   // A line at a line boundary (or at the end of a text that lacks its last line break).
-  auto line_at = [&](std::size_t pos, const std::string& line, bool blank_after) -> DocumentStatus {
+  auto line_at = [&](std::size_t pos, const std::string& line, bool blank_after) -> ParseStatus {
     return apply({{pos, 0, inserted_line(text_, pos, line, blank_after, nl)}});
   };
   // A new [header] section holding the key, at `pos`.
-  auto section_at = [&](std::size_t pos, bool before_header) -> DocumentStatus {
+  auto section_at = [&](std::size_t pos, bool before_header) -> ParseStatus {
     std::vector<std::string> keys(path.begin(), path.end());
     std::string body = "[" + dotted(keys) + "]" + nl + toml_key(key) + " = " + value + nl;
     return apply({{pos, 0, inserted_section(text_, pos, before_header, std::move(body), nl)}});
@@ -454,7 +454,7 @@ DocumentStatus TomlDocument::insert(const TomlPath& path, std::string_view key, 
   return line_at(above_comment_lines(text_, sections_[1]->header_begin, s.header_end), line, true);
 }
 
-DocumentStatus TomlDocument::set(const TomlPath& path, std::string_view key, const TomlScalar& value) {
+ParseStatus TomlDocument::set(const TomlPath& path, std::string_view key, const TomlScalar& value) {
   const TomlNode* node = root_.get();
   for (const std::string& k : path) {
     node = node->get(k);
@@ -467,7 +467,7 @@ DocumentStatus TomlDocument::set(const TomlPath& path, std::string_view key, con
   return apply({{toml_base(*item) + item->value.begin, item->value.end - item->value.begin, toml_render(value)}});
 }
 
-DocumentStatus TomlDocument::remove(const TomlPath& path, std::string_view key) {
+ParseStatus TomlDocument::remove(const TomlPath& path, std::string_view key) {
   // One line, member or section at a time, the last in the text first, until the key is gone.
   for (std::size_t guard = 0; guard < 100000; ++guard) {
     const TomlNode* t = table(path);
@@ -533,7 +533,7 @@ DocumentStatus TomlDocument::remove(const TomlPath& path, std::string_view key) 
   return fail("removal did not end");
 }
 
-DocumentStatus TomlDocument::ensure_table(const TomlPath& parent, std::string_view key) {
+ParseStatus TomlDocument::ensure_table(const TomlPath& parent, std::string_view key) {
   const TomlNode* node = root_.get();
   for (const std::string& k : parent) {
     node = node->get(k);

@@ -19,8 +19,8 @@
 #include <variant>
 #include <vector>
 
-#include "config/documents/document_error.h"
 #include "config/documents/splice.h"
+#include "core/parse_error.h"
 #include "core/result.h"
 
 namespace rz::config {
@@ -279,7 +279,7 @@ class TomlDocument {
   ~TomlDocument();
 
   // A text that does not read answers what stops it and where.
-  static DocumentResult<TomlDocument> parse(std::string text);
+  static ParseResult<TomlDocument> parse(std::string text);
 
   const std::string& text() const { return text_; }
   const TomlNode& root() const { return *root_; }
@@ -293,20 +293,20 @@ class TomlDocument {
   // Replaces the plain value under `key` (its spacing and comment stay) or inserts the key
   // as the table's last; creates the tables of the path that don't exist yet. Fails when the
   // key holds a table that is not inline, or an array of tables.
-  DocumentStatus set(const TomlPath& table, std::string_view key, const TomlScalar& value);
+  ParseStatus set(const TomlPath& table, std::string_view key, const TomlScalar& value);
   // Removes the key: its line, its inline member, or every line and section of a table.
-  DocumentStatus remove(const TomlPath& table, std::string_view key);
+  ParseStatus remove(const TomlPath& table, std::string_view key);
   // Adds an empty inline table as a member when `parent` is an inline table. Elsewhere a
   // missing table is written only when it gets keys (its header appears then), so nothing
   // changes now. Fails when the entry exists and is not a table.
-  DocumentStatus ensure_table(const TomlPath& parent, std::string_view key);
+  ParseStatus ensure_table(const TomlPath& parent, std::string_view key);
 
  private:
-  DocumentStatus apply(const std::vector<Splice>& splices);
+  ParseStatus apply(const std::vector<Splice>& splices);
   // The splices re-read within one section; false (nothing changed) when they can't be.
   bool apply_in_section(const std::vector<Splice>& splices);
-  DocumentStatus parse_whole();
-  DocumentStatus insert(const TomlPath& path, std::string_view key, const std::string& value);
+  ParseStatus parse_whole();
+  ParseStatus insert(const TomlPath& path, std::string_view key, const std::string& value);
   std::string eol() const;
   std::size_t after_last_key_value(const TomlSection& section, const std::vector<std::string>& prefix) const;
 

@@ -75,7 +75,7 @@ std::optional<std::string> float_tail_error(std::string_view rest) {
 
 }  // namespace
 
-DocumentStatus Parser::scalar(TomlNode& node) {
+ParseStatus Parser::scalar(TomlNode& node) {
   std::size_t start = pos_;
   if (datetime(node)) return ok();
   pos_ = start;

@@ -9,7 +9,7 @@
 namespace rz::config {
 namespace toml {
 
-DocumentStatus Parser::run(TomlNode& root) {
+ParseStatus Parser::run(TomlNode& root) {
   if (s_.size() > UINT32_MAX) return fail("text too long");
   if (!is_valid_utf8(s_)) return fail("text is not UTF-8");
   if (s_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
@@ -23,7 +23,7 @@ DocumentStatus Parser::run(TomlNode& root) {
   return lines();
 }
 
-DocumentStatus Parser::run_section(std::size_t index) {
+ParseStatus Parser::run_section(std::size_t index) {
   TomlSection& section = *sections_[index];
   std::string_view body = s_.substr(section.header_end, section.end - section.header_end);
   if (!is_valid_utf8(body)) return fail("text is not UTF-8");
@@ -41,7 +41,7 @@ void Parser::at_section(std::size_t index) {
   base_ = section_->header_begin;
 }
 
-DocumentStatus Parser::lines() {
+ParseStatus Parser::lines() {
   while (pos_ < limit_) {
     std::size_t line_begin = pos_;
     skip_ws();
@@ -61,15 +61,15 @@ DocumentStatus Parser::lines() {
   return ok();
 }
 
-std::unexpected<DocumentError> Parser::error(std::string what) const {
-  return std::unexpected(DocumentError(std::move(what), position_in(s_, pos_)));
+std::unexpected<ParseError> Parser::error(std::string what) const {
+  return std::unexpected(ParseError(std::move(what), position_in(s_, pos_)));
 }
 
 void Parser::skip_ws() {
   while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
 }
 
-DocumentStatus Parser::comment() {
+ParseStatus Parser::comment() {
   ++pos_;
   while (pos_ < s_.size() && s_[pos_] != '\n') {
     unsigned char c = static_cast<unsigned char>(s_[pos_]);
@@ -80,7 +80,7 @@ DocumentStatus Parser::comment() {
   return ok();
 }
 
-DocumentStatus Parser::end_of_line() {
+ParseStatus Parser::end_of_line() {
   skip_ws();
   if (pos_ < s_.size() && s_[pos_] == '#') RZ_CHECK(comment());
   if (pos_ >= s_.size()) return ok();
@@ -95,7 +95,7 @@ DocumentStatus Parser::end_of_line() {
   return error("expected the end of the line");
 }
 
-DocumentStatus Parser::skip_ws_newlines() {
+ParseStatus Parser::skip_ws_newlines() {
   while (pos_ < s_.size()) {
     char c = s_[pos_];
     if (c == ' ' || c == '\t' || c == '\n') {
@@ -115,13 +115,13 @@ DocumentStatus Parser::skip_ws_newlines() {
 
 using toml::Parser;
 
-DocumentStatus parse_toml_text(std::string_view text, TomlNode& root,
-                               std::vector<std::unique_ptr<TomlSection>>& sections, TomlArena& arena) {
+ParseStatus parse_toml_text(std::string_view text, TomlNode& root, std::vector<std::unique_ptr<TomlSection>>& sections,
+                            TomlArena& arena) {
   return Parser(text, sections, arena).run(root);
 }
 
-DocumentStatus parse_toml_section(std::string_view text, std::vector<std::unique_ptr<TomlSection>>& sections,
-                                  std::size_t index, TomlArena& arena) {
+ParseStatus parse_toml_section(std::string_view text, std::vector<std::unique_ptr<TomlSection>>& sections,
+                               std::size_t index, TomlArena& arena) {
   return Parser(text, sections, arena).run_section(index);
 }
 

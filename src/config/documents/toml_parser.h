@@ -34,9 +34,9 @@ class Parser {
   Parser(std::string_view text, std::vector<std::unique_ptr<TomlSection>>& sections, TomlArena& arena)
       : s_(text), sections_(sections), arena_(arena) {}
 
-  DocumentStatus run(TomlNode& root);
+  ParseStatus run(TomlNode& root);
 
-  DocumentStatus run_section(std::size_t index);
+  ParseStatus run_section(std::size_t index);
 
  private:
   std::uint32_t offset(std::size_t at) const { return static_cast<std::uint32_t>(at - base_); }
@@ -44,65 +44,65 @@ class Parser {
 
   void at_section(std::size_t index);
 
-  DocumentStatus lines();
+  ParseStatus lines();
 
-  std::unexpected<DocumentError> error(std::string what) const;
+  std::unexpected<ParseError> error(std::string what) const;
 
   bool at(std::string_view word) const { return s_.substr(pos_).starts_with(word); }
 
   void skip_ws();
 
-  DocumentStatus comment();
+  ParseStatus comment();
 
   // Optional white space and comment, then a line break or the end of the text.
-  DocumentStatus end_of_line();
+  ParseStatus end_of_line();
 
   // Inside arrays: white space, line breaks and comments.
-  DocumentStatus skip_ws_newlines();
+  ParseStatus skip_ws_newlines();
 
-  DocumentResult<std::string> simple_key();
+  ParseResult<std::string> simple_key();
 
-  DocumentResult<std::vector<std::string>> key();
+  ParseResult<std::vector<std::string>> key();
 
   TomlNodePtr table_node(TomlNode* parent, TableForm form);
 
   static TomlNode* add(TomlNode* table, const std::string& key, TomlNodePtr node);
 
-  DocumentStatus header(std::size_t line_begin);
+  ParseStatus header(std::size_t line_begin);
 
   // "keys = value" into `table`; the dotted tables it opens are written in the current section
   // or, inside an inline table, in `owner`. Answers the leaf.
-  DocumentResult<TomlNode*> key_value(TomlNode* table, TomlNode* owner, int depth);
+  ParseResult<TomlNode*> key_value(TomlNode* table, TomlNode* owner, int depth);
 
-  DocumentResult<TomlNodePtr> value(int depth);
+  ParseResult<TomlNodePtr> value(int depth);
 
-  DocumentStatus array(TomlNode& node, int depth);
+  ParseStatus array(TomlNode& node, int depth);
 
-  DocumentStatus inline_table(TomlNode& node, int depth);
+  ParseStatus inline_table(TomlNode& node, int depth);
 
-  DocumentResult<std::uint32_t> hex_code(int digits);
+  ParseResult<std::uint32_t> hex_code(int digits);
 
-  DocumentStatus escape(std::string& out);
+  ParseStatus escape(std::string& out);
 
   static bool bad_control(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
 
-  DocumentResult<std::string> basic_string();
+  ParseResult<std::string> basic_string();
 
-  DocumentResult<std::string> literal_string();
+  ParseResult<std::string> literal_string();
 
   // A line break inside a multi-line string: LF or CR LF.
   bool newline(std::string* out);
 
   // At a run of the closing quote: answers true when the string ends here (the run's extra
   // one or two quotes belong to the text).
-  DocumentResult<bool> closing(char quote, std::string& out);
+  ParseResult<bool> closing(char quote, std::string& out);
 
-  DocumentResult<std::string> multiline_basic();
+  ParseResult<std::string> multiline_basic();
 
-  DocumentResult<std::string> multiline_literal();
+  ParseResult<std::string> multiline_literal();
 
   // Numbers, special floats and date-times.
-  DocumentStatus scalar(TomlNode& node);
+  ParseStatus scalar(TomlNode& node);
 
   bool fixed_digits(std::size_t n, int& out);
 

@@ -5,7 +5,7 @@
 
 namespace rz::config::toml {
 
-DocumentResult<std::uint32_t> Parser::hex_code(int digits) {
+ParseResult<std::uint32_t> Parser::hex_code(int digits) {
   if (pos_ + static_cast<std::size_t>(digits) > s_.size()) return error("short unicode escape");
   std::uint32_t v = 0;
   for (int i = 0; i < digits; ++i) {
@@ -18,7 +18,7 @@ DocumentResult<std::uint32_t> Parser::hex_code(int digits) {
   return v;
 }
 
-DocumentStatus Parser::escape(std::string& out) {
+ParseStatus Parser::escape(std::string& out) {
   ++pos_;
   if (pos_ >= s_.size()) return error("unterminated escape");
   char e = s_[pos_++];
@@ -36,7 +36,7 @@ DocumentStatus Parser::escape(std::string& out) {
   }
 }
 
-DocumentResult<std::string> Parser::basic_string() {
+ParseResult<std::string> Parser::basic_string() {
   ++pos_;
   std::string out;
   while (true) {
@@ -57,7 +57,7 @@ DocumentResult<std::string> Parser::basic_string() {
   }
 }
 
-DocumentResult<std::string> Parser::literal_string() {
+ParseResult<std::string> Parser::literal_string() {
   ++pos_;
   std::size_t start = pos_;
   while (true) {
@@ -86,7 +86,7 @@ bool Parser::newline(std::string* out) {
   return false;
 }
 
-DocumentResult<bool> Parser::closing(char quote, std::string& out) {
+ParseResult<bool> Parser::closing(char quote, std::string& out) {
   std::size_t run = 0;
   while (pos_ + run < s_.size() && s_[pos_ + run] == quote) ++run;
   if (run < 3) {
@@ -100,7 +100,7 @@ DocumentResult<bool> Parser::closing(char quote, std::string& out) {
   return true;
 }
 
-DocumentResult<std::string> Parser::multiline_basic() {
+ParseResult<std::string> Parser::multiline_basic() {
   pos_ += 3;
   std::string out;
   newline(nullptr);
@@ -132,7 +132,7 @@ DocumentResult<std::string> Parser::multiline_basic() {
   }
 }
 
-DocumentResult<std::string> Parser::multiline_literal() {
+ParseResult<std::string> Parser::multiline_literal() {
   pos_ += 3;
   std::string out;
   newline(nullptr);

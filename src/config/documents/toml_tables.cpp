@@ -6,7 +6,7 @@
 
 namespace rz::config::toml {
 
-DocumentResult<std::string> Parser::simple_key() {
+ParseResult<std::string> Parser::simple_key() {
   if (pos_ >= s_.size()) return error("missing key");
   if (s_[pos_] == '"') {
     if (at("\"\"\"")) return error("multi-line string as key");
@@ -22,7 +22,7 @@ DocumentResult<std::string> Parser::simple_key() {
   return std::string(s_.substr(start, pos_ - start));
 }
 
-DocumentResult<std::vector<std::string>> Parser::key() {
+ParseResult<std::vector<std::string>> Parser::key() {
   std::vector<std::string> keys;
   keys.push_back(RZ_TRY(simple_key()));
   while (true) {
@@ -52,7 +52,7 @@ TomlNode* Parser::add(TomlNode* table, const std::string& key, TomlNodePtr node)
   return table->add(key, std::move(node));
 }
 
-DocumentStatus Parser::header(std::size_t line_begin) {
+ParseStatus Parser::header(std::size_t line_begin) {
   bool array = at("[[");
   // A section alone can't tell which element of an array of tables comes last.
   if (region_ && array) return error("an array of tables in a section read on its own");
@@ -108,7 +108,7 @@ DocumentStatus Parser::header(std::size_t line_begin) {
   return ok();
 }
 
-DocumentResult<TomlNode*> Parser::key_value(TomlNode* table, TomlNode* owner, int depth) {
+ParseResult<TomlNode*> Parser::key_value(TomlNode* table, TomlNode* owner, int depth) {
   std::vector<std::string> keys = RZ_TRY(key());
   skip_ws();
   if (pos_ >= s_.size() || s_[pos_] != '=') return error("expected '='");
@@ -143,7 +143,7 @@ DocumentResult<TomlNode*> Parser::key_value(TomlNode* table, TomlNode* owner, in
   return leaf;
 }
 
-DocumentResult<TomlNodePtr> Parser::value(int depth) {
+ParseResult<TomlNodePtr> Parser::value(int depth) {
   if (depth > MAX_DEPTH) return error("nesting too deep");
   if (pos_ >= s_.size()) return error("missing value");
   TomlNodePtr node = make_toml_node(arena_);
@@ -176,7 +176,7 @@ DocumentResult<TomlNodePtr> Parser::value(int depth) {
   return node;
 }
 
-DocumentStatus Parser::array(TomlNode& node, int depth) {
+ParseStatus Parser::array(TomlNode& node, int depth) {
   node.kind = TomlKind::Array;
   node.static_array = true;
   ++pos_;
@@ -200,7 +200,7 @@ DocumentStatus Parser::array(TomlNode& node, int depth) {
   return ok();
 }
 
-DocumentStatus Parser::inline_table(TomlNode& node, int depth) {
+ParseStatus Parser::inline_table(TomlNode& node, int depth) {
   node.kind = TomlKind::InlineTable;
   ++pos_;
   skip_ws();

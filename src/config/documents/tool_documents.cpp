@@ -12,7 +12,7 @@ constexpr std::string_view EMPTY_OBJECT = "{}\n";
 
 Result<ToolDocuments> parse_claude(const std::optional<std::string>& file) {
   std::string text = file ? *file : std::string(EMPTY_OBJECT);
-  DocumentResult<JsonDocument> doc = JsonDocument::parse(std::move(text), JsonMode::Relaxed);
+  ParseResult<JsonDocument> doc = JsonDocument::parse(std::move(text), JsonMode::Relaxed);
   if (!doc) return fail(std::string(JSON_MESSAGE));
   const JsonNode& root = doc->root();
   if (!root.is_object()) return fail(std::string(JSON_MESSAGE));
@@ -25,9 +25,9 @@ Result<ToolDocuments> parse_claude(const std::optional<std::string>& file) {
 }
 
 Result<ToolDocuments> parse_codex(const std::optional<std::string>& config, const std::optional<std::string>& auth) {
-  DocumentResult<TomlDocument> toml = TomlDocument::parse(config ? *config : std::string());
+  ParseResult<TomlDocument> toml = TomlDocument::parse(config ? *config : std::string());
   if (!toml) return fail(std::string(CODEX_TOML_MESSAGE));
-  DocumentResult<JsonDocument> json = JsonDocument::parse(auth ? *auth : std::string(EMPTY_OBJECT), JsonMode::Strict);
+  ParseResult<JsonDocument> json = JsonDocument::parse(auth ? *auth : std::string(EMPTY_OBJECT), JsonMode::Strict);
   if (!json || !json->root().is_object()) return fail(std::string(JSON_MESSAGE));
   RZ_CHECK(check_unique_keys(json->root()));
   return CodexDocuments{std::move(*toml), std::move(*json)};
@@ -45,7 +45,7 @@ Result<ToolDocuments> parse_workbuddy(const std::optional<std::string>& file) {
   } else {
     source = std::string(text);
   }
-  DocumentResult<JsonDocument> doc = JsonDocument::parse(std::move(source), JsonMode::Strict);
+  ParseResult<JsonDocument> doc = JsonDocument::parse(std::move(source), JsonMode::Strict);
   if (!doc) return fail(std::string(WORKBUDDY_MESSAGE));
   const JsonNode& root = doc->root();
   if (!root.is_object()) return fail(std::string(WORKBUDDY_MESSAGE));

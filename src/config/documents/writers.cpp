@@ -2,8 +2,8 @@
 
 namespace rz::config {
 
-DocumentStatus set_json_property(JsonDocument& document, const JsonPath& object, std::string_view name,
-                                 const Value& value) {
+ParseStatus set_json_property(JsonDocument& document, const JsonPath& object, std::string_view name,
+                              const Value& value) {
   return document.set_property(object, name, value);
 }
 

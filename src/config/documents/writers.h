@@ -21,8 +21,8 @@ Result<std::vector<std::string>> write_documents(ToolDocuments documents, Site s
 
 // Replaces the value of the member of that decoded name, keeping its place, spelling and
 // comments, or appends the member as the object's last.
-DocumentStatus set_json_property(JsonDocument& document, const JsonPath& object, std::string_view name,
-                                 const Value& value);
+ParseStatus set_json_property(JsonDocument& document, const JsonPath& object, std::string_view name,
+                              const Value& value);
 
 Result<std::vector<std::string>> write_claude(ClaudeDocuments& documents, std::string_view url, std::string_view key,
                                               const std::optional<std::string>& model);

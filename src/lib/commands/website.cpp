@@ -1,6 +1,7 @@
 #include <string>
 
 #include "app/endpoints.h"
+#include "app/messages.h"
 #include "catalog/directory.h"
 #include "lib/commands/commands.h"
 
@@ -29,7 +30,7 @@ std::optional<std::string> fixed_page(const std::string& name) {
 Reply website(const AppHandle& app, const AppId& id) {
   auto address = fixed_page(id.text());
   if (!address) address = RZ_TRY(catalog::lookup_app(app, id)).homepage;
-  if (!app.ports().opener.open_url(*address)) return fail("无法打开默认浏览器。");
+  if (!app.ports().opener.open_url(*address)) return fail(app::CANNOT_OPEN_BROWSER_MESSAGE);
   return Value(nullptr);
 }
 

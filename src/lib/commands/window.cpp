@@ -34,7 +34,7 @@ Reply install_guide(const AppHandle& app, const std::string& window_label, bool 
     return Value(nullptr);
   }
   if (!pinned) return Value(nullptr);
-  if (!window->set_always_on_top(false)) return fail("无法取消置顶");
+  if (!window->set_always_on_top(false)) return fail(app::CANNOT_UNPIN_MESSAGE);
   pinned = false;
   return Value(nullptr);
 }

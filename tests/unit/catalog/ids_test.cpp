@@ -11,7 +11,7 @@ namespace {
 // The records say again what the built-in catalog document says; the two must not drift.
 TEST(BuiltinApps, AgreeWithTheBuiltInCatalog) {
   auto catalog = read_catalog(BUILTIN_CATALOG);
-  ASSERT_TRUE(catalog) << catalog.error();
+  ASSERT_TRUE(catalog) << catalog.error().text();
   const auto records = builtin_apps();
   ASSERT_EQ(catalog->apps.size(), records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {

@@ -3,6 +3,7 @@
 
 #include "catalog/builtin.h"
 #include "catalog/records.h"
+#include "support/parse_refusal.h"
 
 namespace rz::catalog {
 namespace {
@@ -71,8 +72,28 @@ TEST(CatalogReader, RefusesMalformedRecords) {
   for (const auto& c : cases) {
     auto result = read_catalog(c.text);
     ASSERT_FALSE(result) << c.name;
-    EXPECT_NE(result.error().find(c.error_part), std::string::npos) << c.name << ": " << result.error();
+    EXPECT_NE(result.error().what.find(c.error_part), std::string::npos) << c.name << ": " << result.error().text();
   }
+}
+
+TEST(CatalogReader, SaysWhereARefusalStands) {
+  const std::vector<test::Refusal> cases = {
+      {"a truncated text", R"({"revision":2,"apps":[)", "unexpected end of input", TextPosition{22, 1, 23}},
+      {"a bad token on line 3", "{\n\"revision\": 2,\n\"apps\": [x]\n}", "invalid literal", TextPosition{26, 3, 10}},
+      {"a field given twice, at the second", "{\"revision\":2,\n \"revision\":3,\"apps\":[]}",
+       "duplicate field `revision`", TextPosition{16, 2, 2}},
+      {"a field missing, at its record", "{\"revision\":2,\"apps\":[\n  {\"id\":\"tool\"}]}", "missing field `name`",
+       TextPosition{25, 2, 3}},
+      {"a field of a wrong type, at its name", R"({"apps":[{"id":5}],"revision":1})",
+       "invalid type for `id`: expected a string", TextPosition{10, 1, 11}},
+      {"a member after a number", R"({"revision":2 , "apps":{}})", "invalid type for `apps`", TextPosition{16, 1, 17}},
+      {"an application that is no object", R"({"revision":2,"apps":["模型"]})", "invalid type: expected App",
+       TextPosition{22, 1, 23}},
+      {"after a Chinese member", R"({"名称":1,"apps":[],"revision":"2"})", "invalid type for `revision`",
+       TextPosition{22, 1, 19}},
+      {"a document that is no object", " []", "invalid type: expected Catalog", TextPosition{1, 1, 2}},
+  };
+  for (const auto& c : cases) test::expect_refusal(read_catalog(c.text), c);
 }
 
 TEST(CatalogReader, SkipsUnknownKeysAndTakesNullAsAbsent) {
@@ -80,7 +101,7 @@ TEST(CatalogReader, SkipsUnknownKeysAndTakesNullAsAbsent) {
                              R"(,"future":{"x":[]},"other":null,"alias":null,"instructionFile":null,"package":null,)"
                              R"("bin":null,"minNode":null,"version":null}]}  )"
                              "\n");
-  ASSERT_TRUE(result) << result.error();
+  ASSERT_TRUE(result) << result.error().text();
   EXPECT_EQ(result->revision, 18446744073709551615ull);
   ASSERT_EQ(result->apps.size(), 1u);
   const App& app = result->apps[0];
@@ -98,7 +119,7 @@ TEST(CatalogReader, RepeatedAssetKeyKeepsTheLaterEntryAndKeysAreByteOrdered) {
   auto result = read_catalog(one_app(
       REQUIRED_FIELDS + R"(,"assets":{"windows-x86_64":{"url":"https://a/1"},"windows-aarch64":{"url":"https://a/arm",)"
                         R"("sha256":"ab"},"windows-x86_64":{"url":"https://a/2","sha256":null}})"));
-  ASSERT_TRUE(result) << result.error();
+  ASSERT_TRUE(result) << result.error().text();
   const auto& assets = result->apps[0].assets;
   ASSERT_EQ(assets.size(), 2u);
   EXPECT_EQ(assets.at("windows-x86_64"), (Asset{"https://a/2", std::nullopt}));
@@ -114,7 +135,7 @@ std::vector<std::string> keys_of(const Value& object) {
 
 TEST(CatalogWriter, WritesTheBuiltInAppsInDeclarationOrder) {
   auto builtin = read_catalog(BUILTIN_CATALOG);
-  ASSERT_TRUE(builtin) << builtin.error();
+  ASSERT_TRUE(builtin) << builtin.error().text();
   ASSERT_EQ(builtin->revision, 2u);
   ASSERT_EQ(builtin->apps.size(), 5u);
   Value written = write_apps(builtin->apps);
@@ -140,7 +161,7 @@ TEST(CatalogWriter, WritesTheBuiltInAppsInDeclarationOrder) {
 
   // The written list reads back as the same applications.
   auto again = read_catalog(R"({"revision":2,"apps":)" + written.dump() + "}");
-  ASSERT_TRUE(again) << again.error();
+  ASSERT_TRUE(again) << again.error().text();
   EXPECT_EQ(*again, *builtin);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "support/fakes.h"
 #include "support/https_server.h"
+#include "support/parse_refusal.h"
 #include "support/temp_dir.h"
 
 namespace rz::catalog {
@@ -314,6 +315,20 @@ TEST_F(EnvelopeTest, RefusesASignedCatalogThatBreaksTheRules) {
   EXPECT_FALSE(verify_envelope(envelope(dropped_text, base64_encode(key.sign(dropped_text))), key.public_base64()));
   std::string not_catalog = R"({"revision":3})";
   EXPECT_FALSE(verify_envelope(envelope(not_catalog, base64_encode(key.sign(not_catalog))), key.public_base64()));
+}
+
+TEST(EnvelopeReader, SaysWhereARefusalStands) {
+  const std::vector<test::Refusal> cases = {
+      {"a truncated text", R"({"payload":"p)", "invalid string", TextPosition{13, 1, 14}},
+      {"a bad token on line 3", "{\n\"payload\": \"p\",\n\"signature\": x}", "invalid literal",
+       TextPosition{31, 3, 14}},
+      {"a member given twice", R"({"payload":"p","payload":"q","signature":"s"})", "duplicate field `payload`",
+       TextPosition{15, 1, 16}},
+      {"the signature missing", R"({"payload":"p"})", "missing field `signature`", TextPosition{0, 1, 1}},
+      {"the signature no text", "{\"payload\":\"p\",\n\"signature\":1}", "invalid type for `signature`",
+       TextPosition{16, 2, 1}},
+  };
+  for (const auto& c : cases) test::expect_refusal(read_envelope(c.text), c);
 }
 
 TEST_F(EnvelopeTest, BodyLimitIsCountedOnTheWholeBody) {

@@ -148,7 +148,7 @@ TEST(DocumentsCorpusTest, TomlValidFilesRoundTripAndKeepTheirMeaning) {
     if (!name.starts_with("valid/")) continue;
     ++valid;
     std::string text = rz::test::read_file(TOML_TESTS_DIR / name);
-    DocumentResult<TomlDocument> doc = TomlDocument::parse(text);
+    ParseResult<TomlDocument> doc = TomlDocument::parse(text);
     ASSERT_TRUE(doc.has_value()) << name << ": " << doc.error().text();
     EXPECT_EQ(doc->text(), text) << name;
     std::string json_name = name.substr(0, name.size() - 5) + ".json";
@@ -175,7 +175,7 @@ TEST(DocumentsCorpusTest, JsonTestSuiteInStrictMode) {
   for (const auto& entry : fs::directory_iterator(dir)) {
     std::string name = entry.path().filename().string();
     std::string text = rz::test::read_file(entry.path());
-    DocumentResult<JsonDocument> doc = JsonDocument::parse(text, JsonMode::Strict);
+    ParseResult<JsonDocument> doc = JsonDocument::parse(text, JsonMode::Strict);
     if (name.starts_with("y_")) {
       ++seen;
       ASSERT_TRUE(doc.has_value()) << name << ": " << doc.error().text();

@@ -15,7 +15,7 @@ struct Case {
   std::optional<TextPosition> at;  // offset, line, column
 };
 
-void expect_refused(const DocumentError& error, const Case& c) {
+void expect_refused(const ParseError& error, const Case& c) {
   EXPECT_EQ(error.what, c.what) << c.name;
   EXPECT_EQ(error.at, c.at) << c.name << ": " << error.text();
 }

@@ -130,7 +130,7 @@ TEST(DocumentsTomlTest, SetReplacesOrInserts) {
   for (const SetCase& c : cases) {
     auto doc = TomlDocument::parse(c.before);
     ASSERT_TRUE(doc.has_value()) << c.name << ": " << doc.error().text();
-    DocumentStatus status = doc->set(c.table, c.key, c.value);
+    ParseStatus status = doc->set(c.table, c.key, c.value);
     ASSERT_TRUE(status.has_value()) << c.name << ": " << status.error().text();
     EXPECT_EQ(doc->text(), c.after) << c.name;
   }
@@ -211,7 +211,7 @@ TEST(DocumentsTomlTest, EditsRereadOnlyTheSectionTheyChange) {
   ASSERT_TRUE(doc.has_value()) << doc.error().text();
   struct Edit {
     const char* name;
-    std::function<DocumentStatus(TomlDocument&)> run;
+    std::function<ParseStatus(TomlDocument&)> run;
     std::size_t whole_parses;  // after the edit, counting the first
   };
   const Edit edits[] = {

@@ -30,7 +30,7 @@ namespace {
 
 void fuzz_json(std::string_view input) {
   for (JsonMode mode : {JsonMode::Strict, JsonMode::Relaxed}) {
-    DocumentResult<JsonDocument> doc = JsonDocument::parse(std::string(input), mode);
+    ParseResult<JsonDocument> doc = JsonDocument::parse(std::string(input), mode);
     if (doc && doc->text() != input) finding("JSON parse/print is not the identity", input);
   }
   // settings.json: "env" is rebuilt, the rest keeps its shape.
@@ -53,10 +53,10 @@ void fuzz_json(std::string_view input) {
   }
   // Edits read again only the value they change; the tree must be a whole parse's.
   for (JsonMode mode : {JsonMode::Strict, JsonMode::Relaxed}) {
-    DocumentResult<JsonDocument> doc = JsonDocument::parse(std::string(input), mode);
+    ParseResult<JsonDocument> doc = JsonDocument::parse(std::string(input), mode);
     if (!doc || !doc->root().is_object()) continue;
     auto same_as_whole = [&](const char* what) {
-      DocumentResult<JsonDocument> whole = JsonDocument::parse(doc->text(), mode);
+      ParseResult<JsonDocument> whole = JsonDocument::parse(doc->text(), mode);
       if (!whole) finding(std::string(what) + " gave no JSON: " + doc->text(), input);
       if (test::json_layout(*doc) != test::json_layout(*whole)) {
         finding(std::string(what) + " left another tree than a whole parse:\n" + doc->text(), input);
@@ -105,7 +105,7 @@ bool tomlpp_accepts(std::string_view input) {
 }
 
 void fuzz_toml(std::string_view input) {
-  DocumentResult<TomlDocument> doc = TomlDocument::parse(std::string(input));
+  ParseResult<TomlDocument> doc = TomlDocument::parse(std::string(input));
   // A text we accept must be one the other reader accepts too, or we could leave a config.toml
   // that the tool itself refuses. The other way round is allowed: refusing to edit a text where
   // TOML leaves room to read it either way (a dotted key adding to a table that a header created
@@ -120,7 +120,7 @@ void fuzz_toml(std::string_view input) {
     if (!edited) finding("parse_documents refused a valid config.toml", input);
     CodexDocuments& codex = std::get<CodexDocuments>(*edited);
     if (write_codex(codex, Site::Custom, "https://custom.example/v1", "k", std::nullopt)) {
-      DocumentResult<TomlDocument> whole = TomlDocument::parse(codex.config_toml.text());
+      ParseResult<TomlDocument> whole = TomlDocument::parse(codex.config_toml.text());
       if (!whole) finding("Codex output does not parse: " + codex.config_toml.text(), input);
       if (test::toml_layout(codex.config_toml) != test::toml_layout(*whole)) {
         finding("edits left another tree than a whole parse:\n" + codex.config_toml.text() + "\n" +
@@ -151,7 +151,7 @@ void fuzz_toml(std::string_view input) {
     }
     return path.size() >= 2 && path[0] == "model_providers" && path[1] == id;
   };
-  DocumentResult<TomlDocument> original = TomlDocument::parse(std::string(input));
+  ParseResult<TomlDocument> original = TomlDocument::parse(std::string(input));
   nlohmann::json want = test::toml_meaning(*original, owned), got = test::toml_meaning(after, owned);
   if (!want.contains("model_providers") && got["model_providers"] == nlohmann::json::object()) {
     got.erase("model_providers");

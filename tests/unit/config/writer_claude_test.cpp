@@ -126,7 +126,7 @@ TEST(WriterClaudeTest, ReplacingEnvReadsOnlyEnvAgain) {
   ClaudeDocuments& claude = std::get<ClaudeDocuments>(*docs);
   ASSERT_TRUE(write_claude(claude, "https://u", "k", std::string("m")).has_value());
   EXPECT_EQ(claude.settings_json.full_parses(), 1u);
-  DocumentResult<JsonDocument> whole = JsonDocument::parse(claude.settings_json.text(), JsonMode::Relaxed);
+  ParseResult<JsonDocument> whole = JsonDocument::parse(claude.settings_json.text(), JsonMode::Relaxed);
   ASSERT_TRUE(whole.has_value());
   EXPECT_EQ(test::json_layout(claude.settings_json), test::json_layout(*whole));
   EXPECT_EQ(string_property(*whole->root().find("env"), "ANTHROPIC_BASE_URL"), "https://u");

@@ -29,7 +29,7 @@ Result<Written> write(const std::string& config, const std::string& site, const 
 }
 
 TomlDocument toml(const std::string& text) {
-  DocumentResult<TomlDocument> doc = TomlDocument::parse(text);
+  ParseResult<TomlDocument> doc = TomlDocument::parse(text);
   EXPECT_TRUE(doc.has_value()) << text;
   return std::move(*doc);
 }

@@ -19,7 +19,7 @@ Result<std::string> write(const std::optional<std::string>& models, const std::o
 }
 
 JsonDocument json(const std::string& text) {
-  DocumentResult<JsonDocument> doc = JsonDocument::parse(text, JsonMode::Strict);
+  ParseResult<JsonDocument> doc = JsonDocument::parse(text, JsonMode::Strict);
   EXPECT_TRUE(doc.has_value()) << text;
   return std::move(*doc);
 }

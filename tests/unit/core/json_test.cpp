@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "support/parse_refusal.h"
+
 namespace rz {
 namespace {
 
@@ -80,10 +82,10 @@ TEST(JsonReader, FollowsTheJsonTestSuite) {
       if (duplicates == Duplicates::Refuse && name.find("duplicated_key") != std::string::npos) expected = false;
       auto sorted = parse_json(text, duplicates);
       auto ordered = parse_ordered_json(text, duplicates);
-      EXPECT_EQ(sorted.has_value(), expected) << name << (sorted ? "" : ": " + sorted.error());
+      EXPECT_EQ(sorted.has_value(), expected) << name << (sorted ? "" : ": " + sorted.error().text());
       EXPECT_EQ(ordered.has_value(), expected) << name;
       if (!sorted) {
-        EXPECT_FALSE(sorted.error().empty()) << name;
+        EXPECT_FALSE(sorted.error().what.empty()) << name;
       }
     }
     ++checked;
@@ -103,7 +105,7 @@ TEST(JsonReader, RefusesRepeatedNamesAtAnyDepthWhenAsked) {
   for (const char* text : repeated) {
     auto refused = parse_json(text, Duplicates::Refuse);
     ASSERT_FALSE(refused) << text;
-    EXPECT_NE(refused.error().find("duplicate"), std::string::npos) << refused.error();
+    EXPECT_NE(refused.error().what.find("duplicate"), std::string::npos) << refused.error().text();
     EXPECT_FALSE(parse_ordered_json(text, Duplicates::Refuse)) << text;
     EXPECT_TRUE(parse_json(text, Duplicates::Allow)) << text;
     EXPECT_TRUE(parse_ordered_json(text, Duplicates::Allow)) << text;
@@ -156,9 +158,38 @@ TEST(JsonReader, RefusesNestingBeyondItsLimit) {
   EXPECT_TRUE(parse_json(nested(1000), Duplicates::Refuse));
   auto deep = parse_json(nested(1001), Duplicates::Refuse);
   ASSERT_FALSE(deep);
-  EXPECT_NE(deep.error().find("nesting"), std::string::npos);
+  EXPECT_NE(deep.error().what.find("nesting"), std::string::npos);
   EXPECT_FALSE(parse_ordered_json(std::string(100000, '['), Duplicates::Allow));
   EXPECT_FALSE(parse_json(std::string(50000, '{'), Duplicates::Refuse));
+}
+
+TEST(JsonReader, SaysWhereItStops) {
+  const std::vector<test::Refusal> cases = {
+      {"a truncated text", R"({"a": [1, 2)", "unexpected end of input", TextPosition{11, 1, 12}},
+      {"a bad token on line 3", "{\n  \"a\": 1,\n  \"b\": x1\n}", "invalid literal", TextPosition{19, 3, 8}},
+      {"after a Chinese text", R"(["模型", @])", "invalid literal", TextPosition{11, 1, 8}},
+      {"a repeated member, at its name", "{\n  \"a\": 1,\n  \"a\": 2\n}", "duplicate object member name \"a\"",
+       TextPosition{14, 3, 3}},
+      {"a repeated name with an escaped quote", R"({"a\"b":1,"a\"b":2})", "duplicate object member name",
+       TextPosition{10, 1, 11}},
+      {"a repeated name ending in a backslash", R"({"a\\":1,"a\\":2})", "duplicate object member name",
+       TextPosition{9, 1, 10}},
+      {"a NUL byte", std::string("[1,\n\0]", 6), "NUL byte", TextPosition{4, 2, 1}},
+      {"a byte order mark", "\xEF\xBB\xBF{}", "byte order mark", TextPosition{0, 1, 1}},
+      {"one level too deep, at its bracket", std::string(1001, '[') + std::string(1001, ']'), "nesting deeper",
+       TextPosition{1000, 1, 1001}},
+  };
+  for (const auto& c : cases) {
+    test::expect_refusal(parse_json(c.text, Duplicates::Refuse), c);
+    test::expect_refusal(parse_ordered_json(c.text, Duplicates::Refuse), c);
+  }
+  EXPECT_EQ(parse_json("[1,\n 2,]", Duplicates::Allow).error().text(),
+            "syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal at line 2, column 4");
+  // Only the names the rule keeps unique are refused, at the repeated one.
+  auto unique = parse_json_unique("{\"a\":1,\"b\":{\"a\":1,\"a\":2}}",
+                                  [](std::span<const std::string> path, auto) { return path.size() == 1; });
+  ASSERT_FALSE(unique);
+  EXPECT_EQ(unique.error().at, (TextPosition{18, 1, 19}));
 }
 
 }  // namespace

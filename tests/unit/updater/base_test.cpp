@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base64.h"
+#include "support/parse_refusal.h"
 #include "support/temp_dir.h"
 #include "updater/check.h"
 #include "updater/messages.h"
@@ -75,6 +76,23 @@ TEST(ConfigureUpdater, ManifestAddressAndSettingsThatAreRefused) {
     ASSERT_FALSE(updater) << c.name;
     EXPECT_EQ(updater.error(), c.message) << c.name;
   }
+}
+
+TEST(ReadManifest, SaysWhereAManifestStopsReading) {
+  auto read =
+      read_manifest(R"({"version":"0.2.0","platforms":{"linux-x86_64":{"url":"u","signature":"s"}}})", "linux-x86_64");
+  ASSERT_TRUE(read) << read.error().text();
+  EXPECT_EQ(read->package, (std::pair<std::string, std::string>{"u", "s"}));
+
+  const std::vector<test::Refusal> cases = {
+      {"a truncated text", R"({"version":"0.2.0")", "unexpected end of input", TextPosition{18, 1, 19}},
+      {"a bad token on line 3", "{\n\"version\": \"0.2.0\",\n\"platforms\": nul\n}", "invalid literal",
+       TextPosition{38, 3, 17}},
+      {"a member given twice", R"({"version":"0.2.0","version":"0.3.0"})", "duplicate object member name",
+       TextPosition{19, 1, 20}},
+      {"no platforms", R"({"version":"0.2.0"})", "manifest: no platforms", std::nullopt},
+  };
+  for (const auto& c : cases) test::expect_refusal(read_manifest(c.text, "linux-x86_64"), c);
 }
 
 }  // namespace

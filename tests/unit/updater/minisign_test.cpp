@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/base64.h"
+#include "support/parse_refusal.h"
 #include "support/temp_dir.h"
 
 namespace rz::updater {
@@ -51,9 +52,9 @@ std::string flip_decoded(const std::string& file, std::size_t index, std::size_t
 Result<void> check(const std::string& key_setting, const std::string& signature_text, const std::string& file,
                    const std::string& version) {
   auto key = parse_public_key_setting(key_setting);
-  if (!key) return fail(key.error());
+  if (!key) return fail(key.error().text());
   auto sig = parse_signature_setting(signature_text);
-  if (!sig) return fail(sig.error());
+  if (!sig) return fail(sig.error().text());
   if (sig->prehashed) {
     Blake2b512 hash;
     // Fed in uneven pieces, as a download hands them over.
@@ -155,6 +156,34 @@ TEST(MinisignVerify, RefusesNonCanonicalAndMalformedTexts) {
   for (const auto& c : cases) {
     EXPECT_FALSE(check(c.key, c.signature, payload, "0.2.0")) << c.name;
   }
+}
+
+TEST(MinisignFiles, SayWhichLineIsRefused) {
+  const std::string pub = fixture("test.pub");
+  const std::string sig = fixture("prehashed.minisig");
+  const std::string key_line = line_of(pub, 1);
+  const std::size_t key_line2 = pub.find('\n') + 1;
+  const std::size_t line2 = sig.find('\n') + 1;
+  const std::size_t line3 = sig.find('\n', line2) + 1;
+  const std::size_t line4 = sig.find('\n', line3) + 1;
+  const std::vector<test::Refusal> keys = {
+      {"a key file cut after its comment", line_of(pub, 0) + "\n", "not a two-line", TextPosition{key_line2, 2, 1}},
+      {"a key file with a third line", pub + "x\n", "not a two-line", TextPosition{pub.size(), 3, 1}},
+      {"a key line that is no Base64", with_line(pub, 1, key_line + "A"), "not canonical Base64",
+       TextPosition{key_line2, 2, 1}},
+      {"a key file without its comment", with_line(pub, 0, "comment: x"), "not a two-line", TextPosition{0, 1, 1}},
+  };
+  for (const auto& c : keys) test::expect_refusal(parse_public_key_file(c.text), c);
+  const std::vector<test::Refusal> signatures = {
+      {"a signature without its trusted comment", with_line(sig, 2, "comment: x"), "no trusted comment",
+       TextPosition{line3, 3, 1}},
+      {"a signature line of the wrong size", with_line(sig, 1, base64_encode("ED1234")), "wrong size",
+       TextPosition{line2, 2, 1}},
+      {"a global signature that is no Base64", with_line(sig, 3, "****"), "not canonical Base64",
+       TextPosition{line4, 4, 1}},
+      {"a signature cut after two lines", sig.substr(0, line3), "not a four-line", TextPosition{line3, 3, 1}},
+  };
+  for (const auto& c : signatures) test::expect_refusal(parse_signature_file(c.text), c);
 }
 
 TEST(MinisignVerify, SignedVersionField) {
