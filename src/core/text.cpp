@@ -72,8 +72,14 @@ std::optional<std::u32string> decode_utf8(std::string_view text) {
 }
 
 std::string encode_utf8(char32_t cp) {
-  if ((cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff) cp = 0xfffd;
+  if (cp >= 0xd800 && cp <= 0xdfff) cp = 0xfffd;
   std::string out;
+  append_utf8(out, cp);
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp > 0x10ffff) cp = 0xfffd;
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -89,7 +95,6 @@ std::string encode_utf8(char32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
     out += static_cast<char>(0x80 | (cp & 0x3f));
   }
-  return out;
 }
 
 bool is_unicode_white_space(char32_t cp) {

@@ -16,6 +16,10 @@ std::optional<std::u32string> decode_utf8(std::string_view text);
 // UTF-8 of one code point. Surrogates and values above U+10FFFF give U+FFFD.
 std::string encode_utf8(char32_t code_point);
 
+// Appends the code point's UTF-8 form as it is, a surrogate included (the generalized form
+// that carries a lone UTF-16 surrogate); values above U+10FFFF give U+FFFD.
+void append_utf8(std::string& out, char32_t code_point);
+
 // The Unicode White_Space property (its 25 code points).
 bool is_unicode_white_space(char32_t code_point);
 

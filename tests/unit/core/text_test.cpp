@@ -59,6 +59,12 @@ TEST(Utf8, DecodesAndEncodes) {
   }
   EXPECT_EQ(encode_utf8(0xd800), "\xEF\xBF\xBD");
   EXPECT_EQ(encode_utf8(0x110000), "\xEF\xBF\xBD");
+  // The generalized form keeps a surrogate (a lone one of a Windows name) as its three bytes.
+  std::string generalized;
+  append_utf8(generalized, 0xd800);
+  append_utf8(generalized, 0xdfff);
+  append_utf8(generalized, 0x110000);
+  EXPECT_EQ(generalized, "\xED\xA0\x80\xED\xBF\xBF\xEF\xBF\xBD");
 }
 
 TEST(WhiteSpace, IsExactlyTheUnicodeProperty) {
