@@ -330,18 +330,23 @@ TEST_F(Engine, PiecesReuseTheirConnectionsAndTheFirstOneJoinsIn) {
   // a piece beside the three workers, and the four connections, kept open from piece to piece,
   // carry all of them.
   const Blob blob = blob_of(6 * PIECE_SIZE, 23);
-  auto state = std::make_shared<std::pair<std::mutex, std::pair<int, int>>>();  // active, most
+  struct Pieces {
+    std::mutex m;
+    std::condition_variable cv;
+    int active = 0;
+    int most = 0;
+  };
+  auto state = std::make_shared<Pieces>();
   serve([blob, state](const test::HttpRequest& r) {
     auto range = requested_range(r);
     if (range && range->start > 0) {
-      {
-        std::lock_guard lock(state->first);
-        auto& [active, most] = state->second;
-        most = std::max(most, ++active);
-      }
-      std::this_thread::sleep_for(400ms);
-      std::lock_guard lock(state->first);
-      --state->second.first;
+      // Each piece is held until four are under way, so the three workers cannot run through
+      // the pieces before a slow first body ends and its connection joins in.
+      std::unique_lock lock(state->m);
+      state->most = std::max(state->most, ++state->active);
+      state->cv.notify_all();
+      state->cv.wait_for(lock, 10s, [&] { return state->most >= 4; });
+      --state->active;
     }
     return ranged_reply(*blob, r, STRONG_ETAG);
   });
@@ -354,7 +359,7 @@ TEST_F(Engine, PiecesReuseTheirConnectionsAndTheFirstOneJoinsIn) {
     EXPECT_EQ(requests[i].header("if-range"), "\"v1-strong\"");
     EXPECT_EQ(requests[i].header("accept-encoding"), "identity");
   }
-  EXPECT_EQ(state->second.second, 4);
+  EXPECT_EQ(state->most, 4);
   EXPECT_LE(server_.connections(), 4u);
   EXPECT_EQ(notices(), 0);
 }
