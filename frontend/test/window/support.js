@@ -135,12 +135,23 @@ export async function openWindow(env) {
         label,
       ),
     dialogText: () => run("const d = document.querySelector('dialog[open]'); return d ? d.textContent : null;"),
-    // The window paints a moment after the page changed: waits for two frames first.
+    // The window paints a moment after the page changed, and just after a resize it can still
+    // hand back a frame of the old size (cut off, with a black band): takes frames, each after
+    // two of the page's, until two in a row agree (a page that keeps moving gets its sixth).
     async screenshot(name) {
-      await runAsync(
-        "const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));",
-      );
-      const png = await inSession("GET", "/screenshot");
+      const frame = async () => {
+        await runAsync(
+          "const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));",
+        );
+        return inSession("GET", "/screenshot");
+      };
+      let png = await frame();
+      for (let i = 0; i < 5; i += 1) {
+        await new Promise((resolve) => setTimeout(resolve, 150));
+        const next = await frame();
+        if (next === png) break;
+        png = next;
+      }
       mkdirSync(ARTEFACTS, { recursive: true });
       writeFileSync(join(ARTEFACTS, name), Buffer.from(png, "base64"));
     },
