@@ -1,15 +1,14 @@
 #include "cli/install_app.h"
 
-#include "app/messages.h"
 #include "app/progress.h"
 #include "catalog/directory.h"
 #include "cli/install.h"
 #include "cli/messages.h"
 #include "cli/probe.h"
-#include "cli/runner.h"
 #include "desktop/branch.h"
 #include "desktop/runtime.h"
 #include "download/latest.h"
+#include "download/messages.h"
 
 namespace rz::cli {
 namespace {
@@ -48,10 +47,10 @@ Status install_cli_app(const app::AppHandle& app, const catalog::App& record, bo
 
 }  // namespace
 
-Result<CliStatus> detect_node(const app::AppHandle& app) {
+Result<CliStatus> detect_node(const app::AppHandle& app, const std::atomic<bool>* cancel) {
   const System system = system_of(app);
   const SearchPaths paths = RZ_TRY(search_paths(system));
-  CliStatus status = RZ_TRY(probe_cli(system, catalog::Builtin::Node, paths));
+  CliStatus status = RZ_TRY(probe_cli(system, catalog::Builtin::Node, paths, cancel));
   const auto place = unpacked_runtime_place(app);
   if (!place) return status;
   if (auto command = desktop::foreign_command(*place)) {
@@ -80,7 +79,8 @@ Status install_app(const app::AppHandle& app, const catalog::AppId& id, bool mir
     if (auto place = unpacked_runtime_place(app)) {
       if (auto command = desktop::foreign_command(*place)) return fail(desktop::foreign_command_message(*command));
     }
-    CliStatus status = RZ_TRY(detect_node(app));
+    CliStatus status = RZ_TRY(detect_node(app, cancel.get()));
+    if (cancel->load()) return fail(download::CANCELLED);
     if (!status.can_install) return fail(NODE_BY_VERSION_MANAGER_MESSAGE);
   }
   desktop::BranchContext context{app.ports().desktop, runtime_place(app)};
