@@ -10,6 +10,7 @@
 #include "desktop/lifecycle.h"
 #include "desktop/messages.h"
 #include "platform/path_text.h"
+#include "workspace/messages.h"
 #include "workspace/workspace.h"
 
 namespace rz::cli {
@@ -28,7 +29,7 @@ Result<std::filesystem::path> terminal_folder(const app::AppHandle& app, const c
   std::filesystem::path folder;
   if (workspace) {
     auto file = catalog::instruction_file(record);
-    if (!file) return fail(NO_WORKSPACE_SUPPORT_MESSAGE);
+    if (!file) return fail(workspace::NO_WORKSPACE_SUPPORT_MESSAGE);
     folder = RZ_TRY(workspace::apply_workspace_for_launch(app, *file));
   } else {
     if (!directory) return fail(CHOOSE_FOLDER_MESSAGE);
