@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "cli/package.h"
-#include "core/crypto.h"
 #include "platform/file_ops.h"
 #include "platform/owner_file.h"
 #include "platform/path_text.h"
@@ -18,32 +17,7 @@ bool present(const fs::path& p) { return platform::entry_exists(p); }
 
 bool is_link(const fs::path& p) { return platform::is_link(p); }
 
-std::string random_name() {
-  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string bytes = random_bytes(6);
-  std::string name = ".razozuz-";
-  for (unsigned char b : bytes) name += alphabet[b % 62];
-  return name;
-}
-
 constexpr std::string_view STAGING_NAME_PREFIX = ".razozuz-";
-
-// ".razozuz-" and exactly six ASCII letters or digits, as `random_name` makes them.
-bool is_staging_name(const std::string& name) {
-  if (name.size() != STAGING_NAME_PREFIX.size() + 6 || name.rfind(STAGING_NAME_PREFIX, 0) != 0) return false;
-  for (std::size_t n = STAGING_NAME_PREFIX.size(); n < name.size(); ++n) {
-    char c = name[n];
-    bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!alnum) return false;
-  }
-  return true;
-}
-
-// Whether the folder, made by a program that no longer runs, may go. An install killed during
-// the swap may hold the user's earlier files only there.
-bool is_left_over(const fs::path& dir, fs::file_time_type now) {
-  return !platform::is_link(dir) && !backups_remain(dir, 0, 3) && platform::left_by_ended_program(dir, now);
-}
 
 struct Item {
   fs::path source;
@@ -70,21 +44,10 @@ Staging::~Staging() {
   fs::remove_all(dir_, ec);
 }
 
+// An install killed during the swap may hold the user's earlier files only in its folder.
 void remove_stale_stagings(const fs::path& modules, fs::file_time_type now) {
-  std::error_code ec;
-  std::vector<fs::path> left_over;
-  for (fs::directory_iterator it(modules, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    try {
-      const fs::path& entry = it->path();
-      if (is_staging_name(platform::utf8_from_path(entry.filename())) && is_left_over(entry, now))
-        left_over.push_back(entry);
-    } catch (...) {
-      // A name that cannot be read as text is none of ours.
-    }
-  }
-  // remove_all takes links inside away without following them; a failure leaves the rest.
-  for (const auto& dir : left_over) fs::remove_all(dir, ec);
+  platform::remove_left_over_folders(modules, STAGING_NAME_PREFIX, now,
+                                     [](const fs::path& dir) { return !backups_remain(dir, 0, 3); });
 }
 
 Result<Staging> create_staging(const NpmLayout& layout, const fs::path& prefix) {
@@ -93,22 +56,9 @@ Result<Staging> create_staging(const NpmLayout& layout, const fs::path& prefix) 
   fs::create_directories(modules, ec);
   if (ec || !fs::is_directory(modules, ec)) return fail(STAGING_WRITE_MESSAGE);
   remove_stale_stagings(modules);
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    fs::path dir;
-    try {
-      dir = modules / random_name();
-    } catch (...) {
-      return fail(STAGING_WRITE_MESSAGE);
-    }
-    auto made = platform::make_directory(dir);
-    if (made == platform::MakeDir::Created) {
-      Staging staging(prefix, dir);
-      if (!platform::write_owner_file(dir)) return fail(STAGING_WRITE_MESSAGE);  // dropping it removes the folder
-      return staging;
-    }
-    if (made == platform::MakeDir::Failed) return fail(STAGING_WRITE_MESSAGE);
-  }
-  return fail(STAGING_WRITE_MESSAGE);
+  auto dir = platform::make_owned_folder(modules, STAGING_NAME_PREFIX);
+  if (!dir) return fail(STAGING_WRITE_MESSAGE);
+  return Staging(prefix, std::move(*dir));
 }
 
 bool backups_remain(const fs::path& dir, int first, int last) {

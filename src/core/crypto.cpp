@@ -230,6 +230,20 @@ std::string random_bytes(std::size_t n) {
   return out;
 }
 
+std::string random_alphanumeric(std::size_t n) {
+  constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string out;
+  out.reserve(n);
+  while (out.size() < n) {
+    for (unsigned char byte : random_bytes(16)) {
+      if (byte >= 248) continue;  // 248 = 4 * 62: keeps the draw even
+      out.push_back(ALPHABET[byte % ALPHABET.size()]);
+      if (out.size() == n) break;
+    }
+  }
+  return out;
+}
+
 bool ed25519_verify(std::string_view public_key, std::string_view message, std::string_view signature) {
   if (public_key.size() != 32 || signature.size() != 64) return false;
   const auto* key = reinterpret_cast<const unsigned char*>(public_key.data());

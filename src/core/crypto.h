@@ -37,6 +37,10 @@ std::string to_hex(std::string_view bytes);
 // `n` bytes from the system's secure random source. Throws std::runtime_error on failure.
 std::string random_bytes(std::size_t n);
 
+// `n` ASCII letters and digits drawn evenly from the same source, for names that must not be
+// guessed or collide (temporary files, working folders). Throws as random_bytes does.
+std::string random_alphanumeric(std::size_t n);
+
 // Ed25519 (RFC 8032) verification of `signature` (64 bytes) over `message` with the raw
 // 32-byte `public_key`. False for wrong sizes, malformed keys, and any signature that fails
 // the strict checks.

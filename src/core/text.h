@@ -35,6 +35,20 @@ std::string_view trim_ascii_white_space(std::string_view text);
 // unless the whole text is one number.
 std::optional<double> parse_decimal(std::string_view text);
 
+// An ASCII letter or digit.
+constexpr bool is_ascii_alphanumeric(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether the text is `count` ASCII letters or digits, as random_alphanumeric makes them.
+constexpr bool is_ascii_alphanumeric(std::string_view text, std::size_t count) {
+  if (text.size() != count) return false;
+  for (char c : text) {
+    if (!is_ascii_alphanumeric(c)) return false;
+  }
+  return true;
+}
+
 // An ASCII letter lower-cased; any other byte unchanged.
 constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 

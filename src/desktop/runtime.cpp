@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "archive/unpack.h"
+#include "core/crypto.h"
 #include "desktop/messages.h"
-#include "download/installer.h"
 #include "download/messages.h"
-#include "download/sweep.h"
 #include "platform/file_ops.h"
 #include "platform/owner_file.h"
 #include "platform/path_text.h"
@@ -45,7 +44,7 @@ std::optional<fs::path> runtime_root(const fs::path& unpacked) {
 // A fresh name `base` + "-" + six random characters under `dir`.
 fs::path fresh_path(const fs::path& dir, const std::string& base) {
   for (;;) {
-    fs::path p = dir / (base + "-" + download::random_suffix());
+    fs::path p = dir / (base + "-" + random_alphanumeric(6));
     if (kind_of(p) == fs::file_type::not_found) return p;
   }
 }
@@ -69,25 +68,11 @@ fs::path through_current(const RuntimePlace& place, const char* command) {
   return place.runtimes_dir / CURRENT / "bin" / command;
 }
 
-// ".unpack-" and six letters or digits.
-bool is_unpack_name(const fs::path& path) {
-  const std::string name = platform::utf8_from_path(path.filename());
-  return name.starts_with(UNPACK_PREFIX) && download::is_staging_suffix(name.substr(UNPACK_PREFIX.size()));
-}
-
 // A new unpack folder that names this process as its owner.
 Result<fs::path> make_unpack_folder(const fs::path& runtimes_dir) {
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    fs::path dir = runtimes_dir / (std::string(UNPACK_PREFIX) + download::random_suffix());
-    auto made = platform::make_directory(dir);
-    if (made == platform::MakeDir::Exists) continue;
-    if (made == platform::MakeDir::Failed) break;
-    if (platform::write_owner_file(dir)) return dir;
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-    break;
-  }
-  return fail(download::INSTALLER_WRITE_FAILED);
+  auto dir = platform::make_owned_folder(runtimes_dir, UNPACK_PREFIX);
+  if (!dir) return fail(download::INSTALLER_WRITE_FAILED);
+  return std::move(*dir);
 }
 
 // Unpacks the archive into `work` and answers the folder that holds bin/node. Every link must
@@ -214,14 +199,7 @@ Status install_node_runtime(const fs::path& archive, const std::string& folder_n
 }
 
 void remove_left_over_unpacks(const fs::path& runtimes_dir, fs::file_time_type now) {
-  std::error_code ec;
-  std::vector<fs::path> left_over;
-  for (fs::directory_iterator it(runtimes_dir, fs::directory_options::skip_permission_denied, ec), end;
-       !ec && it != end; it.increment(ec)) {
-    if (is_unpack_name(it->path()) && platform::left_by_ended_program(it->path(), now)) left_over.push_back(it->path());
-  }
-  // remove_all takes links inside away without following them; a failure leaves the rest.
-  for (const auto& dir : left_over) fs::remove_all(dir, ec);
+  platform::remove_left_over_folders(runtimes_dir, UNPACK_PREFIX, now);
 }
 
 void sweep_runtimes_at_startup(const std::optional<fs::path>& local_app_data) {

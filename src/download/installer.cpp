@@ -19,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int NAME_ATTEMPTS = 32;
 
 bool same_path(const fs::path& a, const fs::path& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
@@ -54,18 +53,6 @@ StagedInstaller::~StagedInstaller() {
   if (!owned_) return;
   remove_quietly(path_);
   remove_all_quietly(folder_);
-}
-
-std::string random_suffix() {
-  std::string out;
-  while (out.size() < 6) {
-    for (unsigned char byte : random_bytes(16)) {
-      if (byte >= 248) continue;  // 248 = 4 * 62: keeps the draw uniform
-      out.push_back(ALPHABET[byte % 62]);
-      if (out.size() == 6) break;
-    }
-  }
-  return out;
 }
 
 bool is_sha256_hex(std::string_view text) {
@@ -125,7 +112,7 @@ Result<StagedFile> create_marked_installer(const fs::path& target, std::string_v
 
   std::optional<fs::path> folder;
   for (int attempt = 0; attempt < NAME_ATTEMPTS && !folder; ++attempt) {
-    fs::path candidate = target / (std::string(STAGING_PREFIX) + random_suffix());
+    fs::path candidate = target / (std::string(STAGING_PREFIX) + random_alphanumeric(6));
     if (fs::create_directory(candidate, ec)) folder = candidate;
     else if (ec) return fail(INSTALLER_WRITE_FAILED);
   }
@@ -134,7 +121,7 @@ Result<StagedFile> create_marked_installer(const fs::path& target, std::string_v
   std::optional<OutputFile> file;
   fs::path path;
   for (int attempt = 0; attempt < NAME_ATTEMPTS && !file; ++attempt) {
-    path = *folder / (std::string(stem) + "-" + random_suffix() + std::string(ext));
+    path = *folder / (std::string(stem) + "-" + random_alphanumeric(6) + std::string(ext));
     auto created = OutputFile::create_new(path);
     if (created) file = std::move(*created);
     else if (created.error() != EEXIST) break;

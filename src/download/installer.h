@@ -103,9 +103,6 @@ std::string installer_download_message(const EngineError& error);
 // else this machine (a file over the limit, or one it could not write).
 FetchFailure fetch_failure_of(EngineFailure kind);
 
-// Six characters from A-Z, a-z, 0-9 drawn from the system's secure random source.
-std::string random_suffix();
-
 // 64 characters from 0-9, a-f, A-F.
 bool is_sha256_hex(std::string_view text);
 

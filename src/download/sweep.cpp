@@ -13,8 +13,6 @@ namespace fs = std::filesystem;
 
 bool same_path(const fs::path& a, const fs::path& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
 
-bool is_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
 // stem + "-" + six letters or digits + ext.
 bool matches(std::string_view name, std::string_view stem, std::string_view ext) {
   if (name.size() != stem.size() + 1 + 6 + ext.size()) return false;
@@ -32,12 +30,7 @@ bool is_stale(const fs::path& path, fs::file_time_type now) {
 
 }  // namespace
 
-bool is_staging_suffix(std::string_view text) {
-  if (text.size() != 6) return false;
-  for (char c : text)
-    if (!is_alnum(c)) return false;
-  return true;
-}
+bool is_staging_suffix(std::string_view text) { return is_ascii_alphanumeric(text, 6); }
 
 bool is_swept_installer_name(std::string_view name) {
   return matches(name, "ChatGPT-arm64", ".msix") || matches(name, "ChatGPT-x64", ".msix") ||

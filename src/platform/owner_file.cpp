@@ -6,7 +6,10 @@
 #include <system_error>
 #include <vector>
 
+#include "core/crypto.h"
+#include "core/text.h"
 #include "platform/file_ops.h"
+#include "platform/path_text.h"
 
 namespace rz::platform {
 namespace {
@@ -16,6 +19,7 @@ namespace fs = std::filesystem;
 // The header npm's staging folders have carried since they first recorded an owner.
 constexpr std::string_view OWNER_HEADER = "razozuz staging owner";
 constexpr std::uintmax_t OWNER_MAX_SIZE = 1024;
+constexpr std::size_t RANDOM_CHARACTERS = 6;
 
 std::optional<ProcessIdentity> read_owner_file(const fs::path& dir) {
   fs::path file = dir / OWNER_FILE;
@@ -67,6 +71,48 @@ bool left_by_ended_program(const fs::path& dir, fs::file_time_type now) {
   if (auto owner = read_owner_file(dir)) return process_liveness(*owner) == Liveness::Gone;
   auto changed = fs::last_write_time(dir, ec);
   return !ec && now - changed >= UNOWNED_FOLDER_AGE;
+}
+
+bool is_owned_folder_name(std::string_view name, std::string_view prefix) {
+  return name.starts_with(prefix) && is_ascii_alphanumeric(name.substr(prefix.size()), RANDOM_CHARACTERS);
+}
+
+std::optional<fs::path> make_owned_folder(const fs::path& parent, std::string_view prefix) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    fs::path dir;
+    try {
+      dir = parent / path_from_utf8(std::string(prefix) + random_alphanumeric(RANDOM_CHARACTERS));
+    } catch (const std::exception&) {
+      return std::nullopt;  // no random source
+    }
+    auto made = make_directory(dir);
+    if (made == MakeDir::Exists) continue;
+    if (made == MakeDir::Failed) return std::nullopt;
+    if (write_owner_file(dir)) return dir;
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void remove_left_over_folders(const fs::path& parent, std::string_view prefix, fs::file_time_type now,
+                              const std::function<bool(const fs::path&)>& may_go) {
+  std::error_code ec;
+  std::vector<fs::path> left_over;
+  for (fs::directory_iterator it(parent, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const fs::path& entry = it->path();
+    std::string name;
+    try {
+      name = utf8_from_path(entry.filename());
+    } catch (...) {
+      continue;  // a name that cannot be read as text is none of ours
+    }
+    if (is_owned_folder_name(name, prefix) && left_by_ended_program(entry, now) && (!may_go || may_go(entry)))
+      left_over.push_back(entry);
+  }
+  for (const auto& dir : left_over) fs::remove_all(dir, ec);
 }
 
 }  // namespace rz::platform

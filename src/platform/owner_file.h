@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,5 +31,19 @@ bool write_owner_file(const std::filesystem::path& dir);
 // it has no readable one and was last changed at least UNOWNED_FOLDER_AGE before `now`. An
 // owner that runs, or cannot be told, keeps it.
 bool left_by_ended_program(const std::filesystem::path& dir, std::filesystem::file_time_type now);
+
+// `prefix` and six ASCII letters or digits: the name of a folder make_owned_folder makes.
+bool is_owned_folder_name(std::string_view name, std::string_view prefix);
+
+// A new folder with such a name inside `parent` (which exists), naming this process as its
+// owner; nullopt when none could be made (a folder whose owner file failed is taken away).
+std::optional<std::filesystem::path> make_owned_folder(const std::filesystem::path& parent, std::string_view prefix);
+
+// Removes the folders directly inside `parent` with such a name that programs no longer running
+// left (left_by_ended_program) and that `may_go`, when given, lets go. Links inside them are
+// taken away, never followed; a folder that cannot be removed is left, and the rest still go.
+void remove_left_over_folders(const std::filesystem::path& parent, std::string_view prefix,
+                              std::filesystem::file_time_type now,
+                              const std::function<bool(const std::filesystem::path&)>& may_go = nullptr);
 
 }  // namespace rz::platform

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/crypto.h"
+#include "core/text.h"
 #include "platform/path_text.h"
 
 namespace rz::platform {
@@ -16,10 +17,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view TEMPORARY_PREFIX = ".tmp";
 constexpr std::size_t RANDOM_CHARACTERS = 6;
 constexpr std::string_view OWNER_MARK = ".razozuz-";
-constexpr std::string_view ALPHANUMERIC = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-
-bool is_alphanumeric(char c) { return ALPHANUMERIC.find(c) != std::string_view::npos; }
-
 // A process's start as a part of a file name: the systems' forms hold letters, digits, "-" and
 // (Linux, between the boot and the time) "/", which becomes "_". Empty for any other form: such
 // a file is never taken for one whose process has ended.
@@ -27,7 +24,7 @@ std::string start_in_name(std::string_view start) {
   std::string out;
   for (char c : start) {
     if (c == '/') out += '_';
-    else if (is_alphanumeric(c) || c == '-') out += c;
+    else if (is_ascii_alphanumeric(c) || c == '-') out += c;
     else return "";
   }
   return out;
@@ -37,7 +34,7 @@ std::optional<std::string> start_from_name(std::string_view text) {
   std::string out;
   for (char c : text) {
     if (c == '_') out += '/';
-    else if (is_alphanumeric(c) || c == '-') out += c;
+    else if (is_ascii_alphanumeric(c) || c == '-') out += c;
     else return std::nullopt;
   }
   return out;
@@ -53,22 +50,19 @@ FsResult<void> write_one(SecureFs& fs, const fs::path& path, std::string_view by
 std::optional<std::string> owned_temporary_name(const ProcessIdentity& owner) {
   std::string random;
   try {
-    random = random_bytes(RANDOM_CHARACTERS);
+    random = random_alphanumeric(RANDOM_CHARACTERS);
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  std::string name(TEMPORARY_PREFIX);
-  for (unsigned char b : random) name += ALPHANUMERIC[b % ALPHANUMERIC.size()];
-  return name + std::string(OWNER_MARK) + std::to_string(owner.pid) + "-" + start_in_name(owner.start);
+  return std::string(TEMPORARY_PREFIX) + random + std::string(OWNER_MARK) + std::to_string(owner.pid) + "-" +
+         start_in_name(owner.start);
 }
 
 std::optional<ProcessIdentity> temporary_file_owner(std::string_view name) {
   if (!name.starts_with(TEMPORARY_PREFIX)) return std::nullopt;
   name.remove_prefix(TEMPORARY_PREFIX.size());
   if (name.size() < RANDOM_CHARACTERS) return std::nullopt;
-  for (char c : name.substr(0, RANDOM_CHARACTERS)) {
-    if (!is_alphanumeric(c)) return std::nullopt;
-  }
+  if (!is_ascii_alphanumeric(name.substr(0, RANDOM_CHARACTERS), RANDOM_CHARACTERS)) return std::nullopt;
   name.remove_prefix(RANDOM_CHARACTERS);
   if (!name.starts_with(OWNER_MARK)) return std::nullopt;
   name.remove_prefix(OWNER_MARK.size());

@@ -246,10 +246,9 @@ FsResult<void> WindowsSecureFs::replace_file(const fs::path& path, std::string_v
 
   fs::path temp;
   for (int attempt = 0;; ++attempt) {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::string suffix;
     try {
-      for (unsigned char b : random_bytes(6)) suffix += alphabet[b % 62];
+      suffix = random_alphanumeric(6);
     } catch (const std::exception& ex) {
       return error(FsErrorKind::Io, ex.what());
     }

@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "core/crypto.h"
 #include "download/files.h"
 #include "download/installer.h"
 #include "download/messages.h"
@@ -42,7 +43,7 @@ TEST(InstallerRules, HashTextAndNames) {
 
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {
-    std::string suffix = random_suffix();
+    std::string suffix = random_alphanumeric(6);
     EXPECT_TRUE(is_staging_suffix(suffix)) << suffix;
     seen.insert(suffix);
   }
