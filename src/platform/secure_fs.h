@@ -24,6 +24,11 @@ struct FileInfo {
   std::uint64_t size;
 };
 
+// Without the owner's write permission (on Windows, the read-only attribute) a file counts as
+// made read-only on purpose, and the program leaves it as it is: a rename would replace it all
+// the same, and root may write anything, so the mode is what is asked.
+constexpr bool is_read_only(const FileInfo& info) { return (info.mode & 0200) == 0; }
+
 enum class FsErrorKind {
   NotRegular,  // a link, a directory or a special file stands where a regular file was wanted
   Exists,      // the target of a move that must not replace already exists

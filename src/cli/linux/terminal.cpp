@@ -41,10 +41,9 @@ Status add_to_user_path(const System& system, platform::SecureFs& fs, const std:
   for (const auto& file : shell_startup_files(system.env, home)) {
     auto target = startup_file_target(file);
     if (!target) return fail(fix_path_failed_message(bin));
-    // A file its owner may not write was made read-only on purpose; root could replace it all
-    // the same, so the mode is what is asked.
+    // A file its owner may not write was made read-only on purpose.
     auto info = fs.stat(*target);
-    if (!info || (*info && ((**info).mode & 0200) == 0)) return fail(fix_path_failed_message(bin));
+    if (!info || (*info && platform::is_read_only(**info))) return fail(fix_path_failed_message(bin));
     auto current = fs.read_file(*target);
     if (!current) return fail(fix_path_failed_message(bin));
     std::string before = current->value_or("");

@@ -35,11 +35,10 @@ Result<std::filesystem::path> write_temporary(platform::SecureFs& fs, const std:
   return std::move(*written);
 }
 
-// The user took the owner's write permission away on purpose: such a file is not replaced
-// (root could, and a rename would, so the mode is what is asked).
+// A regular file its user made read-only on purpose is not replaced.
 bool is_read_only(platform::SecureFs& fs, const std::filesystem::path& path) {
   auto info = fs.stat(path);
-  return info && *info && (**info).kind == platform::EntryKind::Regular && ((**info).mode & 0200) == 0;
+  return info && *info && (**info).kind == platform::EntryKind::Regular && platform::is_read_only(**info);
 }
 
 }  // namespace

@@ -21,10 +21,6 @@ Result<std::filesystem::path> write_temporary(platform::SecureFs& fs, const std:
   return std::move(*written);
 }
 
-// Owner write permission: without it the file counts as read-only (rename would replace it all
-// the same, and root may write anything, so the mode is what is asked).
-bool is_read_only(const platform::FileInfo& info) { return (info.mode & 0200) == 0; }
-
 }  // namespace
 
 Result<bool> check_workspace_folder(platform::SecureFs& fs, const std::filesystem::path& folder) {
@@ -66,7 +62,7 @@ Status replace_workspace_file(platform::SecureFs& fs, const std::filesystem::pat
 
   if (expected) {
     auto info = fs.stat(path);
-    if (!info || !*info || (*info)->kind != EntryKind::Regular || is_read_only(**info)) {
+    if (!info || !*info || (*info)->kind != EntryKind::Regular || platform::is_read_only(**info)) {
       return fail(SAVE_FAILED_MESSAGE);
     }
   }
