@@ -56,9 +56,7 @@ std::optional<std::string> instruction_file(const App& app) {
 }
 
 std::optional<Asset> platform_asset(const App& app, std::string_view native_arch) {
-  const bool native = app.id.builtin() && app.id.builtin()->arch == ArchRule::Native;
-  const std::string arch = native ? std::string(native_arch) : "x86_64";
-  auto it = app.assets.find("windows-" + arch);
+  auto it = app.assets.find("windows-" + std::string(app.id.build_arch(native_arch)));
   if (it == app.assets.end()) return std::nullopt;
   return it->second;
 }

@@ -86,4 +86,8 @@ std::optional<Site> parse_site(std::string_view text) {
   return static_cast<Site>(*index);
 }
 
+std::string_view AppId::build_arch(std::string_view native_arch) const {
+  return builtin_ != nullptr && builtin_->arch == ArchRule::Native ? native_arch : "x86_64";
+}
+
 }  // namespace rz::catalog

@@ -76,6 +76,9 @@ class AppId {
   std::optional<Tool> tool() const;
   // The record's route; the catalog's other applications are command-line tools, installed by npm.
   InstallRoute route() const;
+  // The processor its download is built for: `native_arch` (this machine's) where the record
+  // asks for the native build, else "x86_64", the catalog's other applications included.
+  std::string_view build_arch(std::string_view native_arch) const;
 
   friend bool operator==(const AppId& a, const AppId& b) { return a.text_ == b.text_; }
 

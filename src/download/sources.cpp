@@ -16,10 +16,7 @@ bool known_arch(std::string_view arch) { return arch == "x86_64" || arch == "aar
 
 }  // namespace
 
-std::string app_arch(const catalog::AppId& id) {
-  if (id.builtin() && id.builtin()->arch == catalog::ArchRule::Native) return std::string(native_arch());
-  return "x86_64";
-}
+std::string app_arch(const catalog::AppId& id) { return std::string(id.build_arch(native_arch())); }
 
 Result<InstallerName> installer_file_name(const catalog::AppId& id, std::string_view os, std::string_view arch) {
   switch (id.route()) {

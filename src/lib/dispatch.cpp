@@ -178,10 +178,9 @@ constexpr auto COMMAND_INFOS = [] {
   return infos;
 }();
 
-// A name is compared by its length first, then by its bytes.
 const Command* find_command(std::string_view name) {
   for (const auto& command : COMMAND_ENTRIES) {
-    if (command.info.name.size() == name.size() && command.info.name == name) return &command;
+    if (command.info.name == name) return &command;
   }
   return nullptr;
 }

@@ -60,6 +60,7 @@ TEST(BuiltinApps, RecordsOfEach) {
     EXPECT_EQ(id.tool(), c.tool) << c.id;
     EXPECT_EQ(id.route(), c.route) << c.id;
     EXPECT_EQ(id.builtin()->arch, c.arch) << c.id;
+    EXPECT_EQ(id.build_arch("aarch64"), c.arch == ArchRule::Native ? "aarch64" : "x86_64") << c.id;
     EXPECT_EQ(id.builtin()->command, c.command) << c.id;
     if (*c.command) {
       EXPECT_EQ(builtin_with_command(c.command), id.builtin()) << c.id;
@@ -79,6 +80,7 @@ TEST(AppIds, OtherTextsAreTheOpenCase) {
     EXPECT_EQ(id.text(), text);
     EXPECT_FALSE(id.tool()) << text;
     EXPECT_EQ(id.route(), InstallRoute::Npm) << text;
+    EXPECT_EQ(id.build_arch("aarch64"), "x86_64") << text;
     for (const BuiltinTraits& record : builtin_apps()) EXPECT_FALSE(id.is(record.app)) << text;
   }
   EXPECT_EQ(AppId("my-tool"), AppId("my-tool"));
