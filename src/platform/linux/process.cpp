@@ -52,9 +52,9 @@ Captured::End wait_child(const StartedChild& child, OutputReader& reader, const 
   }
 }
 
-// The program has ended; its keeper still holds the group's id. A descendant may still hold
-// the pipe: after a failure the group is ended at once (unless its output is wanted), otherwise
-// once the output has had its grace to reach its end.
+// The program has ended; its keeper has not reaped it, so the group's id stays ours. A
+// descendant may still hold the pipe: after a failure the group is ended at once (unless its
+// output is wanted), otherwise once the output has had its grace to reach its end.
 Captured collect(pid_t keeper, OutputReader& reader, const CaptureLimits& limits, int status) {
   Captured result;
   bool success = WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -138,9 +138,17 @@ void keep_only(int a, int b, int c) {
   close_between(from, ~0U);
 }
 
+// The wait status of an ended child, from what waitid says of it.
+int wait_status_of(const siginfo_t& info) {
+  if (info.si_code == CLD_EXITED) return W_EXITCODE(info.si_status & 0xff, 0);
+  return W_EXITCODE(0, info.si_status & 0x7f) | (info.si_code == CLD_DUMPED ? WCOREFLAG : 0);
+}
+
 // Reports the program's end, and ends the program's group when this program is gone (the
-// parent-death signal, or a parent id that changed) or the runner asks for it; the keeper leaves
-// only once the program is reaped, so its own end tells the runner the program has ended.
+// parent-death signal, or a parent id that changed) or the runner asks for it. An ended program
+// is reaped only on the way out, after the group is ended: until then its id, which is the
+// group's, cannot go to another process, so the kill reaches no one else. The keeper leaves only
+// once the program is reaped, so its own end tells the runner the program has ended.
 [[noreturn]] void watch(pid_t program, const ChildStart& start, const sigset_t& watched) {
   bool reported = false;
   const timespec tick{0, 200000000};
@@ -149,20 +157,19 @@ void keep_only(int a, int b, int c) {
     if (sig == SIGTERM || getppid() != start.parent) {
       kill(-program, SIGKILL);
       int status = 0;
-      if (!reported) {
-        while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
-        }
+      while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
       }
       _exit(127);
     }
     if (reported) continue;
-    int status = 0;
-    pid_t ended = waitpid(program, &status, WNOHANG);
-    if (ended == program) {
+    siginfo_t info{};
+    int waited = waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (waited == 0 && info.si_pid == program) {
+      int status = wait_status_of(info);
       while (write(start.status, &status, sizeof status) < 0 && errno == EINTR) {
       }
       reported = true;
-    } else if (ended < 0 && errno != EINTR) {
+    } else if (waited < 0 && errno != EINTR) {
       close(start.status);  // the runner reads the end of the pipe as a lost child
       reported = true;
     }

@@ -80,6 +80,26 @@ TEST(ProcessPort, StartFailuresLeaveNothingRunning) {
   EXPECT_EQ(run.output, fs::canonical(dir.path()).string() + "\ngiven\nend\n");
 }
 
+// How the program ended reaches the runner as it was: its exit code, or -1 for a signal (a core
+// dump included).
+TEST(ProcessPort, TheExitCodeOrTheSignalReachesTheRunner) {
+  const std::atomic<bool> never{false};
+  struct Case {
+    const char* script;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"exit 0", 0},         {"exit 3", 3},         {"exit 255", 255},
+      {"kill -TERM $$", -1}, {"kill -KILL $$", -1}, {"ulimit -c 0; kill -QUIT $$", -1},
+  };
+  for (const Case& c : cases) {
+    ChildSpec spec{"/bin/sh", {"-c", c.script}, {{"PATH", "/usr/bin:/bin"}}, std::nullopt};
+    Captured run = run_captured(spec, {5s, 1024, 2s}, never);
+    EXPECT_EQ(run.end, Captured::End::Exited) << c.script;
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.script;
+  }
+}
+
 TEST(ProcessPort, IdentityTellsAReusedIdApart) {
   const ProcessIdentity self = current_process();
   EXPECT_EQ(self.pid, static_cast<std::uint64_t>(getpid()));
