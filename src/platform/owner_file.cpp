@@ -103,13 +103,8 @@ void remove_left_over_folders(const fs::path& parent, std::string_view prefix, f
   for (fs::directory_iterator it(parent, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
        it.increment(ec)) {
     const fs::path& entry = it->path();
-    std::string name;
-    try {
-      name = utf8_from_path(entry.filename());
-    } catch (...) {
-      continue;  // a name that cannot be read as text is none of ours
-    }
-    if (is_owned_folder_name(name, prefix) && left_by_ended_program(entry, now) && (!may_go || may_go(entry)))
+    if (is_owned_folder_name(utf8_from_path(entry.filename()), prefix) && left_by_ended_program(entry, now) &&
+        (!may_go || may_go(entry)))
       left_over.push_back(entry);
   }
   for (const auto& dir : left_over) fs::remove_all(dir, ec);

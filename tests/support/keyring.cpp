@@ -21,6 +21,8 @@ bool in_private_keyring() {
                      std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()},
                     {{"RAZOZUZ_PRIVATE_KEYRING", "1"}});
   EXPECT_EQ(result.status, 0) << result.out;
+  // A run that skipped the test or matched none also ends with 0.
+  EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
   return false;
 }
 

@@ -15,7 +15,7 @@ namespace rz::test {
 bool flag_set(const char* name);
 
 // True inside the private run; outside it, runs the current test in a keyring of its own and
-// checks that it passed there.
+// checks that it ran and passed there.
 bool in_private_keyring();
 
 }  // namespace rz::test

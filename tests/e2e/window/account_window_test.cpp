@@ -15,6 +15,7 @@
 #include "core/base64.h"
 #include "core/json.h"
 #include "support/https_server.h"
+#include "support/keyring.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 #include "webdriver.h"
@@ -23,8 +24,6 @@ namespace rz::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* KEYRING_CHILD_VARIABLE = "RAZOZUZ_WINDOW_KEYRING_CHILD";
 
 // The settings file Claude Code had before, without "env": every byte of it must survive.
 constexpr const char* PREVIOUS_SETTINGS =
@@ -112,20 +111,6 @@ Reply account_service(const HttpRequest& r) {
   }
   if (call == "POST /api/logout") return Reply::text(204, "");
   return Reply::text(404, "unscripted");
-}
-
-// The window test runs in a keyring of its own: the test starts itself again inside a fresh
-// scripts/with-keyring and reports what that run found.
-bool run_in_own_keyring(const std::string& test_name) {
-  if (std::getenv(KEYRING_CHILD_VARIABLE)) return false;
-  auto self = fs::read_symlink("/proc/self/exe");
-  auto result = run("/bin/sh",
-                    {(source_dir() / "scripts" / "with-keyring").string(), self.string(),
-                     "--gtest_filter=AccountWindow." + test_name},
-                    {{KEYRING_CHILD_VARIABLE, "1"}});
-  EXPECT_EQ(result.status, 0) << result.out;
-  EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
-  return true;
 }
 
 class AccountWindow : public ::testing::Test {
@@ -251,7 +236,8 @@ class AccountWindow : public ::testing::Test {
 };
 
 TEST_F(AccountWindow, SignInConfigureClaudeWithAKeyAndACustomAddressAndSignOut) {
-  if (run_in_own_keyring("SignInConfigureClaudeWithAKeyAndACustomAddressAndSignOut")) return;
+  // The window test runs in a keyring of its own.
+  if (!in_private_keyring()) return;
   ASSERT_NO_FATAL_FAILURE(start());
   fs::create_directories(home_ / ".claude");
   std::ofstream(home_ / ".claude" / "settings.json", std::ios::binary) << PREVIOUS_SETTINGS;
@@ -355,7 +341,8 @@ TEST_F(AccountWindow, SignInConfigureClaudeWithAKeyAndACustomAddressAndSignOut) 
 }
 
 TEST_F(AccountWindow, AStartPresetWithAKeyOpensTheKeyTabWithTheKey) {
-  if (run_in_own_keyring("AStartPresetWithAKeyOpensTheKeyTabWithTheKey")) return;
+  // The window test runs in a keyring of its own.
+  if (!in_private_keyring()) return;
   ASSERT_NO_FATAL_FAILURE(start({"razozuz://preset?mode=ent&apiKey=sk-test"}));
   EXPECT_EQ(wait_toast("默认配置方式已设为按量站，已临时导入 API Key"), "默认配置方式已设为按量站，已临时导入 API Key");
   EXPECT_EQ(wait_for("document.querySelector('article[data-app=\"claude\"] .state') &&"

@@ -20,6 +20,7 @@
 #include "platform/linux/secret_service.h"
 #include "platform/linux/secure_fs.h"
 #include "support/fakes.h"
+#include "support/keyring.h"
 #include "support/temp_dir.h"
 
 namespace rz::config {
@@ -207,13 +208,8 @@ TEST(ConfigStorage, AKilledWriteLeavesWholeFilesAndARestorableState) {
   }
 }
 
-bool keyring_available() {
-  const char* flag = std::getenv("RAZOZUZ_TEST_KEYRING");
-  return flag && std::string(flag) == "1";
-}
-
 TEST(ConfigStorageKeyring, TheBackupKeyLivesInTheSecretService) {
-  if (!keyring_available()) GTEST_SKIP() << "needs scripts/with-keyring (RAZOZUZ_TEST_KEYRING=1)";
+  if (!test::flag_set("RAZOZUZ_TEST_KEYRING")) GTEST_SKIP() << "needs scripts/with-keyring (RAZOZUZ_TEST_KEYRING=1)";
   rz::test::TempDir dir;
   Home home(dir);
   platform::SecretServiceStore store("cc.razozuz.desktop.test-" + std::to_string(::getpid()) + "-" +

@@ -10,18 +10,14 @@
 #include <iostream>
 
 #include "core/crypto.h"
+#include "support/keyring.h"
 #include "support/run.h"
 
 namespace rz::platform {
 namespace {
 
-bool keyring_available() {
-  const char* flag = std::getenv("RAZOZUZ_TEST_KEYRING");
-  return flag && std::string(flag) == "1";
-}
-
 #define REQUIRE_KEYRING() \
-  if (!keyring_available()) GTEST_SKIP() << "needs scripts/with-keyring (RAZOZUZ_TEST_KEYRING=1)"
+  if (!test::flag_set("RAZOZUZ_TEST_KEYRING")) GTEST_SKIP() << "needs scripts/with-keyring (RAZOZUZ_TEST_KEYRING=1)"
 
 // The content types of what the service holds for service/entry, read past the store.
 std::vector<std::string> stored_content_types(const std::string& service, const std::string& entry) {

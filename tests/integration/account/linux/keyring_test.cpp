@@ -7,6 +7,7 @@
 #include "account/session.h"
 #include "core/crypto.h"
 #include "platform/linux/secret_service.h"
+#include "support/keyring.h"
 
 namespace rz::account {
 namespace {
@@ -14,15 +15,10 @@ namespace {
 using test::json_reply;
 using test::Reply;
 
-bool keyring_available() {
-  const char* flag = std::getenv("RAZOZUZ_TEST_KEYRING");
-  return flag && std::string(flag) == "1";
-}
-
 class AccountKeyring : public test::ServiceTest {};
 
 TEST_F(AccountKeyring, TheSessionLivesInTheStoreFromLoginToLogout) {
-  if (!keyring_available()) GTEST_SKIP() << "needs scripts/with-keyring (RAZOZUZ_TEST_KEYRING=1)";
+  if (!test::flag_set("RAZOZUZ_TEST_KEYRING")) GTEST_SKIP() << "needs scripts/with-keyring (RAZOZUZ_TEST_KEYRING=1)";
   platform::SecretServiceStore store("cc.razozuz.desktop.test-" + to_hex(random_bytes(6)));
   on("POST /api/auth/login", json_reply(200, R"({"token":"tok-1","user":{"id":7,"name":"n"}})"));
   on("GET /api/user", json_reply(200, R"({"id":7,"name":"n"})"));
