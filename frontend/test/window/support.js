@@ -107,16 +107,32 @@ export async function openWindow(env) {
   const run = (script, ...args) => inSession("POST", "/execute/sync", { script, args });
   const runAsync = (script, ...args) => inSession("POST", "/execute/async", { script, args });
 
-  await until(async () => (await call("GET", "/status")).ready, "WebKitWebDriver start");
-  const created = await call("POST", "/session", {
-    capabilities: {
-      alwaysMatch: {
-        browserName: "Razozuz",
-        "webkitgtk:browserOptions": { binary: PROGRAM, args: ["--automation"] },
+  // Ends the session, when one came up (and the program with it), then the driver.
+  async function close() {
+    if (session) await inSession("DELETE", "").catch(() => {});
+    if (driver.exitCode === null) {
+      const exited = new Promise((resolve) => driver.once("exit", resolve));
+      driver.kill();
+      await Promise.race([exited, new Promise((resolve) => setTimeout(resolve, 5000))]);
+    }
+  }
+
+  // A start that fails leaves nothing running: the caller gets no window to close.
+  try {
+    await until(async () => (await call("GET", "/status")).ready, "WebKitWebDriver start");
+    const created = await call("POST", "/session", {
+      capabilities: {
+        alwaysMatch: {
+          browserName: "Razozuz",
+          "webkitgtk:browserOptions": { binary: PROGRAM, args: ["--automation"] },
+        },
       },
-    },
-  });
-  session = created.sessionId;
+    });
+    session = created.sessionId;
+  } catch (error) {
+    await close();
+    throw error;
+  }
 
   return {
     call: inSession,
@@ -163,14 +179,7 @@ export async function openWindow(env) {
         `the window at ${width}x${height}`,
       );
     },
-    async close() {
-      if (session) await inSession("DELETE", "").catch(() => {});
-      if (driver.exitCode === null) {
-        const exited = new Promise((resolve) => driver.once("exit", resolve));
-        driver.kill();
-        await Promise.race([exited, new Promise((resolve) => setTimeout(resolve, 5000))]);
-      }
-    },
+    close,
   };
 }
 
