@@ -151,6 +151,11 @@ export async function openWindow(env) {
         label,
       ),
     dialogText: () => run("const d = document.querySelector('dialog[open]'); return d ? d.textContent : null;"),
+    // The text of the open dialog's first alert, or null.
+    alertText: () => run("const a = document.querySelector('dialog[open] [role=alert]'); return a ? a.textContent : null;"),
+    // Waits until no dialog is left in the page.
+    dialogsClosed: () =>
+      until(async () => (await run("return document.querySelectorAll('dialog').length")) === 0, "the dialog closing"),
     // The window paints a moment after the page changed, and just after a resize it can still
     // hand back a frame of the old size (cut off, with a black band): takes frames, each after
     // two of the page's, until two in a row agree (a page that keeps moving gets its sixth).
