@@ -5,7 +5,7 @@
 
 import React from "react";
 import { ArrowUpRight, Check, Download } from "lucide-react";
-import { displayVersion, isConfigurable } from "../rules/apps.js";
+import { displayVersion, isConfigurable, textOf } from "../rules/apps.js";
 import {
   cancelLabel,
   doneLine,
@@ -16,7 +16,6 @@ import {
   readProgress,
   runningStatus,
   startLabel,
-  textOf,
   unpacksRuntime,
 } from "../rules/install.js";
 import { QuitHint } from "../components/quitHint.jsx";

@@ -3,7 +3,7 @@
 // under the bar, the elapsed text, the labels of the start button, the done
 // view's line and when a poll counts as a success.
 
-import { hasVersion, nodeFits } from "./apps.js";
+import { hasVersion, nodeFits, textOf } from "./apps.js";
 
 export const FIRST_POLL_MS = 1800;
 export const NEXT_POLL_MS = 2600;
@@ -28,10 +28,6 @@ export function isWindows(platform = platformText()) {
 // installer: outside Windows the program unpacks the Node.js runtime itself.
 export function unpacksRuntime(id, platform = platformText()) {
   return id === "node" && !isWindows(platform);
-}
-
-export function textOf(value) {
-  return typeof value === "string" ? value : "";
 }
 
 // What the dialog keeps from the moment it opens: the app's kind, whether
