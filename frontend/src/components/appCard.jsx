@@ -18,8 +18,8 @@ import {
   Undo2,
 } from "lucide-react";
 import { AppIcon, AppName } from "./appVisuals.jsx";
-import { displayVersion, hasVersion, isUpdatable, siteLabels } from "../rules/apps.js";
-import { cardState, mainButtonState, menuItems, textOrEmpty } from "../rules/appCard.js";
+import { displayVersion, hasVersion, isUpdatable, siteLabels, textOf } from "../rules/apps.js";
+import { cardState, mainButtonState, menuItems } from "../rules/appCard.js";
 import { useApp } from "../shell/appContext.js";
 
 const ICONS = {
@@ -157,7 +157,7 @@ export function AppCard({ app }) {
   const state = cardState(result);
   const installed = hasVersion(result);
   const site = installed && result.config ? result.config.site : null;
-  const warning = result ? textOrEmpty(result.warning) : "";
+  const warning = result ? textOf(result.warning) : "";
   const latest = ctx.versions[app.id];
   const showUpdate = isUpdatable(app, ctx.inventory, ctx.versions) && result && result.canInstall;
   return (

@@ -5,7 +5,7 @@ import { ArrowUpRight } from "lucide-react";
 import { errorText, invokeCommand, openWebsite } from "../bridge/bridge.js";
 import { Alert, Spinner } from "./ui.jsx";
 import { trimSpace } from "../rules/baseUrl.js";
-import { PHONE_PATTERN, canSubmitLogin, passwordProblem, phoneProblem } from "../rules/account.js";
+import { PHONE_PATTERN, passwordProblem, phoneProblem } from "../rules/account.js";
 
 // The fields' validity carries the page's own sentence, and a refused submission shows it in
 // the form instead of the browser's bubble.
@@ -18,12 +18,19 @@ function useLoginChecks(phone, password) {
     if (passwordRef.current) passwordRef.current.setCustomValidity(passwordProblem(password));
   }, [phone, password]);
 
+  // The first field that may not be sent and what to change in it; the message is "" when
+  // both may.
+  function firstProblem() {
+    const phoneText = phoneProblem(phone);
+    if (phoneText) return { message: phoneText, field: phoneRef };
+    return { message: passwordProblem(password), field: passwordRef };
+  }
   // The browser found a field it will not send (one event per such field).
   function refused(event) {
     event.preventDefault();
-    const first = phoneProblem(phone) ? phoneRef : passwordRef;
-    setProblem(phoneProblem(phone) || passwordProblem(password));
-    if (first.current && document.activeElement !== first.current) first.current.focus();
+    const { message, field } = firstProblem();
+    setProblem(message);
+    if (field.current && document.activeElement !== field.current) field.current.focus();
   }
   // An edit answers the shown problem.
   function edit(set) {
@@ -32,7 +39,7 @@ function useLoginChecks(phone, password) {
       setProblem("");
     };
   }
-  return { phoneRef, passwordRef, problem, setProblem, refused, edit };
+  return { phoneRef, passwordRef, problem, setProblem, firstProblem, refused, edit };
 }
 
 // `onBusy(busy)`, when given, hears when a sign-in starts and ends (the dialog around the form
@@ -52,8 +59,9 @@ export function LoginForm({ identify, onBusy }) {
   async function submit(event) {
     event.preventDefault();
     if (busy) return;
-    if (!canSubmitLogin(phone, password)) {
-      checks.setProblem(phoneProblem(phone) || passwordProblem(password));
+    const { message } = checks.firstProblem();
+    if (message) {
+      checks.setProblem(message);
       return;
     }
     working(true);

@@ -4,7 +4,7 @@
 import React, { useState } from "react";
 import { ArrowUpRight, Check, RefreshCw } from "lucide-react";
 import { AppName } from "../components/appVisuals.jsx";
-import { displayVersion, siteLabels } from "../rules/apps.js";
+import { displayVersion, siteLabels, textOf } from "../rules/apps.js";
 import { errorText, invokeCommand } from "../bridge/bridge.js";
 import { QuitHint } from "../components/quitHint.jsx";
 import { Alert, Modal, Spinner } from "../components/ui.jsx";
@@ -13,10 +13,6 @@ import { useAlive } from "../hooks/sharedHooks.js";
 
 export const RESTORED_MESSAGE = "已恢复上一次配置。";
 export const PATH_FIXED_MESSAGE = "PATH 已更新，请重新打开终端。";
-
-function textOf(value) {
-  return typeof value === "string" ? value : "";
-}
 
 export function RestartDialog({ app, running, message, tip, close, finish }) {
   const [restarting, setRestarting] = useState(false);

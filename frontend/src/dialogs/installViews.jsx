@@ -5,7 +5,7 @@
 
 import React from "react";
 import { ArrowUpRight, Check, Download } from "lucide-react";
-import { displayVersion, isConfigurable } from "../rules/apps.js";
+import { displayVersion, isConfigurable, textOf } from "../rules/apps.js";
 import {
   cancelLabel,
   doneLine,
@@ -16,8 +16,7 @@ import {
   readProgress,
   runningStatus,
   startLabel,
-  textOf,
-  unpacksJob,
+  unpacksRuntime,
 } from "../rules/install.js";
 import { QuitHint } from "../components/quitHint.jsx";
 import { Alert, Spinner } from "../components/ui.jsx";
@@ -128,7 +127,7 @@ export function RunningView({ cli, job }) {
           {`累计用时 ${elapsedText(elapsed)}`}
         </small>
         <button type="button" className="end" disabled={cancelling || confirming || reading.opening} onClick={cancel}>
-          {cancelLabel({ opening: reading.opening, confirming, cancelling, unpacking: unpacksJob(reading) })}
+          {cancelLabel({ opening: reading.opening, confirming, cancelling, unpacking: unpacksRuntime(reading.jobId) })}
         </button>
       </div>
       <Alert text={error} />

@@ -13,9 +13,9 @@ import {
   UNCONFIRMED_MESSAGE,
   installVersion,
   pollSucceeds,
-  textOf,
   unpacksRuntime,
 } from "../rules/install.js";
+import { textOf } from "../rules/apps.js";
 import { useAlive, useProgramEvent } from "./sharedHooks.js";
 
 // Seconds since `start()`, counted each second until `stop()` or unmount.

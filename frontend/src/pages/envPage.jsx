@@ -3,8 +3,7 @@
 import React from "react";
 import { AppIcon } from "../components/appVisuals.jsx";
 import { AppCard, AppMenu, MainButton, UpdateButton } from "../components/appCard.jsx";
-import { BUILTIN_APPS, displayVersion, hasVersion, isUpdatable, shownApps } from "../rules/apps.js";
-import { textOrEmpty } from "../rules/appCard.js";
+import { BUILTIN_APPS, displayVersion, hasVersion, isUpdatable, shownApps, textOf } from "../rules/apps.js";
 import { useApp } from "../shell/appContext.js";
 
 export function EnvPage() {
@@ -13,7 +12,7 @@ export function EnvPage() {
     ctx.apps.find((app) => app.id === "node") || BUILTIN_APPS.find((app) => app.id === "node");
   const result = ctx.inventory.node;
   const cliApps = shownApps(ctx.apps).filter((app) => app.kind === "cli");
-  const warning = result ? textOrEmpty(result.warning) : "";
+  const warning = result ? textOf(result.warning) : "";
   const updatable = isUpdatable(node, ctx.inventory, ctx.versions);
   return (
     <>

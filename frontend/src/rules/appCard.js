@@ -1,7 +1,7 @@
 // The rules of an app's card: its main button, the items of its "..." menu and the state it
 // shows.
 
-import { displayVersion, hasVersion, isConfigurable, needsConfiguration } from "./apps.js";
+import { displayVersion, hasVersion, isConfigurable, needsConfiguration, textOf } from "./apps.js";
 
 // The main button of an app: the first rule that applies.
 // Gives {label, icon, variant, disabled, action}; action is one of
@@ -70,13 +70,9 @@ export function menuItems(app, result) {
 
 // The state shown on a card: {text, ok, title}.
 export function cardState(result) {
-  const title = result ? textOrEmpty(result.warning) || textOrEmpty(result.error) : "";
+  const title = result ? textOf(result.warning) || textOf(result.error) : "";
   if (!result) return { text: "检测中", ok: false, title };
   if (result.error) return { text: "检测失败", ok: false, title };
   if (hasVersion(result)) return { text: displayVersion(result.version), ok: true, title };
   return { text: "未安装", ok: false, title };
-}
-
-export function textOrEmpty(value) {
-  return typeof value === "string" ? value : "";
 }

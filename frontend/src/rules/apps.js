@@ -199,6 +199,11 @@ export function shownApps(apps) {
   return apps.filter((app) => app.kind !== "runtime");
 }
 
+// A text field of a detection or an answer as a string: "" when it is missing or not a string.
+export function textOf(value) {
+  return typeof value === "string" ? value : "";
+}
+
 export function hasVersion(result) {
   return Boolean(result && typeof result.version === "string" && result.version !== "");
 }

@@ -16,6 +16,7 @@ import {
   passesFilter,
   relatedDesktopApp,
   siteLabels,
+  textOf,
   updatableApps,
 } from "./apps.js";
 
@@ -114,6 +115,19 @@ describe("displayVersion", () => {
     [undefined, undefined],
   ])("%s -> %s", (input, output) => {
     expect(displayVersion(input)).toBe(output);
+  });
+});
+
+describe("textOf", () => {
+  it.each([
+    ["需要重新登录", "需要重新登录"],
+    ["", ""],
+    [null, ""],
+    [undefined, ""],
+    [3, ""],
+    [{ text: "x" }, ""],
+  ])("%s -> %j", (input, output) => {
+    expect(textOf(input)).toBe(output);
   });
 });
 

@@ -3,7 +3,7 @@
 // under the bar, the elapsed text, the labels of the start button, the done
 // view's line and when a poll counts as a success.
 
-import { hasVersion, nodeFits } from "./apps.js";
+import { hasVersion, nodeFits, textOf } from "./apps.js";
 
 export const FIRST_POLL_MS = 1800;
 export const NEXT_POLL_MS = 2600;
@@ -28,10 +28,6 @@ export function isWindows(platform = platformText()) {
 // installer: outside Windows the program unpacks the Node.js runtime itself.
 export function unpacksRuntime(id, platform = platformText()) {
   return id === "node" && !isWindows(platform);
-}
-
-export function textOf(value) {
-  return typeof value === "string" ? value : "";
 }
 
 // What the dialog keeps from the moment it opens: the app's kind, whether
@@ -81,11 +77,6 @@ export function readProgress(progress, cli, jobId = null) {
   return { stage, jobId: id, verifying, switching, fetching, installerJob, opening, inspecting, installerCheck, percent };
 }
 
-// Whether the job read from a payload is the Node.js runtime the program unpacks itself.
-export function unpacksJob(reading, platform = platformText()) {
-  return reading.installerJob && unpacksRuntime(reading.jobId, platform);
-}
-
 // What the hints say of an installer job's package: one the system's installer
 // opens, or (outside Windows) the Node.js runtime the program unpacks itself.
 const PACKAGE_HINTS = {
@@ -104,7 +95,7 @@ const PACKAGE_HINTS = {
 // installer job speaks of a package; npm's download is npm's own.
 export function progressHint(reading, confirming, platform = platformText()) {
   if (confirming) return "正在检测命令版本。";
-  const runtime = unpacksJob(reading, platform);
+  const runtime = unpacksRuntime(reading.jobId, platform);
   const pkg = runtime ? PACKAGE_HINTS.runtime : PACKAGE_HINTS.installer;
   if (reading.opening) {
     if (isWindows(platform)) return "Windows 可能仍在检查文件安全性，请留意系统提示。";
@@ -130,7 +121,7 @@ export function nodeFirstText(name, platform = platformText()) {
 
 // The start view's line on what an install of the runtime or a desktop app does.
 export function packagePlanText(id, platform = platformText()) {
-  if (id === "node" && unpacksRuntime(id, platform)) {
+  if (unpacksRuntime(id, platform)) {
     return "下载 Node.js 官方发布包，校验完整性后解压到当前用户目录。Node.js 可供其他项目使用。";
   }
   if (id === "codex-app") {

@@ -53,6 +53,27 @@ describe.skipIf(!browserAvailable)("the account dialog", () => {
     await view.close();
   });
 
+  it("says what to change in the first refused field and puts the cursor there", async () => {
+    const view = await open({ login: { ok: { id: 1, name: "x" } } });
+    const { page } = view;
+    await page.locator(".profile").click();
+    const dialog = page.locator("dialog[open]");
+    for (const [phone, password, message, field] of [
+      ["", "", "请输入手机号码。", "phone"],
+      ["23800000000", "", "手机号码应以 1 开头，请检查后重新输入。", "phone"],
+      [" 13800000000", "pw", "请输入 11 位手机号码，不含空格。", "phone"],
+      ["13800000000", "", "请输入 Razozuz 登录密码。", "password"],
+    ]) {
+      await dialog.getByLabel("手机号").fill(phone);
+      await dialog.getByLabel("密码").fill(password);
+      await dialog.getByRole("button", { name: "登录 Razozuz" }).click();
+      await expect.poll(() => dialog.locator("[role=alert]").textContent().catch(() => null)).toBe(message);
+      expect(await page.evaluate(() => document.activeElement.name)).toBe(field);
+    }
+    expect(await logins(view)).toEqual([]);
+    await view.close();
+  });
+
   it("signs in, out and in again, reporting each state once", async () => {
     const view = await open({ login: { ok: { id: 7, name: "阿明" } }, logout: { ok: true } });
     const { page } = view;

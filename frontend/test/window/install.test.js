@@ -25,6 +25,7 @@ mv "$RECORDER_LOG.tmp" "$RECORDER_LOG"
 
 describe.skipIf(!windowAvailable)("installing and starting a tool from the program's window", () => {
   let home;
+  let user;
   let win;
   let registry;
   const registryLog = [];
@@ -38,6 +39,7 @@ describe.skipIf(!windowAvailable)("installing and starting a tool from the progr
   const run = (script, ...args) => win.run(script, ...args);
   const click = (scope, label) => win.click(scope, label);
   const dialogText = () => win.dialogText();
+  const alertText = () => win.alertText();
   const screenshot = (name) => win.screenshot(name);
 
   beforeAll(async () => {
@@ -64,7 +66,7 @@ describe.skipIf(!windowAvailable)("installing and starting a tool from the progr
     await new Promise((resolve) => registry.listen(0, "127.0.0.1", resolve));
     const registryPort = registry.address().port;
 
-    const user = throwawayUser(home, {
+    user = throwawayUser(home, {
       PATH: `${fakeBin}:/usr/bin:/bin`,
       TERMINAL: join(home, "recorder"),
       RECORDER_LOG: recorderLog,
@@ -92,10 +94,7 @@ describe.skipIf(!windowAvailable)("installing and starting a tool from the progr
 
     // With the registries down the job fails, and the start view offers a retry.
     expect(await click("dialog[open] footer", "开始安装")).toBe(true);
-    const failed = await until(
-      () => run("const a = document.querySelector('dialog[open] [role=alert]'); return a ? a.textContent : null;"),
-      "the failure",
-    );
+    const failed = await until(alertText, "the failure");
     expect(failed.length).toBeGreaterThan(0);
     expect(await run("return document.querySelector('dialog[open] footer .primary').textContent")).toBe("重试");
     await screenshot("install-failed.png");
@@ -120,10 +119,7 @@ describe.skipIf(!windowAvailable)("installing and starting a tool from the progr
 
     // Cancelling while npm runs ends the job with the program's cancellation message.
     expect(await click("dialog[open] .row", "取消")).toBe(true);
-    const cancelled = await until(
-      () => run("const a = document.querySelector('dialog[open] [role=alert]'); return a ? a.textContent : null;"),
-      "the cancellation",
-    );
+    const cancelled = await until(alertText, "the cancellation");
     expect(cancelled).toContain("取消");
     expect(await run("return document.querySelector('dialog[open] footer .primary').textContent")).toBe("重试");
     await screenshot("install-cancelled.png");
@@ -147,13 +143,13 @@ describe.skipIf(!windowAvailable)("installing and starting a tool from the progr
       return text && !text.includes("将命令目录加入 PATH") ? text : undefined;
     }, "the PATH repair");
     expect(await dialogText()).toContain("版本检测通过，可继续使用。");
-    expect(readFileSync(join(home, "home", ".profile"), "utf8")).toContain(".local/bin");
+    expect(readFileSync(join(user.profile, ".profile"), "utf8")).toContain(".local/bin");
     await screenshot("install-done-path-fixed.png");
     expect(readFileSync(npmLog, "utf8").split("\n")).toContain(`@openai/codex@${FIRST}`);
     expect(registryLog.some((line) => line.startsWith("registry.npmmirror.com"))).toBe(true);
 
     expect(await click("dialog[open] footer", "完成")).toBe(true);
-    await until(async () => (await run("return document.querySelectorAll('dialog').length")) === 0, "the dialog closing");
+    await win.dialogsClosed();
     await until(
       async () => (await run(`return document.querySelector('${card} .state').textContent`)) === `v${FIRST}` || undefined,
       "the card's new version",
@@ -204,14 +200,13 @@ describe.skipIf(!windowAvailable)("installing and starting a tool from the progr
     expect(await run("return document.querySelectorAll('dialog').length")).toBe(0);
 
     // A saved configuration (written through the program's own command) is put back from the menu.
-    const saved = await call("POST", "/execute/async", {
-      script: `const done = arguments[arguments.length - 1];
+    const saved = await win.runAsync(
+      `const done = arguments[arguments.length - 1];
         window.__RAZOZUZ__.invoke("configure", { id: "codex", site: "custom", key: "sk-window-test-0123456789",
           baseUrl: "https://models.example.test/v1", model: null, confirmed: true }).then(done, (e) => done({ error: e }));`,
-      args: [],
-    });
+    );
     expect(saved).toEqual({ message: "配置已保存。" });
-    expect(existsSync(join(home, "home", ".codex", "config.toml"))).toBe(true);
+    expect(existsSync(join(user.profile, ".codex", "config.toml"))).toBe(true);
     await run("document.querySelector('button[aria-label=\"重新检测本机环境\"]').click()");
     await until(async () => {
       await run(`const m = document.querySelector('${card} .more > button'); if (m.getAttribute('aria-expanded') !== 'true') m.click();`);
@@ -228,7 +223,7 @@ describe.skipIf(!windowAvailable)("installing and starting a tool from the progr
     );
     expect(restored).toBe("已恢复上一次配置。请新建 Codex 会话，旧会话可能仍使用原来的服务。");
     expect(await run("return document.querySelectorAll('dialog').length")).toBe(0);
-    expect(existsSync(join(home, "home", ".codex", "config.toml"))).toBe(false);
+    expect(existsSync(join(user.profile, ".codex", "config.toml"))).toBe(false);
   }, 150000);
 
   it("explains why a desktop app cannot be installed here", async () => {
@@ -246,6 +241,6 @@ describe.skipIf(!windowAvailable)("installing and starting a tool from the progr
     expect(await dialogText()).not.toContain("该功能即将开放");
     expect(await run("const t = document.querySelector('.toast span'); return t ? t.textContent : ''")).not.toContain("该功能即将开放");
     await run("document.querySelector('dialog[open] header button').click()");
-    await until(async () => (await run("return document.querySelectorAll('dialog').length")) === 0, "the dialog closing");
+    await win.dialogsClosed();
   }, 60000);
 });

@@ -107,16 +107,32 @@ export async function openWindow(env) {
   const run = (script, ...args) => inSession("POST", "/execute/sync", { script, args });
   const runAsync = (script, ...args) => inSession("POST", "/execute/async", { script, args });
 
-  await until(async () => (await call("GET", "/status")).ready, "WebKitWebDriver start");
-  const created = await call("POST", "/session", {
-    capabilities: {
-      alwaysMatch: {
-        browserName: "Razozuz",
-        "webkitgtk:browserOptions": { binary: PROGRAM, args: ["--automation"] },
+  // Ends the session, when one came up (and the program with it), then the driver.
+  async function close() {
+    if (session) await inSession("DELETE", "").catch(() => {});
+    if (driver.exitCode === null) {
+      const exited = new Promise((resolve) => driver.once("exit", resolve));
+      driver.kill();
+      await Promise.race([exited, new Promise((resolve) => setTimeout(resolve, 5000))]);
+    }
+  }
+
+  // A start that fails leaves nothing running: the caller gets no window to close.
+  try {
+    await until(async () => (await call("GET", "/status")).ready, "WebKitWebDriver start");
+    const created = await call("POST", "/session", {
+      capabilities: {
+        alwaysMatch: {
+          browserName: "Razozuz",
+          "webkitgtk:browserOptions": { binary: PROGRAM, args: ["--automation"] },
+        },
       },
-    },
-  });
-  session = created.sessionId;
+    });
+    session = created.sessionId;
+  } catch (error) {
+    await close();
+    throw error;
+  }
 
   return {
     call: inSession,
@@ -135,6 +151,11 @@ export async function openWindow(env) {
         label,
       ),
     dialogText: () => run("const d = document.querySelector('dialog[open]'); return d ? d.textContent : null;"),
+    // The text of the open dialog's first alert, or null.
+    alertText: () => run("const a = document.querySelector('dialog[open] [role=alert]'); return a ? a.textContent : null;"),
+    // Waits until no dialog is left in the page.
+    dialogsClosed: () =>
+      until(async () => (await run("return document.querySelectorAll('dialog').length")) === 0, "the dialog closing"),
     // The window paints a moment after the page changed, and just after a resize it can still
     // hand back a frame of the old size (cut off, with a black band): takes frames, each after
     // two of the page's, until two in a row agree (a page that keeps moving gets its sixth).
@@ -163,14 +184,7 @@ export async function openWindow(env) {
         `the window at ${width}x${height}`,
       );
     },
-    async close() {
-      if (session) await inSession("DELETE", "").catch(() => {});
-      if (driver.exitCode === null) {
-        const exited = new Promise((resolve) => driver.once("exit", resolve));
-        driver.kill();
-        await Promise.race([exited, new Promise((resolve) => setTimeout(resolve, 5000))]);
-      }
-    },
+    close,
   };
 }
 

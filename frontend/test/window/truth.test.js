@@ -80,10 +80,10 @@ describe.skipIf(!windowAvailable)("what the window says while it works", () => {
   const card = (id) => `article[data-app="${id}"]`;
   const run = (script, ...args) => win.run(script, ...args);
   const click = (scope, label) => win.click(scope, label);
-  const alertText = () => run("const a = document.querySelector('dialog[open] [role=alert]'); return a ? a.textContent : null;");
+  const alertText = () => win.alertText();
   const closeDialog = async () => {
     await run("document.querySelector('dialog[open] header button').click()");
-    await until(async () => (await run("return document.querySelectorAll('dialog').length")) === 0, "the dialog closing");
+    await win.dialogsClosed();
   };
   // Types into an input the way a person does: the value, then an input event.
   const type = (selector, value) =>
@@ -218,7 +218,7 @@ describe.skipIf(!windowAvailable)("what the window says while it works", () => {
     expect(existsSync(join(user.profile, ".local/bin/node"))).toBe(true);
     await shots("install-node-then-claude-done");
     expect(await click("dialog[open] footer", "完成")).toBe(true);
-    await until(async () => (await run("return document.querySelectorAll('dialog').length")) === 0, "the dialog closing");
+    await win.dialogsClosed();
     rmSync(npmLog);
   }, 90000);
 
