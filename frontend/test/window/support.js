@@ -110,7 +110,8 @@ export async function openWindow(env) {
   // Ends the session, when one came up (and the program with it), then the driver.
   async function close() {
     if (session) await inSession("DELETE", "").catch(() => {});
-    if (driver.exitCode === null) {
+    // A driver that ended by a signal has no exit code but has ended all the same.
+    if (driver.exitCode === null && driver.signalCode === null) {
       const exited = new Promise((resolve) => driver.once("exit", resolve));
       driver.kill();
       await Promise.race([exited, new Promise((resolve) => setTimeout(resolve, 5000))]);
