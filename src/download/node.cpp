@@ -67,6 +67,8 @@ FetchResult<std::string> fetch_node_text(const DownloadClient& client, std::stri
         buffer.append(chunk);
         return true;
       });
+  if (!ended && ended.error().kind == http::ErrorKind::Cancelled && cancel && cancel->load())
+    return fetch_failed(FetchFailure::Cancelled, CANCELLED);
   if (bad_status) return fetch_failed(FetchFailure::Network, DOWNLOAD_FAILED);
   if (too_large) return fetch_failed(FetchFailure::Other, NODE_TEXT_TOO_LARGE);
   if (!ended && ended.error().kind == http::ErrorKind::Redirect)

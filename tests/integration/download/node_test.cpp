@@ -100,6 +100,13 @@ TEST_F(NodeSource, TextLimitsAndStatus) {
   auto refused = fetch_node_text(*download_client(catalog::AppId("node")), "https://nodejs.org/dist");
   EXPECT_EQ(refused.error().message, NOT_OFFICIAL_SOURCE);
   EXPECT_EQ(refused.error().kind, FetchFailure::NotOfficial);
+  // A cancel ends the fetch as cancelled, not as a failure of the network.
+  const std::atomic<bool> cancelled{true};
+  auto stopped = fetch_node_text(*download_client(catalog::AppId("node")),
+                                 "https://npmmirror.com/mirrors/node/index.json", &cancelled);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind, FetchFailure::Cancelled);
+  EXPECT_EQ(stopped.error().message, CANCELLED);
 }
 
 TEST_F(NodeSource, InstallerSourceFromIndexAndChecksums) {
