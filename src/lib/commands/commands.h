@@ -1,7 +1,7 @@
 // The bodies of the commands, with their arguments already read and typed. The command table
 // (dispatch.cpp) is the only place that knows the names and argument keys; each body lives in
 // the file of its group below this folder, reads nothing but its arguments and calls one
-// subsystem function.
+// subsystem function, but for the few that join several (docs/ARCHITECTURE.md names them).
 #pragma once
 
 #include <optional>
