@@ -7,6 +7,7 @@
 
 #include "archive/zip_reader.h"
 #include "core/base64.h"
+#include "core/text.h"
 #include "desktop/xml_tags.h"
 
 namespace rz::desktop {
@@ -47,34 +48,20 @@ std::optional<std::uint32_t> architecture_of(std::string_view name) {
 
 // UTF-8 to UTF-16LE bytes; absent for malformed UTF-8.
 std::optional<std::string> utf16le(std::string_view text) {
+  auto code_points = decode_utf8(text);
+  if (!code_points) return std::nullopt;
   std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t length = byte < 0x80           ? 1
-                         : (byte >> 5) == 0x6  ? 2
-                         : (byte >> 4) == 0xe  ? 3
-                         : (byte >> 3) == 0x1e ? 4
-                                               : 0;
-    if (length == 0 || i + length > text.size()) return std::nullopt;
-    std::uint32_t code = length == 1 ? byte : byte & (0x7f >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xc0) != 0x80) return std::nullopt;
-      code = (code << 6) | (next & 0x3f);
-    }
-    static constexpr std::uint32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < SMALLEST[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return std::nullopt;
-    auto unit = [&out](std::uint32_t u) {
-      out += static_cast<char>(u & 0xff);
-      out += static_cast<char>(u >> 8);
-    };
+  auto unit = [&out](std::uint32_t u) {
+    out += static_cast<char>(u & 0xff);
+    out += static_cast<char>(u >> 8);
+  };
+  for (char32_t code : *code_points) {
     if (code >= 0x10000) {
       unit(0xd800 + ((code - 0x10000) >> 10));
       unit(0xdc00 + ((code - 0x10000) & 0x3ff));
     } else {
       unit(code);
     }
-    i += length;
   }
   return out;
 }
