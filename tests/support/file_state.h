@@ -18,11 +18,9 @@ void make_read_only(const std::filesystem::path& path);
 void make_loose(const std::filesystem::path& path);
 
 // Whether only the owner may use the file (Linux: mode 0600, folders 0700; Windows: a protected
-// list with the one owner-rights entry); absent where that cannot be read back.
+// list with the one owner-rights entry); absent where that cannot be read back (wine reads back
+// no access list it was given).
 std::optional<bool> is_owner_only(const std::filesystem::path& path);
-// Why `is_owner_only` is absent here.
-inline constexpr const char* OWNER_ONLY_UNREADABLE =
-    "wine reads back no access list it was given (DACL read-back), so owner-only is not checked here";
 
 // Makes a symbolic link at `link` to `target`; false where the system makes none (wine answers
 // success and makes nothing).

@@ -10,12 +10,16 @@
 #include <ctime>
 
 namespace rz::platform::posix {
+namespace {
 
+// Waits for the ended child and frees its id.
 void reap(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
 }
+
+}  // namespace
 
 void end_group(pid_t keeper) {
   kill(keeper, SIGTERM);

@@ -55,9 +55,6 @@ enum class ChildState { Running, Ended, Lost };
 // `status`, Lost when the keeper went without one.
 ChildState wait_report(int report, std::chrono::milliseconds wait, int& status);
 
-// Waits for the ended keeper and frees its id (and with it the group's).
-void reap(pid_t pid);
-
 // Has the keeper kill the program's group and reap the program, then reaps the keeper: when it
 // returns the program has ended, so a caller that goes on to remove what it was writing never
 // races its last writes. A keeper that does not end within a few seconds (a program stuck in
