@@ -215,10 +215,8 @@ FsResult<void> PosixSecureFs::replace_file(const fs::path& path, std::string_vie
     if (auto made = create_directories(folder, mode); !made) return made;
   }
 
-  const mode_t file_mode = mode == FileMode::OwnerOnly ? 0600 : 0666;
   fs::path temp;
-  int raw_fd = -1;
-  for (int attempt = 0; attempt < 16 && raw_fd < 0; ++attempt) {
+  for (int attempt = 0;; ++attempt) {
     std::string suffix;
     try {
       suffix = to_hex(random_bytes(8));
@@ -227,21 +225,16 @@ FsResult<void> PosixSecureFs::replace_file(const fs::path& path, std::string_vie
     }
     // Beside the target, named after it (shortened so the name stays within NAME_MAX).
     temp = folder / ("." + path.filename().string().substr(0, 200) + "." + suffix + ".tmp");
-    raw_fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, file_mode);
-    if (raw_fd < 0 && errno != EEXIST) return sys_error("create", temp, errno);
+    auto written = write_exclusive(temp, bytes, mode, nullptr);
+    if (written) break;
+    if (written.error().kind != FsErrorKind::Exists) return written;
+    if (attempt >= 15) return error(FsErrorKind::Io, "no free temporary name in " + folder.string());
   }
-  if (raw_fd < 0) return error(FsErrorKind::Io, "no free temporary name in " + folder.string());
-  Fd fd(raw_fd);
-
-  auto abandon = [&temp](std::unexpected<FsError> failure) {
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    auto failure = sys_error("rename onto", path, errno);
     ::unlink(temp.c_str());
     return failure;
-  };
-  if (mode == FileMode::OwnerOnly && ::fchmod(fd.get(), 0600) != 0) return abandon(sys_error("chmod", temp, errno));
-  if (int err = write_all(fd.get(), bytes)) return abandon(sys_error("write", temp, err));
-  if (::fsync(fd.get()) != 0) return abandon(sys_error("fsync", temp, errno));
-  if (int err = fd.close()) return abandon(sys_error("close", temp, err));
-  if (::rename(temp.c_str(), path.c_str()) != 0) return abandon(sys_error("rename onto", path, errno));
+  }
 
   sync_folder(path);  // committed
   return {};
