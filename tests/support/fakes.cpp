@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/desktop_apps.h"
+#include "platform/no_desktop_apps.h"
 #include "platform/system_ports.h"
 
 namespace rz::test {
@@ -83,29 +84,12 @@ class NoScripts final : public platform::ScriptRunner {
   platform::ScriptRun run(const platform::ScriptCommand&, std::chrono::milliseconds) override { return {}; }
 };
 
-class NoTrust final : public platform::TrustService {
- public:
-  platform::SignatureCheck check_signature(const std::filesystem::path&, bool) override {
-    return platform::SignatureCheck{.status = static_cast<std::int32_t>(0x800B0001u)};  // no provider
-  }
-};
-
-class NothingInstalled final : public platform::AppQueries {
- public:
-  platform::FamilyCount count_family_packages(std::string_view) override { return {0, 0}; }
-  platform::FileTest test_file(const std::filesystem::path&) override { return platform::FileTest::Missing; }
-  platform::UninstallKey uninstall_key(int) override { return {}; }
-  std::optional<std::uint32_t> current_session() override { return std::nullopt; }
-  platform::ProcessList processes() override { return {}; }
-  std::optional<std::uint32_t> session_of(std::uint32_t) override { return std::nullopt; }
-};
-
 }  // namespace
 
 struct NoDesktopApps::Parts {
   NoScripts scripts;
-  NoTrust trust;
-  NothingInstalled queries;
+  platform::NoTrustService trust;
+  platform::NoAppQueries queries;
   platform::ProcessEnvironment env;
   platform::DesktopPorts ports{scripts, trust, queries, env, false};
 };

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "platform/linux/clock.h"
-#include "platform/linux/desktop_apps.h"
 #include "platform/linux/environment.h"
 #include "platform/linux/known_folders.h"
 #include "platform/linux/opener.h"
 #include "platform/linux/script_runner.h"
 #include "platform/linux/secret_service.h"
 #include "platform/linux/secure_fs.h"
+#include "platform/no_desktop_apps.h"
 #include "platform/ports.h"
 
 namespace rz::platform {

@@ -1,7 +1,7 @@
-// The desktop-application ports on Linux, where no vendor desktop application exists:
-// signatures cannot be checked here, no package or registry entry is ever found, and the
-// process list cannot be matched to a session, so every question is answered "not found" or
-// "cannot tell", at once.
+// The desktop-application ports of a system where no vendor desktop application exists (Linux,
+// and the tests' machine on every system): signatures cannot be checked, no package or registry
+// entry is ever found, and the process list cannot be matched to a session, so every question
+// is answered "not found" or "cannot tell", at once.
 #pragma once
 
 #include "platform/desktop_apps.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/desktop_apps.h"
+#include "platform/no_desktop_apps.h"
 
 namespace rz::platform {
 namespace {
