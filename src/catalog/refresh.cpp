@@ -18,6 +18,7 @@
 #include "core/semver.h"
 #include "core/text.h"
 #include "platform/path_text.h"
+#include "platform/temporary_files.h"
 
 namespace rz::catalog {
 namespace {
@@ -155,7 +156,7 @@ Status accept_catalog_body(const app::AppHandle& app, std::string_view body, std
     if (!fs.create_directories(folder, platform::FileMode::Default)) {
       return fail(CACHE_DIR_NOT_CREATED_MESSAGE);
     }
-    if (!fs.replace_file(path, body, platform::FileMode::Default)) {
+    if (!platform::replace_through_temporary(fs, path, body, platform::FileMode::Default)) {
       return fail(CATALOG_REJECTED_MESSAGE);
     }
     apply_cli_specs(*accepted);

@@ -111,15 +111,20 @@ std::size_t remove_stale_temporaries(SecureFs& fs, const fs::path& folder) {
   return removed;
 }
 
-FsResult<void> replace_keeping_access(SecureFs& fs, const fs::path& path, std::string_view bytes) {
+FsResult<void> replace_through_temporary(SecureFs& fs, const fs::path& path, std::string_view bytes, FileMode mode,
+                                         const std::optional<fs::path>& like) {
   if (!path.has_filename()) return std::unexpected(FsError{FsErrorKind::Io, "no file name in " + utf8_from_path(path)});
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  if (auto made = fs.create_directories(folder, FileMode::Default); !made) return made;
-  auto temporary = write_owned_temporary(fs, folder, bytes, FileMode::Default, path);
+  if (auto made = fs.create_directories(folder, mode); !made) return made;
+  auto temporary = write_owned_temporary(fs, folder, bytes, mode, like);
   if (!temporary) return std::unexpected(std::move(temporary).error());
   auto moved = fs.move_replace(*temporary, path);
   if (!moved) (void)fs.remove_file(*temporary);
   return moved;
+}
+
+FsResult<void> replace_keeping_access(SecureFs& fs, const fs::path& path, std::string_view bytes) {
+  return replace_through_temporary(fs, path, bytes, FileMode::Default, path);
 }
 
 }  // namespace rz::platform

@@ -36,8 +36,15 @@ FsResult<std::filesystem::path> write_owned_temporary(SecureFs& fs, const std::f
 // a regular file. Answers how many went.
 std::size_t remove_stale_temporaries(SecureFs& fs, const std::filesystem::path& folder);
 
-// Replaces the file through a temporary file of ours beside it that has the file's own access
-// from its first byte (a new file gets the Default mode), moved into place.
+// Replaces (or creates) the file, and its folder where missing, through a temporary file of
+// ours beside it (write_owned_temporary, with `mode` or the access of `like`) moved into place,
+// so that a write cut short leaves a file the next write there takes away.
+FsResult<void> replace_through_temporary(SecureFs& fs, const std::filesystem::path& path, std::string_view bytes,
+                                         FileMode mode,
+                                         const std::optional<std::filesystem::path>& like = std::nullopt);
+
+// As replace_through_temporary, with the file's own access from the first byte (a new file gets
+// the Default mode).
 FsResult<void> replace_keeping_access(SecureFs& fs, const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace rz::platform

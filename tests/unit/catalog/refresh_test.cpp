@@ -12,7 +12,9 @@
 #include "catalog/directory.h"
 #include "catalog/refresh.h"
 #include "core/base64.h"
+#include "platform/path_text.h"
 #include "platform/process.h"
+#include "platform/temporary_files.h"
 #include "support/fakes.h"
 #include "support/https_server.h"
 #include "support/parse_refusal.h"
@@ -384,6 +386,25 @@ TEST_F(AcceptTest, NewerCatalogIsCachedAndSwappedInWithTheRegistry) {
       accept_catalog_body(h.handle, envelope(same_text, base64_encode(key.sign(same_text))), key.public_base64()));
   EXPECT_TRUE(lookup_app(h.handle, AppId("my-tool")));
   EXPECT_EQ(dir.read("data/cc.razozuz.desktop/cache/catalog.json"), body);
+}
+
+// The cache is written through a temporary file of ours, so what a refresh cut short left there
+// goes with the next one.
+TEST_F(AcceptTest, TheCacheWriteTakesAwayWhatAnEndedWriteLeft) {
+  // This process's id with another start (Linux keeps the boot before a "/"): one that ended.
+  const platform::ProcessIdentity self = platform::current_process();
+  const auto slash = self.start.rfind('/');
+  const platform::ProcessIdentity ended{self.pid,
+                                        (slash == std::string::npos ? "" : self.start.substr(0, slash + 1)) + "1"};
+  auto left = platform::owned_temporary_name(ended);
+  ASSERT_TRUE(left);
+  dir.write("data/cc.razozuz.desktop/cache/" + *left, "cut short");
+  ASSERT_TRUE(accept_catalog_body(h.handle, body, key.public_base64()));
+  EXPECT_EQ(dir.read("data/cc.razozuz.desktop/cache/catalog.json"), body);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "data/cc.razozuz.desktop/cache"))
+    names.push_back(platform::utf8_from_path(entry.path().filename()));
+  EXPECT_EQ(names, std::vector<std::string>{"catalog.json"});
 }
 
 TEST_F(AcceptTest, RevisionNotHigherLeavesEverythingAlone) {
