@@ -488,7 +488,8 @@ std::string JsonDocument::render(const Value& value, const std::string& indent, 
   }
 }
 
-// After `offset`: spaces, tabs and comments that end on the same line.
+// After `offset`: the spaces, tabs and comments that belong to its line, a block comment that
+// starts on it included even where it runs on over later lines; an unterminated one is left out.
 std::size_t JsonDocument::line_trivia_end(std::size_t offset) const {
   std::size_t i = offset;
   while (i < text_.size()) {
