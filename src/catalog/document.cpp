@@ -129,16 +129,9 @@ class TreeBuilder {
 }  // namespace
 
 ParseResult<JsonNode> read_json_document(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) return parse_failure("byte order mark before the JSON text", TextPosition{});
   CountedText input(text);
   TreeBuilder builder(input);
-  bool parsed = false;
-  try {
-    parsed = input.sax_parse<nlohmann::json>(builder);
-  } catch (const std::exception& ex) {
-    return parse_failure(std::string("invalid JSON: ") + ex.what(), position_in(text, input.taken()));
-  }
-  if (!parsed) return std::unexpected(builder.error().value_or(ParseError("invalid JSON")));
+  RZ_CHECK(input.sax_parse<nlohmann::json>(builder));
   return std::move(builder.root());
 }
 

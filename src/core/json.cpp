@@ -135,21 +135,10 @@ class StrictSax {
 
 template <class J>
 ParseResult<J> parse_strict(std::string_view text, const UniqueMember* unique) {
-  // RFC 8259 lets a reader skip a byte order mark; ours treats it as the stray bytes it is.
-  if (text.starts_with("\xEF\xBB\xBF")) return parse_failure("byte order mark before the JSON text", TextPosition{});
-  // A NUL byte is never part of JSON text, and the lexer would take it for the end of input.
-  if (auto nul = text.find('\0'); nul != std::string_view::npos)
-    return parse_failure("NUL byte", position_in(text, nul));
   J root;
   CountedText input(text);
   StrictSax<J> sax(root, input, unique);
-  bool parsed = false;
-  try {
-    parsed = input.sax_parse<J>(sax);
-  } catch (const std::exception& ex) {
-    return parse_failure("invalid JSON: " + reason_of(ex), position_in(text, input.taken()));
-  }
-  if (!parsed) return std::unexpected(sax.error().value_or(ParseError("invalid JSON")));
+  RZ_CHECK(input.sax_parse<J>(sax));
   return root;
 }
 
@@ -159,6 +148,17 @@ const UniqueMember* rule_for(Duplicates duplicates) {
 }
 
 }  // namespace
+
+std::optional<ParseError> CountedText::refused_before_reading() const {
+  if (text_.starts_with("\xEF\xBB\xBF")) return ParseError("byte order mark before the JSON text", TextPosition{});
+  if (auto nul = text_.find('\0'); nul != std::string_view::npos)
+    return ParseError("NUL byte", position_in(text_, nul));
+  return std::nullopt;
+}
+
+ParseError CountedText::thrown(const std::exception& error) const {
+  return ParseError("invalid JSON: " + reason_of(error), position_in(text_, taken()));
+}
 
 ParseError json_syntax_error(std::string_view text, std::size_t read, const std::exception& error) {
   // The count includes the byte the reader stopped at (the end of the text counting one).

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -58,15 +60,35 @@ class CountedText {
   std::string_view text() const { return text_; }
   std::size_t taken() const { return static_cast<std::size_t>(taken_ - text_.data()); }
 
-  // `J::sax_parse` over the text, strict and without comments.
+  // `J::sax_parse` over the text, strict and without comments, as every strict reader of the
+  // program runs it. Refused before reading: a byte order mark (RFC 8259 lets a reader skip one;
+  // ours treats it as the stray bytes it is) and a NUL byte (never part of JSON text, and the
+  // lexer would take it for the end of input). Refused where the reader stopped when it throws.
+  // A handler that stops the reader names the reason through its `error()` where it has one;
+  // "invalid JSON" otherwise.
   template <class J, class Sax>
-  bool sax_parse(Sax& sax) {
+  ParseStatus sax_parse(Sax& sax) {
+    if (auto refused = refused_before_reading()) return std::unexpected(std::move(*refused));
     const char* begin = text_.data();
-    return J::sax_parse(Iterator{begin, &taken_}, Iterator{begin + text_.size(), &taken_}, &sax,
-                        nlohmann::json::input_format_t::json, true, false);
+    bool parsed = false;
+    try {
+      parsed = J::sax_parse(Iterator{begin, &taken_}, Iterator{begin + text_.size(), &taken_}, &sax,
+                            nlohmann::json::input_format_t::json, true, false);
+    } catch (const std::exception& ex) {
+      return std::unexpected(thrown(ex));
+    }
+    if (parsed) return {};
+    if constexpr (requires { sax.error(); }) {
+      if (sax.error()) return std::unexpected(*sax.error());
+    }
+    return parse_failure("invalid JSON");
   }
 
  private:
+  std::optional<ParseError> refused_before_reading() const;
+  // "invalid JSON: " and the exception's reason, where the reader stopped.
+  ParseError thrown(const std::exception& error) const;
+
   struct Iterator {
     using iterator_category = std::forward_iterator_tag;
     using value_type = char;

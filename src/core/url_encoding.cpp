@@ -1,5 +1,7 @@
 #include "core/url_encoding.h"
 
+#include "core/text.h"
+
 namespace rz::url::detail {
 
 std::u32string decode_utf8_lossy(std::string_view bytes) {
@@ -66,25 +68,6 @@ std::u32string decode_utf8_lossy(std::string_view bytes) {
 
 namespace {
 
-void append_utf8(std::string& out, char32_t cp) {
-  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 bool in_set(char32_t c, EncodeSet set) {
   if (c < 0x20 || c > 0x7E) return true;
   switch (set) {
@@ -113,7 +96,7 @@ int hex_value(char c) {
 std::string encode_utf8(std::u32string_view code_points) {
   std::string out;
   out.reserve(code_points.size());
-  for (char32_t cp : code_points) append_utf8(out, cp);
+  for (char32_t cp : code_points) out += rz::encode_utf8(cp);
   return out;
 }
 
@@ -123,9 +106,7 @@ void append_percent_encoded(std::string& out, char32_t code_point, EncodeSet set
     return;
   }
   static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-  std::string bytes;
-  append_utf8(bytes, code_point);
-  for (unsigned char b : bytes) {
+  for (unsigned char b : rz::encode_utf8(code_point)) {
     out.push_back('%');
     out.push_back(HEX_DIGITS[b >> 4]);
     out.push_back(HEX_DIGITS[b & 0x0F]);

@@ -257,10 +257,7 @@ bool needs_idna(std::string_view domain) {
     if (static_cast<unsigned char>(ch) >= 0x80) return true;
   }
   for (auto label : split_on_dots(domain)) {
-    if (label.size() >= 4 && (label[0] == 'x' || label[0] == 'X') && (label[1] == 'n' || label[1] == 'N') &&
-        label[2] == '-' && label[3] == '-') {
-      return true;
-    }
+    if (equal_ignoring_ascii_case(label.substr(0, 4), "xn--")) return true;
   }
   return false;
 }

@@ -20,15 +20,23 @@ namespace test {
 struct Refusal {
   const char* name;
   std::string text;
-  std::string what;                // a part of what stops the reader
+  std::string what;                // what stops the reader, or a part of it
   std::optional<TextPosition> at;  // offset, line, column; none where the reader names no place
 };
 
+// How much of what stops the reader a case's `what` is.
+enum class What { Part, Whole };
+
 // That `result`, what a reader answered for `refusal.text`, refuses it as the case says.
 template <class T>
-void expect_refusal(const ParseResult<T>& result, const Refusal& refusal) {
+void expect_refusal(const ParseResult<T>& result, const Refusal& refusal, What what = What::Part) {
   ASSERT_FALSE(result) << refusal.name;
-  EXPECT_NE(result.error().what.find(refusal.what), std::string::npos) << refusal.name << ": " << result.error().text();
+  if (what == What::Whole) {
+    EXPECT_EQ(result.error().what, refusal.what) << refusal.name;
+  } else {
+    EXPECT_NE(result.error().what.find(refusal.what), std::string::npos)
+        << refusal.name << ": " << result.error().text();
+  }
   EXPECT_EQ(result.error().at, refusal.at) << refusal.name << ": " << result.error().text();
 }
 

@@ -9,11 +9,6 @@ namespace {
 
 std::unexpected<std::string> codex_failure() { return fail(std::string(CODEX_TOML_MESSAGE)); }
 
-std::string without_trailing_slashes(std::string_view text) {
-  while (!text.empty() && text.back() == '/') text.remove_suffix(1);
-  return std::string(text);
-}
-
 // Whether the provider entry under an id belongs to someone else.
 bool foreign(const TomlNode& entry, Site site, std::string_view url) {
   if (entry.is_table_like()) {

@@ -23,7 +23,7 @@ class Parser {
   Parser(std::string_view text, JsonMode mode) : s_(text), relaxed_(mode == JsonMode::Relaxed) {}
 
   ParseResult<JsonNode> document() {
-    if (!is_valid_utf8(s_)) return fail("text is not UTF-8");
+    if (!is_valid_utf8(s_)) return parse_failure("text is not UTF-8");
     if (s_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
     RZ_CHECK(trivia());
     JsonNode root = RZ_TRY(value(0));
@@ -34,7 +34,7 @@ class Parser {
 
   // The one value written from `begin` to `end`, at nesting `depth`.
   ParseResult<JsonNode> value_at(std::size_t begin, std::size_t end, int depth) {
-    if (!is_valid_utf8(s_.substr(begin, end - begin))) return fail("text is not UTF-8");
+    if (!is_valid_utf8(s_.substr(begin, end - begin))) return parse_failure("text is not UTF-8");
     pos_ = begin;
     JsonNode node = RZ_TRY(value(depth));
     if (pos_ != end) return error("the value does not end where it should");
@@ -43,7 +43,7 @@ class Parser {
 
  private:
   std::unexpected<ParseError> error(std::string what) const {
-    return std::unexpected(ParseError(std::move(what), position_in(s_, pos_)));
+    return parse_failure(std::move(what), position_in(s_, pos_));
   }
 
   ParseStatus trivia() {
@@ -389,7 +389,7 @@ ParseStatus JsonDocument::apply(const std::vector<Splice>& splices) {
   ParseResult<JsonNode> root = Parser(text, mode_).document();
   if (!root) {
     root_ = std::move(*Parser(text_, mode_).document());
-    return std::unexpected(ParseError("edit produced invalid JSON: " + root.error().what, root.error().at));
+    return parse_failure("edit produced invalid JSON: " + root.error().what, root.error().at);
   }
   text_ = std::move(text);
   root_ = std::move(*root);
@@ -488,7 +488,8 @@ std::string JsonDocument::render(const Value& value, const std::string& indent, 
   }
 }
 
-// After `offset`: spaces, tabs and comments that end on the same line.
+// After `offset`: the spaces, tabs and comments that belong to its line, a block comment that
+// starts on it included even where it runs on over later lines; an unterminated one is left out.
 std::size_t JsonDocument::line_trivia_end(std::size_t offset) const {
   std::size_t i = offset;
   while (i < text_.size()) {
@@ -519,7 +520,7 @@ std::size_t JsonDocument::white_space_before(std::size_t offset) const {
 
 ParseStatus JsonDocument::replace_value(const JsonPath& path, const Value& value) {
   const JsonNode* node = at(path);
-  if (node == nullptr) return fail("no value at the path");
+  if (node == nullptr) return parse_failure("no value at the path");
   // A replaced container keeps the layout of the one it replaces, so that writing the same
   // value again gives the same text.
   std::optional<bool> compact;
@@ -532,7 +533,7 @@ ParseStatus JsonDocument::replace_value(const JsonPath& path, const Value& value
 
 ParseStatus JsonDocument::append_property(const JsonPath& path, std::string_view name, const Value& value) {
   const JsonNode* object = at(path);
-  if (object == nullptr || !object->is_object()) return fail("no object at the path");
+  if (object == nullptr || !object->is_object()) return parse_failure("no object at the path");
   std::string own = line_indent(object->begin);
   std::string_view body(text_.data() + object->begin, object->end - object->begin);
   bool one_line = body.find('\n') == std::string_view::npos && body.find('\r') == std::string_view::npos;
@@ -584,7 +585,7 @@ ParseStatus JsonDocument::append_property(const JsonPath& path, std::string_view
 
 ParseStatus JsonDocument::set_property(const JsonPath& path, std::string_view name, const Value& value) {
   const JsonNode* object = at(path);
-  if (object == nullptr || !object->is_object()) return fail("no object at the path");
+  if (object == nullptr || !object->is_object()) return parse_failure("no object at the path");
   if (object->find(name) != nullptr) {
     JsonPath member = path;
     member.emplace_back(std::string(name));
@@ -595,7 +596,7 @@ ParseStatus JsonDocument::set_property(const JsonPath& path, std::string_view na
 
 ParseStatus JsonDocument::append_element(const JsonPath& path, const Value& value, std::optional<bool> layout) {
   const JsonNode* array = at(path);
-  if (array == nullptr || !array->is_array()) return fail("no array at the path");
+  if (array == nullptr || !array->is_array()) return parse_failure("no array at the path");
   std::string own = line_indent(array->begin);
   std::string_view body(text_.data() + array->begin, array->end - array->begin);
   bool one_line = body.find('\n') == std::string_view::npos && body.find('\r') == std::string_view::npos;
@@ -632,7 +633,7 @@ ParseStatus JsonDocument::append_element(const JsonPath& path, const Value& valu
 ParseStatus JsonDocument::remove_element(const JsonPath& path, std::size_t index) {
   const JsonNode* array = at(path);
   if (array == nullptr || !array->is_array() || index >= array->elements.size()) {
-    return fail("no element at the path");
+    return parse_failure("no element at the path");
   }
   const auto& e = array->elements;
   std::size_t n = e.size();

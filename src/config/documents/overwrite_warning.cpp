@@ -1,5 +1,6 @@
 #include "config/documents/overwrite_warning.h"
 
+#include "config/documents/site_detection.h"
 #include "config/documents/workbuddy_entries.h"
 #include "config/messages.h"
 
@@ -18,8 +19,7 @@ std::optional<std::string> overwrite_warning(const ToolDocuments& documents) {
     Result<std::string> old = service_base_url(Tool::Claude, Site::Ent);
     if (old && old->ends_with("/anthropic")) old->resize(old->size() - std::string_view("/anthropic").size());
     if (std::optional<std::string> url = string_property(*env, "ANTHROPIC_BASE_URL"); url && old) {
-      while (!url->empty() && url->back() == '/') url->pop_back();
-      if (*url == *old) return std::string(OLD_ENT_ADDRESS_WARNING);
+      if (without_trailing_slashes(*url) == *old) return std::string(OLD_ENT_ADDRESS_WARNING);
     }
     if (!env->members.empty()) return std::string(ENV_REBUILT_WARNING);
     return std::nullopt;

@@ -26,11 +26,6 @@ const JsonNode* claude_env(const ClaudeDocuments& docs) {
   return env != nullptr && env->is_object() ? env : nullptr;
 }
 
-std::string without_trailing_slashes(std::string text) {
-  while (!text.empty() && text.back() == '/') text.pop_back();
-  return text;
-}
-
 }  // namespace
 
 const TomlNode* current_provider_table(const TomlDocument& config) {
@@ -137,7 +132,7 @@ SiteDetection detect_site(const ToolDocuments& documents) {
     return {};
   }
 
-  std::string trimmed = without_trailing_slashes(*url);
+  std::string_view trimmed = without_trailing_slashes(*url);
   for (Site site : {Site::Razozuz, Site::Ent}) {
     Result<std::string> fixed = service_base_url(tool, site);
     if (fixed && *fixed == trimmed) {

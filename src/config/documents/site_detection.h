@@ -25,6 +25,12 @@ std::optional<Site> detected_site(const ToolDocuments& documents);
 // The key the tool would send; an empty text counts as none.
 std::optional<std::string> current_key(const ToolDocuments& documents);
 
+// `url` without the slashes it ends with, as base URLs are compared.
+inline std::string_view without_trailing_slashes(std::string_view url) {
+  while (url.ends_with('/')) url.remove_suffix(1);
+  return url;
+}
+
 // The table of "model_providers" named by the top-level "model_provider".
 const TomlNode* current_provider_table(const TomlDocument& config);
 

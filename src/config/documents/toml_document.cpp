@@ -219,7 +219,7 @@ ParseStatus TomlDocument::apply(const std::vector<Splice>& splices) {
   }
   for (std::size_t i = splices.size(); i-- > 0;) text_.replace(places[i], splices[i].content.size(), replaced[i]);
   (void)parse_whole();  // the text it was before, which parsed
-  return std::unexpected(ParseError("edit produced invalid TOML: " + whole.error().what, whole.error().at));
+  return parse_failure("edit produced invalid TOML: " + whole.error().what, whole.error().at);
 }
 
 namespace {
@@ -387,7 +387,7 @@ ParseStatus TomlDocument::insert(const TomlPath& path, std::string_view key, con
   for (; depth < path.size(); ++depth) {
     TomlNode* child = table->get(path[depth]);
     if (child == nullptr) break;
-    if (!child->is_table_like()) return fail("path through a value");
+    if (!child->is_table_like()) return parse_failure("path through a value");
     table = child;
   }
   std::vector<std::string> rest(path.begin() + static_cast<std::ptrdiff_t>(depth), path.end());
@@ -459,11 +459,11 @@ ParseStatus TomlDocument::set(const TomlPath& path, std::string_view key, const 
   for (const std::string& k : path) {
     node = node->get(k);
     if (node == nullptr) break;
-    if (!node->is_table_like()) return fail("path through a value");
+    if (!node->is_table_like()) return parse_failure("path through a value");
   }
   const TomlNode* item = node == nullptr ? nullptr : node->get(key);
   if (item == nullptr) return insert(path, key, toml_render(value));
-  if (item->kind == TomlKind::Table || item->kind == TomlKind::ArrayOfTables) return fail("key holds a table");
+  if (item->kind == TomlKind::Table || item->kind == TomlKind::ArrayOfTables) return parse_failure("key holds a table");
   return apply({{toml_base(*item) + item->value.begin, item->value.end - item->value.begin, toml_render(value)}});
 }
 
@@ -527,10 +527,10 @@ ParseStatus TomlDocument::remove(const TomlPath& path, std::string_view key) {
       }
     };
     visit(visit, item);
-    if (best.empty()) return fail("nothing to remove");
+    if (best.empty()) return parse_failure("nothing to remove");
     RZ_CHECK(apply(best));
   }
-  return fail("removal did not end");
+  return parse_failure("removal did not end");
 }
 
 ParseStatus TomlDocument::ensure_table(const TomlPath& parent, std::string_view key) {
@@ -538,10 +538,10 @@ ParseStatus TomlDocument::ensure_table(const TomlPath& parent, std::string_view 
   for (const std::string& k : parent) {
     node = node->get(k);
     if (node == nullptr) return ok();
-    if (!node->is_table_like()) return fail("path through a value");
+    if (!node->is_table_like()) return parse_failure("path through a value");
   }
   const TomlNode* item = node->get(key);
-  if (item != nullptr) return item->is_table_like() ? ok() : fail("entry is not a table");
+  if (item != nullptr) return item->is_table_like() ? ParseStatus() : parse_failure("entry is not a table");
   bool inline_place =
       node->kind == TomlKind::InlineTable || (node->form == TableForm::Dotted && node->dotted_inline() != nullptr);
   if (!inline_place) return ok();

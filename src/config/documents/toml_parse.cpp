@@ -10,8 +10,8 @@ namespace rz::config {
 namespace toml {
 
 ParseStatus Parser::run(TomlNode& root) {
-  if (s_.size() > UINT32_MAX) return fail("text too long");
-  if (!is_valid_utf8(s_)) return fail("text is not UTF-8");
+  if (s_.size() > UINT32_MAX) return parse_failure("text too long");
+  if (!is_valid_utf8(s_)) return parse_failure("text is not UTF-8");
   if (s_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
   root.kind = TomlKind::Table;
   root.form = TableForm::Root;
@@ -26,7 +26,7 @@ ParseStatus Parser::run(TomlNode& root) {
 ParseStatus Parser::run_section(std::size_t index) {
   TomlSection& section = *sections_[index];
   std::string_view body = s_.substr(section.header_end, section.end - section.header_end);
-  if (!is_valid_utf8(body)) return fail("text is not UTF-8");
+  if (!is_valid_utf8(body)) return parse_failure("text is not UTF-8");
   region_ = true;
   current_ = section.table;
   at_section(index);
@@ -62,7 +62,7 @@ ParseStatus Parser::lines() {
 }
 
 std::unexpected<ParseError> Parser::error(std::string what) const {
-  return std::unexpected(ParseError(std::move(what), position_in(s_, pos_)));
+  return parse_failure(std::move(what), position_in(s_, pos_));
 }
 
 void Parser::skip_ws() {

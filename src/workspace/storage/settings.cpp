@@ -106,16 +106,9 @@ const char* origin_name(FileOrigin origin) { return origin == FileOrigin::Create
 }  // namespace
 
 std::optional<Settings> parse_settings(std::string_view text) {
-  // The JSON reader would skip a byte order mark; here it makes the file malformed.
-  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  // Strict as parse_json: a byte order mark or a NUL byte makes the file malformed.
   SettingsReader reader;
-  bool parsed = false;
-  try {
-    parsed = Json::sax_parse(text, &reader, nlohmann::json::input_format_t::json, true);
-  } catch (const std::exception&) {
-    parsed = false;
-  }
-  if (!parsed || !reader.complete()) return std::nullopt;
+  if (!CountedText(text).sax_parse<Json>(reader) || !reader.complete()) return std::nullopt;
   return reader.settings;
 }
 

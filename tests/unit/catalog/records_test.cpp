@@ -8,6 +8,8 @@
 namespace rz::catalog {
 namespace {
 
+using namespace std::string_literals;
+
 // A catalog of one application whose members are `members` (a JSON object body).
 std::string one_app(const std::string& members) { return R"({"revision":7,"apps":[{)" + members + "}]}"; }
 
@@ -92,6 +94,8 @@ TEST(CatalogReader, SaysWhereARefusalStands) {
       {"after a Chinese member", R"({"名称":1,"apps":[],"revision":"2"})", "invalid type for `revision`",
        TextPosition{22, 1, 19}},
       {"a document that is no object", " []", "invalid type: expected Catalog", TextPosition{1, 1, 2}},
+      // The JSON lexer would take a NUL byte for the end of the text.
+      {"a NUL byte after the document", "{\"revision\":2,\"apps\":[]}\0x"s, "NUL byte", TextPosition{24, 1, 25}},
   };
   for (const auto& c : cases) test::expect_refusal(read_catalog(c.text), c);
 }

@@ -7,10 +7,11 @@ namespace rz::workspace {
 namespace {
 
 using enum FileOrigin;
+using namespace std::string_view_literals;
 
 TEST(WorkspaceSettings, ReadsWhatItMayAndRefusesTheRest) {
   struct Case {
-    const char* text;
+    std::string_view text;
     std::optional<Settings> settings;  // absent: malformed
   };
   const std::vector<Case> cases = {
@@ -37,6 +38,9 @@ TEST(WorkspaceSettings, ReadsWhatItMayAndRefusesTheRest) {
       {R"({"enabled":true,"files":{}} x)", std::nullopt},
       {R"({"enabled":true,"files":{}}{})", std::nullopt},
       {"\xEF\xBB\xBF{\"enabled\":true,\"files\":{}}", std::nullopt},
+      // The JSON lexer would take a NUL byte for the end of the text.
+      {"{\"enabled\":true,\"files\":{}}\0"sv, std::nullopt},
+      {"{\"enabled\":true,\"files\":{}}\0 {}"sv, std::nullopt},
       {R"([{"enabled":true,"files":{}}])", std::nullopt},
       {"", std::nullopt},
       {"true", std::nullopt},
