@@ -29,11 +29,11 @@
 #include "app/app_handle.h"
 #include "config/service.h"
 #include "platform/linux/clock.h"
-#include "platform/linux/desktop_apps.h"
 #include "platform/linux/environment.h"
 #include "platform/linux/known_folders.h"
 #include "platform/linux/script_runner.h"
 #include "platform/linux/secure_fs.h"
+#include "platform/no_desktop_apps.h"
 
 extern char** environ;
 
