@@ -106,6 +106,13 @@ export async function openWindow(env) {
   const inSession = (method, path, body) => call(method, `/session/${session}${path}`, body);
   const run = (script, ...args) => inSession("POST", "/execute/sync", { script, args });
   const runAsync = (script, ...args) => inSession("POST", "/execute/async", { script, args });
+  // A screenshot of the window, once the page has had two frames to paint.
+  const frame = async () => {
+    await runAsync(
+      "const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));",
+    );
+    return inSession("GET", "/screenshot");
+  };
 
   // Ends the session, when one came up (and the program with it), then the driver.
   async function close() {
@@ -157,16 +164,22 @@ export async function openWindow(env) {
     // Waits until no dialog is left in the page.
     dialogsClosed: () =>
       until(async () => (await run("return document.querySelectorAll('dialog').length")) === 0, "the dialog closing"),
-    // The window paints a moment after the page changed, and just after a resize it can still
-    // hand back a frame of the old size (cut off, with a black band): takes frames, each after
-    // two of the page's, until two in a row agree (a page that keeps moving gets its sixth).
+    // The window paints a moment after the page changed: waits for two of its frames first.
     async screenshot(name) {
-      const frame = async () => {
-        await runAsync(
-          "const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));",
-        );
-        return inSession("GET", "/screenshot");
-      };
+      const png = await frame();
+      mkdirSync(ARTEFACTS, { recursive: true });
+      writeFileSync(join(ARTEFACTS, name), Buffer.from(png, "base64"));
+    },
+    // Resizes the window and waits until the page has the new viewport and the window paints at
+    // the new size: just after a resize it can still hand back a frame of the old size (cut
+    // off, with a black band), so frames are taken until two in a row agree (a page that keeps
+    // moving gets its sixth).
+    async resize(width, height) {
+      await inSession("POST", "/window/rect", { width, height });
+      await until(
+        async () => (await run("return [window.innerWidth, window.innerHeight]")).join("x") === `${width}x${height}`,
+        `the window at ${width}x${height}`,
+      );
       let png = await frame();
       for (let i = 0; i < 5; i += 1) {
         await new Promise((resolve) => setTimeout(resolve, 150));
@@ -174,16 +187,6 @@ export async function openWindow(env) {
         if (next === png) break;
         png = next;
       }
-      mkdirSync(ARTEFACTS, { recursive: true });
-      writeFileSync(join(ARTEFACTS, name), Buffer.from(png, "base64"));
-    },
-    // Resizes the window and waits until the page has the new viewport.
-    async resize(width, height) {
-      await inSession("POST", "/window/rect", { width, height });
-      await until(
-        async () => (await run("return [window.innerWidth, window.innerHeight]")).join("x") === `${width}x${height}`,
-        `the window at ${width}x${height}`,
-      );
     },
     close,
   };
